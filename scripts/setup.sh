@@ -1,0 +1,42 @@
+# Shared set-up of scripts/run and scripts/test: installs the Debian packages
+# that are missing, then configures and builds when anything is out of date.
+# Sourced, not run.
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${FYX_BUILD_DIR:-$ROOT/build}"
+
+PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
+          qt6-charts-dev libqt6opengl6-dev libusb-1.0-0-dev libgtest-dev libgmock-dev)
+
+fyx_install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo="sudo"
+        else
+            echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    $sudo apt-get update -q || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" || return 1
+}
+
+fyx_build() {
+    if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug || return 1
+    fi
+    cmake --build "$BUILD_DIR" -- -j "${FYX_JOBS:-$(nproc)}" || return 1
+}
+
+fyx_setup() {
+    fyx_install_missing && fyx_build
+}

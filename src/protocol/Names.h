@@ -1,0 +1,21 @@
+#pragma once
+// Names of parameter types, list types and commands for the protocol log and
+// request scripts, and the texts of the devices' answer codes.
+
+#include <QString>
+#include <QtGlobal>
+
+constexpr int kMaxParamType = 109;
+
+// "Конфигурация, парам.: " + type for types without a name and above 109.
+QString ParamTypeName(int type);
+QString ListName(int listType);  // list types 0-2 of commands 9 and 10
+// The words of a request or reply (bit 7 of the command ignored); empty when
+// the log writes no line for it.
+QString CommandDescription(quint8 command, quint8 type, quint8 index);
+
+// Text of an answer code in a failed direct reply (the command decides what
+// 255 means).
+QString DirectAnswerText(quint8 code, quint8 command);
+// Text of an answer code in a failed network reply.
+QString NetAnswerText(quint8 code);

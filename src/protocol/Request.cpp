@@ -1,0 +1,71 @@
+#include "protocol/Request.h"
+
+std::optional<QByteArray> MakeRequest(quint8 command, const quint8* data, int count, quint8 type, quint8 index)
+{
+    if (count < 0 || count > kMaxRequestData || (count > 0 && data == nullptr))
+        return std::nullopt;
+    const bool pad = (count % 2) != 0;
+    QByteArray r;
+    r.reserve(5 + count + 1);
+    r.append(char(kConfigChannel));
+    r.append(char(4 + count + (pad ? 1 : 0)));
+    r.append(char(command));
+    r.append(char(type));
+    r.append(char(index));
+    if (count > 0)
+        r.append(reinterpret_cast<const char*>(data), count);
+    if (pad)
+        r.append('\0');
+    return r;
+}
+
+QByteArray MakeShortRequest(quint8 command, quint8 type, quint8 index)
+{
+    return *MakeRequest(command, nullptr, 0, type, index);
+}
+
+QByteArray MakeLoginRequest(quint32 accessCode)
+{
+    const quint8 code[4] = {quint8(accessCode), quint8(accessCode >> 8), quint8(accessCode >> 16),
+                            quint8(accessCode >> 24)};
+    return *MakeRequest(CmdLogin, code, 4, 0, 0);
+}
+
+bool TRequestQueue::QueueRequest(quint8 command, const quint8* data, int count, quint8 type, quint8 index)
+{
+    auto r = MakeRequest(command, data, count, type, index);
+    if (!r)
+        return false;
+    items_.push_back(*r);
+    return true;
+}
+
+bool TRequestQueue::QueueWriteParam(const quint8* data, int count, quint8 type, quint8 index)
+{
+    return QueueRequest(CmdWriteParam, data, count, type, index);
+}
+
+void TRequestQueue::QueueReadParam(quint8 type, quint8 index)
+{
+    QueueShortRequest(CmdReadParam, type, index);
+}
+
+void TRequestQueue::QueueCommand(quint8 command, quint8 first, quint8 second)
+{
+    QueueShortRequest(command, first, second);
+}
+
+void TRequestQueue::QueueShortRequest(quint8 command, quint8 type, quint8 index)
+{
+    items_.push_back(MakeShortRequest(command, type, index));
+}
+
+void TRequestQueue::QueueReadInfo(quint8 item)
+{
+    QueueShortRequest(CmdReadInfo, item, 0);
+}
+
+void TRequestQueue::QueueLogin(quint32 accessCode)
+{
+    items_.push_back(MakeLoginRequest(accessCode));
+}
