@@ -1,0 +1,299 @@
+// The COM link's management (selecting a link, opening and closing the serial
+// port, its state, programming mode, the watchdog, the automatic port search)
+// and the response time-out with its retries.
+
+#include "app/engine/SessionEngine.h"
+
+#include "app/engine/Settings.h"
+#include "link/ComSearcher.h"
+#include "link/IOUnit.h"
+#include "link/SerialPortList.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+// ---- response time-out -------------------------------------------------------
+
+void TSessionEngine::StartResponseTimer()
+{
+    udpTimeout_ = false;
+    Timer1.start(ResponseTimeout);
+}
+
+void TSessionEngine::StopResponseTimer()
+{
+    Timer1.stop();
+}
+
+void TSessionEngine::StartUdpTimeout()
+{
+    udpTimeout_ = true;
+    Timer1.start(ResponseTimeout);
+}
+
+void TSessionEngine::UdpTimeout()
+{
+    StopResponseTimer();
+    Log("Таймаут");
+    Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
+}
+
+void TSessionEngine::EndTO()
+{
+    StopResponseTimer();
+    Log("Таймаут!");
+    // A device that stops answering on an automatically found COM port is
+    // looked for again.
+    if (DirectFraming && AutoPort && !IsIPLink()) {
+        PortName = "AUTO";
+        Q_EMIT linkStateChanged();
+        ClosePort();
+        AutoSelectPort();
+    }
+    const QLocale locale;
+    Log(locale.toString(QDate::currentDate(), QLocale::ShortFormat) + ' ' +
+        locale.toString(QTime::currentTime(), "HH:mm:ss"));
+
+    if (RereadMode) {
+        if (RetryCount++ < 6) {
+            StartResponseTimer();
+            return;
+        }
+        RetryCount = 0;
+        if (!currentPage_) {
+            ActionStopExecute();
+            return;
+        }
+        ConfigQueue.Clear();
+        RereadMode = false;
+        if (currentPage_->RequestMissing() != 0) {
+            OnQueueEmpty = [this] { EndReread(); };
+            SetProgress(0, ConfigQueue.Count());
+            SendNext();
+        } else {
+            TXQueueIsEmptyEvent();
+        }
+        return;
+    }
+
+    if (!ConfigQueue.IsEmpty()) {
+        // Without an access code nothing could be sent again: give up at once
+        // instead of leaving the window busy.
+        if (RetryCount++ < 9 && AccessCode != 0) {
+            SendNext();
+            return;
+        }
+        RetryCount = 0;
+        ConfigQueue.Clear();
+        ActionStopExecute();
+        Log("Останов");
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+        if (IsBatchRunning()) {
+            if (EndScriptObject)
+                EndScriptObject(2);
+        } else {
+            Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
+            AccessCode = 0;
+        }
+        return;
+    }
+
+    if (!ControlQueue.IsEmpty()) {
+        if (RetryCount++ > 8) {
+            RetryCount = 0;
+            ControlQueue.Clear();
+            ActionStopExecute();
+            Log("Останов");
+            OnQueueEmpty = nullptr;
+            SetIdleFlag(1);
+            Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
+            AccessCode = 0;
+        } else {
+            SendControlHead();
+        }
+    }
+}
+
+// ---- the COM link --------------------------------------------------------------
+
+QString TSessionEngine::PortDevicePath(const QString& name) const
+{
+    if (name.isEmpty() || name == "AUTO")
+        return {};
+    auto settings = OpenSettings();
+    return TSerialPortList::Resolve(*settings, name);
+}
+
+void TSessionEngine::SelectPort(const QString& name)
+{
+    if (name != PortName) {
+        if (CloseUdp)
+            CloseUdp();
+        ClosePort();
+        if (CloseUsb)
+            CloseUsb();
+        DirectFraming = !(name == "USB" || name == "IP" || name == "UDP");
+        if (name == "USB") {
+            if (CloseReceiverChannel)
+                CloseReceiverChannel();
+            PortName = name;
+            if (OpenUsb)
+                OpenUsb();
+        } else if (name == "IP") {
+            PortName = name;
+        } else if (name == "UDP") {
+            PortName = name;
+            if (OpenUdp)
+                OpenUdp();
+        } else {
+            if (CloseReceiverChannel)
+                CloseReceiverChannel();
+            PortName = name;
+            OpenPort();
+        }
+    }
+    Q_EMIT linkStateChanged();
+}
+
+void TSessionEngine::OpenPort()
+{
+    ClosePort();
+    if (PortName.isEmpty())
+        return;
+    if (PortName == "AUTO")
+        AutoSelectPort();
+    const int speed = ProgrammingMode ? (Boot2File ? 115200 : 38400) : 9600;
+    Log("Открывается порт " + PortName + " на скорости: " + QString::number(speed) + "....");
+    if (!IOUnit)
+        IOUnit = new TIOUnit(this);
+    QString error;
+    const QString path = PortDevicePath(PortName);
+    if (path.isEmpty() || !IOUnit->Open(path, speed, &error)) {
+        if (path.isEmpty())
+            error = ", CreateFile, " + QStringLiteral("нет такого порта");
+        Log("Ошибка порта: " + PortName + error);
+        ClosePort();
+        if (!portOpen_)
+            HandlePortError();
+        return;
+    }
+    portOpen_ = true;
+    HandlePortOpen();
+}
+
+void TSessionEngine::ClosePort()
+{
+    if (IOUnit && IOUnit->IsOpen())
+        IOUnit->Close();
+    if (portOpen_) {
+        portOpen_ = false;
+        HandlePortClose();
+    }
+}
+
+void TSessionEngine::HandlePortOpen()
+{
+    ComStateText = PortName;
+    PortState = TLinkState::Open;
+    AttachIOUnit();
+    if (LogShown) {
+        const char* speed = !ProgrammingMode ? " (9600 бод)" : (Boot2File ? " (115200 бод)" : " (38400 бод)");
+        Log("Открыт коммуникационный порт " + PortName + QString::fromUtf8(speed));
+    }
+    Q_EMIT linkStateChanged();
+}
+
+void TSessionEngine::HandlePortError()
+{
+    if (PortName.isEmpty())
+        return;
+    ComStateText = "Ошибка";
+    PortState = TLinkState::Error;
+    Q_EMIT linkStateChanged();
+}
+
+void TSessionEngine::HandlePortClose()
+{
+    DetachIOUnit();
+    ComStateText = "Откл.";
+    PortState = TLinkState::Closed;
+    Log("Порт связи " + PortName + " отключен.");
+    Q_EMIT linkStateChanged();
+}
+
+void TSessionEngine::AttachIOUnit()
+{
+    if (!IOUnit)
+        return;
+    if (ProgrammingMode && BootDataHook) {
+        IOUnit->OnData = BootDataHook;
+        IOUnit->OnWriteDone = nullptr;
+        if (!Boot2File && ShowBootNotice)
+            ShowBootNotice();
+    } else {
+        IOUnit->OnData = nullptr;
+        IOUnit->OnWriteDone = [this](TIOUnit* sender) { FirstWriteDone(sender); };
+    }
+}
+
+void TSessionEngine::DetachIOUnit()
+{
+    if (!IOUnit)
+        return;
+    IOUnit->OnData = nullptr;
+    IOUnit->OnWriteDone = nullptr;
+}
+
+void TSessionEngine::FirstWriteDone(TIOUnit* sender)
+{
+    if (sender != IOUnit)
+        return;
+    IOUnit->OnData = [this](TIOUnit* s, QByteArray& b) { ParseDirectReply(s, b); };
+    IOUnit->OnWriteDone = nullptr;
+}
+
+void TSessionEngine::SetProgrammingMode(bool on)
+{
+    if (ProgrammingMode == on)
+        return;
+    ProgrammingMode = on;
+    if (PortName != "IP")
+        OpenPort();
+}
+
+void TSessionEngine::Timer2Timer()
+{
+    if (Ui->Mode() == 0 && (PortName == "USB" || PortName == "IP"))
+        return;
+    if (ProgrammingCountdown == 10) {
+        Log("Переход в режим программирования...");
+        SetProgrammingMode(true);
+    } else if (!ProgrammingMode && RemoteInfo.LinkKind == LinkCom &&
+               (PortState == TLinkState::Error || ProgrammingCountdown > 0)) {
+        Log("Проверяем доступность порта связи, попытка " + QString::number(ProgrammingCountdown));
+        const QString name = PortName;
+        SelectPort(QString());
+        Log("Отключаем....");
+        SelectPort(name);
+        Log("Подключаем....");
+    }
+    ProgrammingCountdown = ProgrammingCountdown < 1 ? 0 : ProgrammingCountdown - 1;
+}
+
+void TSessionEngine::AutoSelectPort()
+{
+    auto settings = OpenSettings();
+    TSerialPortList::Refresh(*settings);
+    for (const auto& [name, path] : TSerialPortList::Ports(*settings)) {
+        auto* searcher = new TComSearcher(name, path, this);
+        searcher->OnFound = [this](TComSearcher* s) { PortFound(s); };
+        searcher->Start();
+    }
+}
+
+void TSessionEngine::PortFound(TComSearcher* searcher)
+{
+    if (!searcher->PortName().isEmpty())
+        SelectPort(searcher->PortName());
+}

@@ -1,0 +1,50 @@
+#include "app/engine/DevicePage.h"
+
+#include "app/engine/SessionEngine.h"
+
+#include <QStringList>
+
+TDevicePage::TDevicePage(TSessionEngine* main) : QObject(nullptr), main_(main)
+{
+    InitPanelConfigImage(PanelConfigImage.data());
+}
+
+TDevicePage::~TDevicePage() = default;
+
+void TDevicePage::OnParamReply(const quint8*, int, quint8, quint8) {}
+void TDevicePage::OnStateReply(const quint8*, int, quint8, quint8) {}
+void TDevicePage::OnKeyReply(const quint8*, int, quint8, quint8) {}
+
+void TDevicePage::OnCalibrationReply(const quint8* data, int count, quint8, quint8)
+{
+    if (count != 2)
+        return;
+    const quint16 mask = quint16(data[0] | (data[1] << 8));
+    QStringList failed;
+    for (int bit = 0; bit < 16; ++bit)
+        if (mask & (1u << bit))
+            failed << QString::number(bit + 1);
+    if (failed.isEmpty())
+        main_->Ui->ShowMessage("Калибровка успешно завершена!");
+    else
+        main_->Ui->ShowMessage("Калибровка завершена! Не удалось откалибровать шлейфы: " + failed.join(','));
+}
+
+void TDevicePage::MarkReceived(int, int) {}
+bool TDevicePage::UserHasCode(int) { return false; }
+void TDevicePage::ReadAll() {}
+void TDevicePage::WriteAll() {}
+void TDevicePage::SelectFirstStateNode() {}
+void TDevicePage::OnQueueEmpty() { main_->TXQueueIsEmptyEvent(); }
+int TDevicePage::RequestMissing() { return 0; }
+void TDevicePage::InitDefaults() {}
+void TDevicePage::AttachTreeEvents() {}
+void TDevicePage::DetachTreeEvents() {}
+void TDevicePage::SaveToFile(const QString&) {}
+void TDevicePage::LoadFromStream(QIODevice&, bool, quint16) {}
+void TDevicePage::SaveReport(const QString&) {}
+DeviceInfoRecord* TDevicePage::DeviceInfoCopy() { return nullptr; }
+QString TDevicePage::DeviceAddressText() { return "???"; }
+void TDevicePage::ShowServicePage() {}
+void TDevicePage::ReadRoutes() {}
+void TDevicePage::ReadLocalObjects() {}

@@ -1,0 +1,100 @@
+#pragma once
+// The operations of a device page that the session engine calls.  Every
+// device page (TCommForm and its model classes) derives from this; each
+// operation has a default, so a page overrides only what its model needs.
+
+#include "protocol/Records.h"
+#include "protocol/Text.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <map>
+
+class QIODevice;
+class TSessionEngine;
+
+// The route entry and object-table entry of a relay node; the base only keeps
+// them in its two maps.
+struct TRouteRecord
+{
+    static constexpr int Size = 12;
+    std::array<quint8, Size> Bytes{};
+};
+struct TLocalObjectRecord
+{
+    static constexpr int Size = 4;
+    std::array<quint8, Size> Bytes{};
+};
+
+// The 12-bit address in bits 0-11, the 2-bit part (the route's priority) in
+// bits 12-13.
+inline quint32 PackNodeAddress(quint32 address, quint32 part)
+{
+    return ((part << 12) & 0x3FFF) | (address & 0xFFF);
+}
+using RouteKey = quint32;
+
+class TDevicePage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDevicePage(TSessionEngine* main);
+    ~TDevicePage() override;
+
+    TSessionEngine* Main() const { return main_; }
+
+    // Reply data: the record's bytes behind the reply's index byte and their
+    // count, then the reply's parameter type and index.
+    virtual void OnParamReply(const quint8* data, int count, quint8 type, quint8 index);
+    virtual void OnStateReply(const quint8* data, int count, quint8 type, quint8 index);
+    virtual void OnKeyReply(const quint8* data, int count, quint8 type, quint8 index);
+    // Default: a two-byte mask of the inputs that could not be calibrated.
+    virtual void OnCalibrationReply(const quint8* data, int count, quint8 type, quint8 index);
+    virtual void MarkReceived(int type, int index);
+    virtual bool UserHasCode(int user);
+
+    virtual void ReadAll();
+    virtual void WriteAll();
+    virtual void SelectFirstStateNode();
+    // The end of a read; by default the engine's TXQueueIsEmptyEvent.
+    virtual void OnQueueEmpty();
+    // Queues reads of the records not yet received; returns their number.
+    virtual int RequestMissing();
+
+    virtual void InitDefaults();
+    virtual void AttachTreeEvents();
+    virtual void DetachTreeEvents();
+
+    // Configuration files: the page writes the whole file and reads the body
+    // behind the header.  Failures throw TFileError.
+    virtual void SaveToFile(const QString& fileName);
+    virtual void LoadFromStream(QIODevice& stream, bool format2, quint16 seed);
+    // The text report; a page without one writes no file.
+    virtual void SaveReport(const QString& fileName);
+
+    virtual DeviceInfoRecord* DeviceInfoCopy();
+    virtual QString DeviceAddressText();
+    virtual void ShowServicePage();
+    virtual void ReadRoutes();
+    virtual void ReadLocalObjects();
+
+    int TypeCode = 0;
+    // The older family's image, which every page carries.
+    std::array<quint8, kPanelConfigImageSize> PanelConfigImage{};
+    DeviceInfoRecord DeviceInfo;  // the page's copy of the identity record
+    std::map<qint32, TLocalObjectRecord> LocalObjects;
+    std::map<RouteKey, TRouteRecord> Routes;
+
+protected:
+    TSessionEngine* main_;
+};
+
+// A failure of a configuration file; the text is the short code
+// ("BadFormat4" ...) or the message to show.
+class TFileError : public std::runtime_error
+{
+public:
+    explicit TFileError(const QString& text) : std::runtime_error(text.toStdString()), Text(text) {}
+    QString Text;
+};

@@ -1,0 +1,546 @@
+// Reply parsing: finding frames in the received bytes, checking them,
+// decoding answer codes, dispatching good replies and taking the queue step.
+
+#include "app/engine/SessionEngine.h"
+
+#include "link/IOUnit.h"
+#include "protocol/Bytes.h"
+#include "protocol/Crc16.h"
+#include "protocol/Frame.h"
+#include "protocol/Names.h"
+
+namespace {
+constexpr int kMaxReplyType = 110;
+// A failure reply that carries no answer code is taken as an unknown error.
+constexpr quint8 kMissingCode = 1;
+
+int IndexOf(const QByteArray& b, quint8 value, int from = 0)
+{
+    return int(b.indexOf(char(value), from));
+}
+
+QString FrameDescription(const NetFrameHeader& h)
+{
+    return "[" + QString::number(h.source) + "->" + QString::number(h.firstHop) + "->" +
+           QString::number(h.destination) + "][порт:" + QString::number(h.port) + "][протокол:" +
+           QString::number(h.frameClass) + "]";
+}
+}  // namespace
+
+// ---- the queue step --------------------------------------------------------
+
+void TSessionEngine::RunContinuation()
+{
+    if (!OnQueueEmpty)
+        return;
+    auto continuation = std::move(OnQueueEmpty);
+    OnQueueEmpty = nullptr;
+    continuation();
+}
+
+void TSessionEngine::Defer(int delay, std::function<void()> step)
+{
+    // The response time-out waits with the step: the step's send restarts it.
+    StopResponseTimer();
+    pendingStep_ = std::move(step);
+    sendTimer_.start(delay);
+}
+
+void TSessionEngine::DirectQueueStep(bool sentMeanwhile)
+{
+    if (idleFlag_ == 0 && !ConfigQueue.IsEmpty()) {
+        if (!sentMeanwhile) {
+            RetryCount = 0;
+            SendNext();
+        }
+        return;
+    }
+    if (idleFlag_ == 1) {
+        StopResponseTimer();
+        ConfigQueue.Clear();
+        SetProgress(progressMax_, progressMax_);
+    }
+    RunContinuation();
+}
+
+void TSessionEngine::AdvanceProgress()
+{
+    if (RereadMode) {
+        if (progressPos_ < progressMax_)
+            SetProgress(progressPos_ + 1, progressMax_);
+    } else {
+        SetProgress(progressMax_ - ConfigQueue.Count(), progressMax_);
+    }
+}
+
+// The end of a bulk transfer (a failed read of type 96): index 1 ends it and
+// re-reads what is missing, index 0 asks for the transfer again.  The next
+// request goes out with the queue step that follows.
+void TSessionEngine::BulkTransferEnd(quint8 index)
+{
+    StopResponseTimer();
+    if (index == 1) {
+        RereadMode = false;
+        if (currentPage_) {
+            const int queued = currentPage_->RequestMissing();
+            if (queued != 0) {
+                OnQueueEmpty = [this] { EndReread(); };
+                SetProgress(0, ConfigQueue.Count());
+            } else {
+                TXQueueIsEmptyEvent();
+            }
+        }
+    } else if (index == 0) {
+        QueueReadParam(96, 1);
+    }
+}
+
+// ---- direct replies -------------------------------------------------------
+
+void TSessionEngine::HandleDirectFailure(quint8 code, quint8 command)
+{
+    ++FailedReplies;
+    if (code == 255 && (command & 0x7F) == CmdLogin) {
+        AccessCode = 0;
+        ConfigQueue.Clear();
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+        StopResponseTimer();
+        Ui->Beep();
+        Ui->ShowMessage("Введен некорректный код доступа!");
+    } else if (code == 255 && (command & 0x7F) == CmdReadKey) {
+        if (OnKeyNotRead)
+            OnKeyNotRead();
+    }
+}
+
+void TSessionEngine::DispatchDirect(quint8 command, quint8 type, quint8 index, const quint8* data, int count)
+{
+    TDevicePage* page = currentPage_;
+    switch (command) {
+    case CmdReadParam:
+        if (page)
+            page->OnParamReply(data, count, type, index);
+        break;
+    case CmdReadInfo:
+        OnInfoReply(data, count, type);
+        if (TDevicePage* now = currentPage_)
+            now->MarkReceived(type, 0);
+        break;
+    case CmdReadState:
+        StopResponseTimer();
+        if (page)
+            page->OnStateReply(data, count, type, index);
+        break;
+    case CmdReadKey:
+        StopResponseTimer();
+        if (page)
+            page->OnKeyReply(data, count, type, index);
+        break;
+    case CmdCalibrate:
+        StopResponseTimer();
+        if (page)
+            page->OnCalibrationReply(data, count, type, index);
+        SetIdleFlag(1);
+        break;
+    case 0x80 | CmdReadParam:
+        if (type == 96)
+            BulkTransferEnd(index);
+        break;
+    default:
+        break;
+    }
+}
+
+void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
+{
+    if (sender != IOUnit)
+        return;
+    try {
+        LogReceived(int(buffer.size()), buffer);
+        int esc = IndexOf(buffer, kEsc);
+        while (esc >= 0) {
+            const int d0 = IndexOf(buffer, kConfigChannel, esc);
+            if (d0 < 0) {
+                buffer = buffer.right(1);
+                break;
+            }
+            // The 0xD0 becomes the second byte of the buffer.
+            buffer.remove(0, d0 - 1);
+            if (buffer.size() < 5)
+                break;  // incomplete: stays for the next delivery
+            const int length = ByteAt(buffer, 2);  // read unsigned
+            if (length < 4) {
+                esc = IndexOf(buffer, kEsc, 3);
+                continue;
+            }
+            if (buffer.size() - 2 < length + 2)
+                break;  // incomplete
+            const quint8* frame = UBytes(buffer) + 2;
+            if (CRC16(0, frame, length) != GetLe16(frame + length)) {
+                esc = IndexOf(buffer, kEsc, 3);
+                continue;
+            }
+            const quint8 command = frame[1];
+            const quint8 type = frame[2];
+            const quint8 index = frame[3];
+            if (type > kMaxReplyType) {
+                Log("ОШИБКА:Некорректный тип параметра-0x" +
+                    QStringLiteral("%1").arg(type, 2, 16, QLatin1Char('0')).toUpper());
+                buffer.remove(0, 5);
+                return;
+            }
+            LogCommand(command, type, index);
+            StopResponseTimer();
+            StartResponseTimer();
+
+            // A copy: the handlers may start exchanges that deliver into the buffer.
+            const QByteArray body(reinterpret_cast<const char*>(frame + 4), length - 4);
+            const quint8* data = UBytes(body);
+            const int count = int(body.size());
+            const bool failure = (command & 0x80) != 0;
+            const quint8 code = failure ? (count > 0 ? data[0] : kMissingCode) : 0;
+            if (failure) {
+                HandleDirectFailure(code, command);
+                if (LogShown)
+                    Q_EMIT logAppend("..." + DirectAnswerText(code, command));
+            } else if (LogShown) {
+                Q_EMIT logAppend("...OK");
+            }
+            LogRaw(QString());
+
+            const bool keepHead = failure && (code == 8 || code == 9);
+            if (!keepHead)
+                ConfigQueue.RemoveHead();
+            const quint64 sentBefore = sendCount_;
+            try {
+                DispatchDirect(command, type, index, data, count);
+            } catch (...) {
+                Log("Ошибка обработки...");
+            }
+            const bool sentMeanwhile = sendCount_ != sentBefore;
+            if (keepHead && !sentMeanwhile) {
+                const int wait = code == 8 ? 2 * BusyWait : CrcWait;
+                Defer(wait, [this] { DirectQueueStep(false); });
+            } else {
+                DirectQueueStep(sentMeanwhile);
+            }
+            AdvanceProgress();
+            buffer.remove(0, length + 4);
+            esc = IndexOf(buffer, kEsc);
+        }
+    } catch (const std::exception& e) {
+        Ui->ShowMessage(QString::fromUtf8(e.what()));
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+    }
+}
+
+// ---- remote-node replies on the serial line ----------------------------------
+
+void TSessionEngine::ParseRemoteReply(TIOUnit* sender, QByteArray& buffer)
+{
+    if (sender != IOUnit)
+        return;
+    try {
+        LogReceived(int(buffer.size()), buffer);
+        int esc = IndexOf(buffer, kEsc);
+        if (esc < 0) {
+            buffer.clear();
+            return;
+        }
+        while (esc >= 0) {
+            const int d1 = IndexOf(buffer, kRemoteNodeChannel, esc);
+            if (d1 < 0) {
+                // Keep a frame start whose channel byte has not arrived yet.
+                buffer.remove(0, esc);
+                break;
+            }
+            if (buffer.size() - (d1 + 1) < 1) {
+                buffer.remove(0, esc);
+                break;  // incomplete: kept for the next delivery
+            }
+            const int length = ByteAt(buffer, d1 + 1);  // unsigned here
+            if (length < 4) {
+                buffer.remove(0, d1 + 1);
+                esc = IndexOf(buffer, kEsc);
+                continue;
+            }
+            if (buffer.size() - (d1 + 1) < length + 2) {
+                buffer.remove(0, esc);
+                break;  // incomplete: kept until the rest arrives
+            }
+            const quint8* reply = UBytes(buffer) + d1 + 1;
+            if (CRC16(0, reply, length) == GetLe16(reply + length)) {
+                const QByteArray copy(reinterpret_cast<const char*>(reply), length);
+                buffer.remove(0, d1 + 1 + length + 2);
+                try {
+                    OnRemoteNodeReply(UBytes(copy), length);
+                } catch (...) {
+                }
+            } else {
+                buffer.remove(0, d1 + 1);
+            }
+            esc = IndexOf(buffer, kEsc);
+            if (esc < 0)
+                buffer.clear();
+        }
+    } catch (const std::exception& e) {
+        Ui->ShowMessage(QString::fromUtf8(e.what()));
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+    }
+}
+
+// ---- network frames ----------------------------------------------------------
+
+void TSessionEngine::CollectUsbFrames(const QList<QByteArray>& chunks)
+{
+    QByteArray buffer;
+    for (const QByteArray& c : chunks)
+        buffer.append(c);
+    if (buffer.size() > 12) {
+        LogReceived(int(buffer.size()), buffer);
+        ParseNetFrames(buffer);
+    }
+}
+
+void TSessionEngine::OnPacket(const quint8* data, int length)
+{
+    if (length <= 0)
+        return;
+    if (LogShown)
+        Q_EMIT logLine(TimePrefix() + "OnPacket:" + HexLine(data, length));
+    QByteArray buffer(reinterpret_cast<const char*>(data), length);
+    ParseNetFrames(buffer);
+}
+
+void TSessionEngine::ParseNetFrames(QByteArray& buffer)
+{
+    try {
+        int sync = IndexOf(buffer, kNetSync);
+        while (sync >= 0 && sync < buffer.size()) {
+            if (sync + 1 >= buffer.size())
+                break;
+            if (ByteAt(buffer, sync + 1) != kNetSync) {
+                sync = IndexOf(buffer, kNetSync, sync + 1);
+                continue;
+            }
+            buffer.remove(0, sync + 2);
+            if (buffer.size() < NetFrameHeader::Size) {
+                sync = IndexOf(buffer, kNetSync);
+                continue;
+            }
+            const NetFrameHeader h = NetFrameHeader::Decode(UBytes(buffer));
+            const int length = h.length;
+            if (buffer.size() < NetFrameHeader::Size + length + 2) {
+                sync = IndexOf(buffer, kNetSync);
+                continue;
+            }
+            quint8* payload = UBytes(buffer) + NetFrameHeader::Size;
+            if (h.frameClass == 1)
+                Scrambler.DescrambleFrame(payload, (length + 2) / 2);
+            else if (h.frameClass == 2 && length >= 2)
+                Scrambler.DescrambleFrame(payload + 2, length / 2);
+            // Everything behind the seed word; the handlers check its length.
+            const int dataLength = qMax(0, length - 2);
+            const QByteArray data(reinterpret_cast<const char*>(payload) + qMin(2, length), dataLength);
+            const QByteArray whole(reinterpret_cast<const char*>(payload), length);
+            if (h.frameClass <= 1) {
+                switch (h.port) {
+                case PortConfig: {
+                    const auto selected = ObjectNumberToAddress(RemoteInfo.ObjectNumber);
+                    if (selected && selected->address == h.source)
+                        OnConfigReply(UBytes(data), length);
+                    else
+                        Log("Игнорирован пакет конфигурации для: " + QString::number(h.source));
+                    break;
+                }
+                case PortIgnored:
+                    break;
+                case PortControl:
+                    OnControlReply(UBytes(data), dataLength);
+                    break;
+                case PortRemoteNode:
+                    if (dataLength >= 1 && ByteAt(data, 0) <= dataLength)
+                        OnRemoteNodeReply(UBytes(data), ByteAt(data, 0));
+                    break;
+                default:
+                    Log("Неизвестно, как обрабатывать пакет: " + FrameDescription(h));
+                    break;
+                }
+            } else if (h.frameClass == 2 && h.port == PortControl) {
+                OnEchoFrame(UBytes(whole), h.source, length);
+                Log("ПУС: " + FrameDescription(h));
+            }
+            AdvanceProgress();
+            buffer.remove(0, NetFrameHeader::Size + length + 2);
+            sync = IndexOf(buffer, kNetSync);
+        }
+    } catch (const std::exception& e) {
+        Ui->ShowMessage(QString::fromUtf8(e.what()));
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+    }
+}
+
+void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
+{
+    // The reply from its length byte on; the payload held the seed word too.
+    if (payloadLength < 6)
+        return;
+    const int length = reply[0];
+    if (length < 4 || length > payloadLength - 2)
+        return;
+    const quint8 command = reply[1];
+    const quint8 type = reply[2];
+    const quint8 index = reply[3];
+    const quint8* data = reply + 4;
+    const int count = length - 4;
+    LogCommand(command & 0x7F, type, index);
+    const bool failure = (command & 0x80) != 0;
+    const quint8 code = failure ? (count > 0 ? data[0] : kMissingCode) : 0;
+    int wait = NetSendWait;
+    bool keepHead = false;
+    bool rebuilt = false;
+    if (failure) {
+        ++FailedReplies;
+        switch (code) {
+        case 3:
+            wait += InitBusyWait;
+            break;
+        case 8:
+        case 9:
+            keepHead = true;
+            wait += BusyWait;
+            break;
+        case 19:
+            StopResponseTimer();
+            break;
+        case 21: {
+            AccessCode = 0;
+            StopResponseTimer();
+            Ui->Beep();
+            Ui->ShowMessage("Неправильный или устаревший пароль!");
+            // The login with the new code goes first, then every request that
+            // was pending, the refused one included.
+            std::vector<QByteArray> pending(ConfigQueue.begin(), ConfigQueue.end());
+            ConfigQueue.Clear();
+            if (BeginSession()) {
+                for (const QByteArray& r : pending)
+                    ConfigQueue.Append(r);
+            } else {
+                ConfigQueue.Clear();
+                OnQueueEmpty = nullptr;
+                SetIdleFlag(1);
+            }
+            rebuilt = true;
+            break;
+        }
+        case 22:
+            AccessCode = 0;
+            ConfigQueue.Clear();
+            StopResponseTimer();
+            OnQueueEmpty = nullptr;
+            SetIdleFlag(1);
+            Ui->Beep();
+            Ui->ShowMessage("Пароль заблокирован, ждите 3 мин...!");
+            break;
+        default:
+            break;
+        }
+        Log("<<..." + NetAnswerText(code));
+    } else {
+        Log("CFG<<...OK");
+    }
+    StopResponseTimer();
+    StartResponseTimer();
+
+    const quint64 sentBefore = sendCount_;
+    if (failure) {
+        if (!keepHead && !rebuilt)
+            ConfigQueue.RemoveHead();
+        if (command == (0x80 | CmdReadParam) && type == 96)
+            BulkTransferEnd(index);
+    } else {
+        ConfigQueue.RemoveHead();
+        TDevicePage* page = currentPage_;
+        switch (command) {
+        case CmdReadParam:
+            if (page)
+                page->OnParamReply(data, count, type, index);
+            break;
+        case CmdReadInfo:
+            OnInfoReply(data, count, type);
+            if (TDevicePage* now = currentPage_)
+                now->MarkReceived(0, type);
+            break;
+        case CmdReadState:
+            StopResponseTimer();
+            if (page)
+                page->OnStateReply(data, count, type, index);
+            break;
+        case CmdReadKey:
+            StopResponseTimer();
+            if (page)
+                page->OnKeyReply(data, count, type, index);
+            break;
+        case CmdCalibrate:
+            StopResponseTimer();
+            if (page)
+                page->OnCalibrationReply(data, count, type, index);
+            SetIdleFlag(1);
+            break;
+        default:
+            break;
+        }
+    }
+    if (sendCount_ != sentBefore)
+        return;  // a handler has already sent the next request
+    if (!ConfigQueue.IsEmpty()) {
+        Defer(wait, [this] {
+            if (!ConfigQueue.IsEmpty()) {
+                RetryCount = 0;
+                SendNext();
+            }
+        });
+    } else {
+        RunContinuation();
+    }
+}
+
+void TSessionEngine::OnEchoFrame(const quint8* payload, int address, int length)
+{
+    if (length < 1)
+        return;
+    const quint8 b = payload[0];
+    if (b <= 31 && ((b % 16) == 0 || (b % 16) == 15) && OnEcho)
+        OnEcho(address, QString::number(address));
+}
+
+void TSessionEngine::OnControlReply(const quint8* packet, int length)
+{
+    if (ControlReplyHandler) {
+        ControlReplyHandler(packet, length);
+        return;
+    }
+    ControlQueue.RemoveHead();
+    if (!ControlQueue.IsEmpty())
+        SendControlHead();
+}
+
+void TSessionEngine::OnRemoteNodeReply(const quint8* reply, int length)
+{
+    if (RemoteNodeReplyHandler) {
+        RemoteNodeReplyHandler(reply, length);
+        return;
+    }
+    ConfigQueue.RemoveHead();
+    if (ConfigQueue.IsEmpty()) {
+        if (idleFlag_ == 1)
+            SetProgress(progressMax_, progressMax_);
+        RunContinuation();
+    } else if (AccessCode != 0) {
+        SendQueueHead();
+    }
+}

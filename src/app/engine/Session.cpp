@@ -1,0 +1,502 @@
+// The device session (access code, login, identification), the page
+// factory, whole-configuration transfers and the clock and identifier
+// exchanges.
+
+#include "app/engine/SessionEngine.h"
+
+#include "app/engine/ModelTable.h"
+#include "link/IOUnit.h"
+#include "protocol/Bytes.h"
+
+#include <QDateTime>
+#include <QTime>
+#include <cmath>
+
+// ---- session ---------------------------------------------------------------
+
+bool TSessionEngine::BeginSession()
+{
+    SetIdleFlag(0);
+    if (AccessCode == 0) {
+        const std::optional<QString> text = Ui->AskAccessCode();
+        if (!text) {
+            ConfigQueue.Clear();
+            if (IsBusy())
+                ActionStopExecute();
+            OnQueueEmpty = nullptr;
+            SetIdleFlag(1);
+            return false;
+        }
+        bool ok = false;
+        const quint32 code = text->trimmed().toUInt(&ok);
+        if (!ok || code == 0) {
+            Ui->Beep();
+            ConfigQueue.Clear();
+            OnQueueEmpty = nullptr;
+            SetIdleFlag(1);
+            Ui->ShowMessage("Указан некорректный пароль!");
+            return false;
+        }
+        AccessCode = code;
+    }
+    if (!Ui->ApplyPendingEdit()) {
+        ConfigQueue.Clear();
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+        return false;
+    }
+    QueueLogin();
+    FailedReplies = 0;
+    Log("___Старт сеанса связи с прибором");
+    RetryCount = 0;
+    return true;
+}
+
+void TSessionEngine::StartIdentification()
+{
+    SetIdleFlag(0);
+    QueueReadInfo(InfoTypeCode);
+    if (!BeginSession())
+        return;
+    DeviceInfo.SetTypeCode(0);
+    QueueReadInfo(InfoTypeCode);
+    LogRaw(QString());
+    LogRaw("_____Идентификация...");
+    SendNext();
+}
+
+void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
+{
+    switch (item) {
+    case InfoTypeCode: {
+        if (count < 2)
+            return;
+        const quint16 code = GetLe16(data);
+        if (code != DeviceInfo.TypeCode()) {
+            TDevicePage* page = currentPage_;
+            if (WriteModeTag == 1) {
+                if (!page || page->TypeCode == 0) {
+                    StopResponseTimer();
+                    ConfigQueue.Clear();
+                    Ui->ShowMessage("Проверьте конфигурацию!");
+                    OnQueueEmpty = nullptr;
+                    SetIdleFlag(1);
+                    return;
+                }
+                if (code != page->TypeCode) {
+                    Log("Неверный тип устройства");
+                    StopResponseTimer();
+                    ConfigQueue.Clear();
+                    Ui->ShowMessage("Произвести запись невозможно, так как тип подключенного\n"
+                                    "прибора отличается от указанного в конфигурации!");
+                    OnQueueEmpty = nullptr;
+                    SetIdleFlag(1);
+                    return;
+                }
+            }
+            // The configuration on screen stays until a write is known to go
+            // ahead or a new device is being read.
+            Ui->ClearTree();
+            if (WriteModeTag == 0 && page)
+                SetPage(nullptr);
+            DeviceInfo.Clear();
+            DeviceInfo.SetTypeCode(code);
+            Log("Обнаружено устройство с кодом: " + QString::number(code));
+            if (!Ui->IsBatchPageShown())
+                Ui->HideEditor();
+            SetPage(CreateModelPage(code));
+        }
+        TDevicePage* page = currentPage_;
+        if (!page)
+            return;
+        if (Ui->IsBatchPageShown()) {
+            OnQueueEmpty = [this] {
+                if (EndScriptObject)
+                    EndScriptObject(0);
+            };
+        } else {
+            Ui->PageAttached(page);
+            page->AttachTreeEvents();
+            switch (Ui->Mode()) {
+            case 0:
+                if (WriteModeTag == 1)
+                    OnQueueEmpty = [page] { page->WriteAll(); };
+                else
+                    OnQueueEmpty = [page] { page->ReadAll(); };
+                break;
+            case 2:
+                OnQueueEmpty = [page] { page->SelectFirstStateNode(); };
+                break;
+            default:
+                OnQueueEmpty = nullptr;
+                break;
+            }
+        }
+        page->InitDefaults();
+        break;
+    }
+    case InfoName:
+        DeviceInfo.SetName(data, count);
+        Q_EMIT namePanelChanged(DeviceInfo.NamePanelText());
+        break;
+    case InfoHardware:
+        DeviceInfo.SetHardwareVersion(data, count);
+        break;
+    case InfoSoftware:
+        DeviceInfo.SetSoftwareVersion(data, count);
+        break;
+    default:
+        break;
+    }
+}
+
+void TSessionEngine::SerialReceived(quint32 serial)
+{
+    // Checked before the writes that follow an editor's apply, so that a
+    // change is never written into another device than the one it was read
+    // from.
+    const bool check = singleWriteCheck_;
+    singleWriteCheck_ = false;
+    if (!currentPage_ || !check || serial == LoadedSerial)
+        return;
+    ActionStopExecute();
+    LoadedSerial = serial;
+    if (Ui->AskYesNo("Обнаружен прибор c серийным номером: " + QString::number(serial) +
+                     "\nОбновить конфигурацию?"))
+        ActionLoadFromDeviceExecute();
+    else
+        Ui->SetEditorModified();
+}
+
+// ---- pages -------------------------------------------------------------------
+
+TDevicePage* TSessionEngine::CreateModelPage(int code)
+{
+    if (currentPage_ && currentPage_->TypeCode == code)
+        return currentPage_;
+    if (TDevicePage* page = TModelTable::Create(code, this)) {
+        page->TypeCode = code;
+        return page;
+    }
+    Ui->ShowMessage(TModelTable::RefusalMessage(code));
+    return nullptr;
+}
+
+void TSessionEngine::SetPage(TDevicePage* page)
+{
+    if (page == currentPage_)
+        return;
+    TDevicePage* old = currentPage_;
+    currentPage_ = page;
+    Q_EMIT pageChanged(page);
+    delete old;
+}
+
+void TSessionEngine::CreateDeviceItemClick(int typeCode)
+{
+    Ui->HideEditor();
+    // A new configuration inherits nothing of the last device.
+    DeviceInfo.Clear();
+    SetPage(CreateModelPage(typeCode));
+    TDevicePage* page = currentPage_;
+    if (!page)
+        return;
+    DeviceInfo.SetTypeCode(quint16(typeCode));
+    Ui->PageAttached(page);
+    page->InitDefaults();
+    page->AttachTreeEvents();
+    if (const auto name = TModelTable::DefaultName(typeCode))
+        DeviceInfo.SetName(*name);
+    page->OnQueueEmpty();
+    Q_EMIT namePanelChanged(DeviceInfo.NamePanelText());
+}
+
+// ---- whole transfers -----------------------------------------------------------
+
+void TSessionEngine::ActionLoadFromDeviceExecute()
+{
+    Ui->HideEditor();
+    SetProgress(0, 0);
+    SetIdleFlag(0);
+    WriteModeTag = 0;
+    if (DirectFraming)
+        StartIdentification();
+    else if (PortName == "UDP") {
+        if (UdpRead)
+            UdpRead();
+    } else if (BeginSeance) {
+        BeginSeance(0);
+    }
+}
+
+void TSessionEngine::ActionSaveToDeviceExecute()
+{
+    if (PortName == "UDP") {
+        if (!currentPage_)
+            return;
+        if (UdpWrite)
+            UdpWrite();
+        SetProgress(0, 2);
+        StartUdpTimeout();
+        return;
+    }
+    WriteModeTag = 1;
+    if (!DirectFraming) {
+        if (BeginSeance)
+            BeginSeance(0);
+        return;
+    }
+    SetProgress(0, 0);
+    if (!BeginSession()) {
+        WriteModeTag = 0;
+        return;
+    }
+    QueueReadInfo(InfoTypeCode);
+    WriteModeTag = 1;
+    LogRaw(QString());
+    LogRaw("_____Идентификация...");
+    OnQueueEmpty = nullptr;
+    SendNext();
+}
+
+void TSessionEngine::ActionStopExecute()
+{
+    ConfigQueue.Clear();
+    ControlQueue.Clear();
+    RereadMode = false;
+    SetIdleFlag(1);
+    OnQueueEmpty = nullptr;
+    pendingStep_ = nullptr;
+    sendTimer_.stop();
+    singleWriteCheck_ = false;
+    StopResponseTimer();
+    PortState = TLinkState::Closed;
+    Q_EMIT linkStateChanged();
+    if (CloseReceiverChannel)
+        CloseReceiverChannel();
+}
+
+void TSessionEngine::BeginReadAll()
+{
+    if (DeviceInfo.TypeCode() == 0)
+        Log("ЕЩЕ НЕТ ИД");
+    WriteModeTag = 0;
+    LogRaw(QString());
+    LogRaw("_____Чтение конфигурации...");
+    QueueReadParam(17, 0);
+    QueueReadInfo(InfoName);
+    QueueReadInfo(InfoHardware);
+    QueueReadInfo(InfoSoftware);
+    QueueReadParam(18, 0);
+    QueueReadParam(19, 0);
+}
+
+void TSessionEngine::BeginWriteAll()
+{
+    WriteModeTag = 0;
+    LogRaw(QString());
+    LogRaw("_____Запись конфигурации...");
+}
+
+void TSessionEngine::StartTransfer()
+{
+    TDevicePage* page = currentPage_;
+    if (!page || WriteModeTag == 1)
+        OnQueueEmpty = [this] { TXQueueIsEmptyEvent(); };
+    else
+        OnQueueEmpty = [page] { page->OnQueueEmpty(); };
+    if (DeviceInfo.SystemIdHigh() != 0 && DeviceInfo.SystemIdLow() != 0) {
+        const quint8 id[2] = {DeviceInfo.SystemIdLow(), DeviceInfo.SystemIdHigh()};
+        QueueWriteParam(id, 2, 26, 0);
+    }
+    SetProgress(0, ConfigQueue.Count());
+    SendNext();
+}
+
+void TSessionEngine::TXQueueIsEmptyEvent()
+{
+    try {
+        StopResponseTimer();
+        WriteModeTag = 0;
+        Ui->RebuildTree();
+        if (IOUnit)
+            IOUnit->OnData = nullptr;
+        SetProgress(progressMax_, progressMax_);
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+        LoadedSerial = DeviceInfo.Serial();
+    } catch (...) {
+        Log("Ошибка при выводе конфигурации");
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+        Ui->ShowMessage("Ошибка при выводе конфигурации");
+    }
+    SetIdleFlag(1);
+}
+
+bool TSessionEngine::BeginSingleWrite()
+{
+    if (!BeginSession())
+        return false;
+    QueueReadParam(17, 0);
+    singleWriteCheck_ = true;
+    return true;
+}
+
+void TSessionEngine::RunQueue()
+{
+    OnQueueEmpty = [this] { QueueFinished(); };
+    SetProgress(0, ConfigQueue.Count());
+    if (PortName == "IP" && PortState != TLinkState::Open) {
+        if (OpenReceiverChannel)
+            OpenReceiverChannel();
+        if (ReceiverUp)
+            SendNext();
+        StartResponseTimer();
+    } else {
+        SendNext();
+    }
+}
+
+void TSessionEngine::QueueFinished()
+{
+    StopResponseTimer();
+    WriteModeTag = 0;
+    OnQueueEmpty = nullptr;
+    singleWriteCheck_ = false;
+    SetIdleFlag(1);
+}
+
+void TSessionEngine::EndReread()
+{
+    Log("Завершено дочитывание непринятых параметров");
+    StopResponseTimer();
+    OnQueueEmpty = nullptr;
+    TXQueueIsEmptyEvent();
+    SetIdleFlag(1);
+}
+
+// ---- clock, identifier, codes ------------------------------------------------------
+
+void TSessionEngine::BeginReadTime()
+{
+    if (!BeginSession())
+        return;
+    QueueReadParam(25, 0);
+    OnQueueEmpty = [this] { EndReadTime(); };
+    SendNext();
+}
+
+void TSessionEngine::EndReadTime()
+{
+    StopResponseTimer();
+    OnQueueEmpty = nullptr;
+    SetIdleFlag(1);
+    const std::optional<QDateTime> device = DeviceTime.ToDateTime();
+    if (!device) {
+        Log("Ошибка времени");
+        return;
+    }
+    const qint64 seconds = std::llabs(device->secsTo(QDateTime::currentDateTime()));
+    QString text;
+    if (seconds < 24 * 3600)
+        text = QTime(0, 0).addSecs(int(seconds)).toString("H:mm:ss");
+    else
+        text = "более суток";
+    if (!Ui->ShowTimeDelta(text))
+        Log("Ошибка времени");
+}
+
+void TSessionEngine::BeginWriteTime()
+{
+    if (!BeginSession())
+        return;
+    const auto record = DeviceTimeRecord::Encode(QDateTime::currentDateTime());
+    QueueWriteParam(record.data(), DeviceTimeRecord::WireSize, 25, 0);
+    OnQueueEmpty = [this] { EndWriteTime(); };
+    SendNext();
+}
+
+void TSessionEngine::EndWriteTime()
+{
+    OnQueueEmpty = nullptr;
+    BeginReadTime();
+    Log("Записано текущее время");
+}
+
+void TSessionEngine::BeginWriteID()
+{
+    const std::optional<QString> text = Ui->AskText("Введите идентификатор системы (число в диапазоне 1-65535)");
+    if (!text)
+        return;
+    bool ok = false;
+    const uint id = text->trimmed().toUInt(&ok);
+    if (!ok || id < 1 || id > 65535) {
+        Ui->Beep();
+        SetIdleFlag(1);
+        OnQueueEmpty = nullptr;
+        Ui->ShowMessage("Идентификатор системы должен быть числом\nв диапазоне '1-65535'!");
+        return;
+    }
+    if (!BeginSession())
+        return;
+    const quint8 bytes[2] = {quint8(id), quint8(id >> 8)};
+    QueueWriteParam(bytes, 2, 26, 0);
+    // The identifier is kept only once the device has accepted it.
+    OnQueueEmpty = [this, id] {
+        if (FailedReplies == 0)
+            DeviceInfo.SetSystemId(quint16(id));
+        EndWriteID();
+    };
+    SendNext();
+}
+
+void TSessionEngine::EndWriteID()
+{
+    Log("Записан идентификатор системы");
+    StopResponseTimer();
+    OnQueueEmpty = nullptr;
+    SetIdleFlag(1);
+}
+
+void TSessionEngine::BeginWriteAccessCode()
+{
+    const std::optional<QString> text =
+        Ui->AskText("Введите код доступа (число в диапазоне 1-999999999)", true);
+    if (!text)
+        return;
+    bool ok = false;
+    const uint code = text->trimmed().toUInt(&ok);
+    if (!ok || code < 1 || code > 999999999) {
+        Ui->Beep();
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+        Ui->ShowMessage("Код доступа должен быть числом\nв диапазоне '1-999999999'!");
+        return;
+    }
+    if (!BeginSession())  // the login still uses the old code
+        return;
+    quint8 bytes[4];
+    PutLe32(bytes, code);
+    QueueWriteParam(bytes, 4, 37, 0);
+    // Later logins use the new code once the device has accepted it.
+    OnQueueEmpty = [this, code] {
+        StopResponseTimer();
+        OnQueueEmpty = nullptr;
+        SetIdleFlag(1);
+        if (FailedReplies == 0)
+            AccessCode = code;
+    };
+    SendNext();
+}
+
+void TSessionEngine::ChangeRemoteCode(quint32 code)
+{
+    if (!BeginSession())
+        return;
+    quint8 bytes[4];
+    PutLe32(bytes, code);
+    QueueWriteParam(bytes, 4, 55, 0);
+    OnQueueEmpty = [this] { EndWriteID(); };
+    SendNext();
+}

@@ -1,0 +1,277 @@
+#pragma once
+// The session engine: request queues, framing, reply parsing, time-outs and
+// retries, the device session (access code, login, identification), the page
+// factory, whole-configuration transfers, the device clock and identifiers,
+// and the COM link's management.  The main window owns one engine and shows
+// its state; the engine reports through signals and asks the user through
+// TEngineUi.  Everything runs in the main thread; nothing waits for a reply:
+// every asynchronous step ends by installing its continuation in
+// OnQueueEmpty or by sending the next request.
+
+#include "app/engine/DevicePage.h"
+#include "app/engine/EngineUi.h"
+#include "protocol/Frame.h"
+#include "protocol/Records.h"
+#include "protocol/Request.h"
+#include "protocol/Scrambler.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class TIOUnit;
+class TFrameLink;
+class TComSearcher;
+
+enum class TLinkState { Closed, Open, Error };
+
+class TSessionEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSessionEngine(QObject* parent = nullptr);
+    ~TSessionEngine() override;
+
+    // ---- wiring --------------------------------------------------------
+    void SetUi(TEngineUi* ui) { Ui = ui ? ui : &nullUi_; }
+    TEngineUi* Ui;
+
+    // ---- session state -------------------------------------------------
+    TRequestQueue ConfigQueue;
+    TRequestQueue ControlQueue;
+    TRequestQueue ScriptQueue;
+    int RetryCount = 0;
+    quint32 AccessCode = 0;
+    DeviceInfoRecord DeviceInfo;
+    DeviceTimeRecord DeviceTime;
+    quint32 LoadedSerial = 0;
+    bool RereadMode = false;
+    bool DirectFraming = true;
+    int OwnNetAddress = 4095;
+    // The continuation run once when ConfigQueue drains.
+    std::function<void()> OnQueueEmpty;
+    // The receiver of device announcements (address, its decimal text).
+    std::function<void(int, const QString&)> OnEcho;
+    // Zone function codes that the current page sets with its defaults.
+    std::array<quint32, 6> ZoneFunctionCodes{};
+    // The session's scrambler (network payloads).
+    TScrambler Scrambler;
+    // The selected object of the connection setup.
+    TRemoteInfo RemoteInfo;
+    // The protocol log pane is shown: only then are log lines written.
+    bool LogShown = false;
+    // The COM port is chosen by the automatic search ("AUTO").
+    bool AutoPort = false;
+    // Script recording runs (the record marker is shown).
+    bool Recording = false;
+
+    // The idle flag: 1 no exchange runs, 0 an exchange runs.
+    int IdleFlag() const { return idleFlag_; }
+    void SetIdleFlag(int flag);
+    // The write-mode tag: 1 the identification under way starts a whole write.
+    int WriteModeTag = 0;
+    // Busy: an exchange runs in the configuration mode, or a bulk read runs.
+    bool IsBusy();
+
+    int ProgressMax() const { return progressMax_; }
+    int ProgressPos() const { return progressPos_; }
+    void SetProgress(int position, int maximum);
+
+    // ---- intervals (milliseconds) ----------------------------------------
+    int ResponseTimeout = 5000;   // Timer1: 10000 on the receiver link
+    int BusyWait = 100;           // each of the two waits after "busy"
+    int CrcWait = 100;            // the wait after "CRC error"
+    int NetSendWait = 100;        // the wait before the next network request
+    int InitBusyWait = 500;       // network answer code 3
+    int WatchdogInterval = 5000;  // Timer2
+
+    // ---- requests (the builders append to ConfigQueue) --------------------
+    bool QueueRequest(quint8 command, const quint8* data, int count, quint8 type, quint8 index);
+    bool QueueWriteParam(const quint8* data, int count, quint8 type, quint8 index);
+    void QueueReadParam(quint8 type, quint8 index);
+    void QueueCommand(quint8 command, quint8 first, quint8 second);
+    void QueueShortRequest(quint8 command, quint8 type, quint8 index);
+    void QueueReadInfo(quint8 item);
+    void QueueLogin();
+    void ClearConfigQueue() { ConfigQueue.Clear(); }
+    void ClearControlQueue() { ControlQueue.Clear(); }
+    void ClearScriptQueue() { ScriptQueue.Clear(); }
+    void RecordRequests();
+    void InitDevice();
+
+    // ---- sending ---------------------------------------------------------
+    void SendNext();
+    // Throws TFrameError for a head that is no request.
+    void SendQueueHead();
+    void SendControlHead();
+
+    // ---- reply parsing ---------------------------------------------------
+    void ParseDirectReply(TIOUnit* sender, QByteArray& buffer);
+    void ParseRemoteReply(TIOUnit* sender, QByteArray& buffer);
+    void ParseNetFrames(QByteArray& buffer);
+    void OnConfigReply(const quint8* reply, int payloadLength);
+    // The receiver channel's packet callback (one checked frame).
+    void OnPacket(const quint8* data, int length);
+    // The adaptor's received chunks, collected into one buffer.
+    void CollectUsbFrames(const QList<QByteArray>& chunks);
+    void OnEchoFrame(const quint8* payload, int address, int length);
+    // Handlers that later links and pages fill; by default they only take
+    // the queue step.
+    std::function<void(const quint8* packet, int length)> ControlReplyHandler;
+    std::function<void(const quint8* reply, int length)> RemoteNodeReplyHandler;
+    void OnControlReply(const quint8* packet, int length);
+    void OnRemoteNodeReply(const quint8* reply, int length);
+
+    // ---- time-out and retries ----------------------------------------------
+    void StartResponseTimer();
+    void StopResponseTimer();
+    void EndTO();
+    void StartUdpTimeout();
+    void UdpTimeout();
+    bool IsIPLink() const { return PortName == "IP"; }
+    bool IsBatchRunning() { return Ui->IsBatchPageShown(); }
+    bool ResponseTimerActive() const { return Timer1.isActive(); }
+    QTimer Timer1;
+    // The batch continuation (ends the current object's run).
+    std::function<void(int code)> EndScriptObject;
+
+    // ---- device session ----------------------------------------------------
+    bool BeginSession();
+    void StartIdentification();
+    void OnInfoReply(const quint8* data, int count, int item);
+    void SerialReceived(quint32 serial);
+
+    // ---- pages -----------------------------------------------------------
+    TDevicePage* CurrentPage() const { return currentPage_; }
+    TDevicePage* CreateModelPage(int code);
+    void SetPage(TDevicePage* page);
+    // A new offline configuration of a model.
+    void CreateDeviceItemClick(int typeCode);
+
+    // ---- whole transfers -------------------------------------------------
+    void ActionLoadFromDeviceExecute();
+    void ActionSaveToDeviceExecute();
+    void ActionStopExecute();
+    void BeginReadAll();
+    void BeginWriteAll();
+    void StartTransfer();
+    void TXQueueIsEmptyEvent();
+    // False when the session could not start; the caller queues nothing then.
+    bool BeginSingleWrite();
+    void RunQueue();
+    void QueueFinished();
+    void EndReread();
+    // Link hooks of the other links (UDP module read and write, remote
+    // sessions through the receiver or the adaptor).
+    std::function<void()> UdpRead;
+    std::function<void()> UdpWrite;
+    std::function<void(int mode)> BeginSeance;
+
+    // ---- clock, identifier, codes ----------------------------------------
+    void BeginReadTime();
+    void EndReadTime();
+    void BeginWriteTime();
+    void EndWriteTime();
+    void BeginWriteID();
+    void EndWriteID();
+    void BeginWriteAccessCode();
+    // Writes a new remote access code (type 55).
+    void ChangeRemoteCode(quint32 code);
+    // Failure replies since the session began.
+    int FailedReplies = 0;
+    // A key read was answered "not read" (the wait window shows its hint).
+    std::function<void()> OnKeyNotRead;
+
+    // ---- the COM link ----------------------------------------------------
+    QString PortName;
+    TLinkState PortState = TLinkState::Closed;
+    QString ComStateText = "Откл.";
+    TIOUnit* IOUnit = nullptr;
+    bool ProgrammingMode = false;
+    bool Boot2File = false;
+    int ProgrammingCountdown = 0;
+    // The firmware page's data hook in programming mode.
+    std::function<void(TIOUnit*, QByteArray&)> BootDataHook;
+    std::function<void()> ShowBootNotice;
+    QTimer Timer2;  // link watchdog
+    // The network links; null when absent.
+    TFrameLink* UsbLink = nullptr;
+    TFrameLink* ReceiverChannel = nullptr;
+    std::function<void()> OpenReceiverChannel;
+    std::function<void()> CloseReceiverChannel;
+    std::function<void()> OpenUsb;
+    std::function<void()> CloseUsb;
+    std::function<void()> OpenUdp;
+    std::function<void()> CloseUdp;
+    // Receiver channel is up (Panel7 in the normal text colour on "IP").
+    bool ReceiverUp = false;
+
+    void SelectPort(const QString& name);
+    void OpenPort();
+    void ClosePort();
+    void HandlePortOpen();
+    void HandlePortError();
+    void HandlePortClose();
+    void AttachIOUnit();
+    void DetachIOUnit();
+    void FirstWriteDone(TIOUnit* sender);
+    void SetProgrammingMode(bool on);
+    void Timer2Timer();
+    void LogReceived(int count, const QByteArray& buffer);
+    void AutoSelectPort();
+    void PortFound(TComSearcher* searcher);
+    // The device path of the selected port name (settings "SerialComm").
+    QString PortDevicePath(const QString& name) const;
+
+    // ---- protocol log ------------------------------------------------------
+    void Log(const QString& text);
+    static QString TimePrefix();
+    void LogCommand(quint8 command, quint8 type, quint8 index);
+    // A line written while the pane is shown, without the time prefix.
+    void LogRaw(const QString& text);
+    // A line written even while the pane is hidden.
+    void LogAlways(const QString& text);
+
+Q_SIGNALS:
+    void logLine(const QString& line);
+    void logAppend(const QString& text);  // appended to the last line
+    void progressChanged(int position, int maximum);
+    void idleChanged(int idleFlag);
+    void linkStateChanged();
+    void namePanelChanged(const QString& text);
+    void pageChanged(TDevicePage* page);
+    void recordCountChanged(int count);
+
+private:
+    void RunContinuation();
+    void Defer(int delay, std::function<void()> step);
+    void DirectQueueStep(bool sentMeanwhile);
+    void HandleDirectFailure(quint8 code, quint8 command);
+    void DispatchDirect(quint8 command, quint8 type, quint8 index, const quint8* data, int count);
+    void BulkTransferEnd(quint8 index);
+    void AdvanceProgress();
+    NetRoute SelectedRoute(bool control) const;
+
+    TNullUi nullUi_;
+    QPointer<TDevicePage> currentPage_;
+    int idleFlag_ = 1;
+    int progressMax_ = 0;
+    int progressPos_ = 0;
+    QTimer sendTimer_;  // the waits before a resend
+    std::function<void()> pendingStep_;
+    quint64 sendCount_ = 0;  // requests sent so far
+    bool udpTimeout_ = false;
+    bool singleWriteCheck_ = false;
+    bool portOpen_ = false;
+};
+
+// A request at the head of a queue that is no request.
+class TFrameError : public std::runtime_error
+{
+public:
+    TFrameError() : std::runtime_error("Некорректный формат команды!") {}
+};

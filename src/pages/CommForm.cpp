@@ -1,0 +1,196 @@
+#include "pages/CommForm.h"
+
+#include "app/engine/SessionEngine.h"
+#include "pages/EditForm.h"
+#include "pages/PageHost.h"
+#include "protocol/Bytes.h"
+#include "protocol/Records.h"
+#include "protocol/Scrambler.h"
+
+#include <QFileDevice>
+#include <QSaveFile>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstring>
+
+TPageHost* TCommForm::DefaultHost = nullptr;
+
+const TRecordLayout* TConfigLayout::Find(quint8 type) const
+{
+    for (const TRecordLayout& r : Records)
+        if (r.Type == type)
+            return &r;
+    return nullptr;
+}
+
+TCommForm::TCommForm(TSessionEngine* main, const TConfigLayout* layout)
+    : TDevicePage(main), layout_(layout), host_(DefaultHost)
+{
+    if (layout_)
+        ConfigBlock.assign(size_t(layout_->ImageSize), 0);
+}
+
+TCommForm::~TCommForm()
+{
+    DetachTreeEvents();
+    for (const QPointer<TEditForm>& e : editors_) {
+        if (!e)
+            continue;
+        if (host_ && host_->ShownEditor() == e)
+            host_->ShowEditor(nullptr);
+        else
+            delete e.data();
+    }
+}
+
+// ---- tree ---------------------------------------------------------------------
+
+void TCommForm::BuildTree(QTreeWidget*) {}
+void TCommForm::TreeChange(QTreeWidgetItem*) {}
+void TCommForm::ControlViewChange(QTreeWidgetItem*) {}
+void TCommForm::TreeExpanding(QTreeWidgetItem*) {}
+int TCommForm::FillSetTypeNodes(QTreeWidgetItem*, int) { return 0; }
+
+void TCommForm::AttachTreeEvents()
+{
+    DetachTreeEvents();
+    if (!host_)
+        return;
+    QTreeWidget* tree = host_->TreeView1();
+    treeConnections_.push_back(connect(tree, &QTreeWidget::currentItemChanged, this,
+                                       [this](QTreeWidgetItem* node) { TreeChange(node); }));
+    treeConnections_.push_back(
+        connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { TreeExpanding(node); }));
+    treeConnections_.push_back(connect(host_->ControlView(), &QTreeWidget::currentItemChanged, this,
+                                       [this](QTreeWidgetItem* node) { ControlViewChange(node); }));
+}
+
+void TCommForm::DetachTreeEvents()
+{
+    for (const auto& c : treeConnections_)
+        disconnect(c);
+    treeConnections_.clear();
+}
+
+// ---- write callbacks (pages override what their editors use) ---------------------
+
+void TCommForm::WriteOutput(int, int) {}
+void TCommForm::WriteChannels(int, int) {}
+void TCommForm::WriteSystemSettings(int, int) {}
+void TCommForm::WriteInput(int, int) {}
+void TCommForm::WriteSetType(int, int) {}
+void TCommForm::WriteDescriptions(int, int) {}
+void TCommForm::WriteGateway(int, int) {}
+void TCommForm::WriteUser(int, int) {}
+void TCommForm::WriteExtDevice(int, int) {}
+void TCommForm::WriteTimer(int, int) {}
+void TCommForm::WriteAdditional(int, int) {}
+
+// ---- image -----------------------------------------------------------------------
+
+quint8* TCommForm::Record(quint8 type, int index)
+{
+    if (!layout_)
+        return nullptr;
+    const TRecordLayout* r = layout_->Find(type);
+    if (!r || index < 0 || index >= r->Count || r->Offset + (index + 1) * r->Size > int(ConfigBlock.size()))
+        return nullptr;
+    return ConfigBlock.data() + r->Offset + index * r->Size;
+}
+
+int TCommForm::StoreRecord(quint8 type, int index, const quint8* data, int count)
+{
+    quint8* record = Record(type, index);
+    if (!record || !layout_ || count <= 0)
+        return -1;
+    const int n = std::min(count, layout_->Find(type)->Size);
+    std::memcpy(record, data, size_t(n));
+    return n;
+}
+
+void TCommForm::QueueRead(quint8 type, int index)
+{
+    main_->QueueReadParam(type, quint8(index));
+}
+
+void TCommForm::QueueReadRange(quint8 type, int count)
+{
+    const TRecordLayout* r = layout_ ? layout_->Find(type) : nullptr;
+    const int n = r ? std::min(count, r->Count) : 0;
+    for (int i = 0; i < n; ++i)
+        QueueRead(type, i);
+}
+
+bool TCommForm::QueueWrite(quint8 type, int index)
+{
+    quint8* record = Record(type, index);
+    if (!record)
+        return false;
+    const int wire = layout_->Find(type)->BytesOnWire();
+    if (record + wire > ConfigBlock.data() + ConfigBlock.size())
+        return false;
+    return main_->QueueWriteParam(record, wire, type, quint8(index));
+}
+
+// ---- files -------------------------------------------------------------------------
+
+void TCommForm::SaveToFile(const QString& fileName)
+{
+    const QString failed = "Не удалось записать конфигурацию в файл:\n'" + fileName + "'!";
+    CfgFileHeader header;
+    header.InitCfgHeader();
+    header.SetVersion(2);
+    TScrambler scrambler;
+    header.SetSeed(scrambler.InitScrambler(TScrambler::kFileFactor));
+    header.SetTypeCode(main_->DeviceInfo.TypeCode());
+    std::vector<quint8> body = ConfigBlock;
+    scrambler.Scramble(body.data(), unsigned(body.size() / 2));
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw TFileError(failed);
+    // The file carries access codes: readable by its owner only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto write = [&](const quint8* p, qint64 n) {
+        return file.write(reinterpret_cast<const char*>(p), n) == n;
+    };
+    if (!write(header.Bytes.data(), CfgFileHeader::Size) || !write(body.data(), qint64(body.size())) ||
+        !write(main_->DeviceInfo.Data(), DeviceInfoRecord::Size) || !file.commit())
+        throw TFileError(failed);
+}
+
+void TCommForm::LoadFromStream(QIODevice& stream, bool format2, quint16 seed)
+{
+    const qint64 size = qint64(ConfigBlock.size());
+    const QByteArray image = stream.read(size);
+    if (image.size() < size)
+        throw TFileError("BadFormat4");
+    const QByteArray info = stream.read(DeviceInfoRecord::Size);
+    if (info.size() < DeviceInfoRecord::Size)
+        throw TFileError("BadFormat5");
+    std::vector<quint8> block(ConfigBlock.size());
+    std::memcpy(block.data(), image.constData(), block.size());
+    if (format2) {
+        TScrambler scrambler;
+        scrambler.ScramblerAddend = TScrambler::AddendFor(TScrambler::kFileFactor);
+        scrambler.ScrambleWithSeed(seed, block.data(), unsigned(block.size() / 2));
+    }
+    // Editors hold pointers into the image: it is overwritten, never replaced.
+    std::memcpy(ConfigBlock.data(), block.data(), block.size());
+    std::memcpy(main_->DeviceInfo.Data(), info.constData(), DeviceInfoRecord::Size);
+}
+
+// ---- editors ---------------------------------------------------------------------
+
+void TCommForm::AdoptEditor(TEditForm* editor)
+{
+    editors_.erase(std::remove_if(editors_.begin(), editors_.end(), [](const auto& p) { return p.isNull(); }),
+                   editors_.end());
+    editors_.emplace_back(editor);
+}
+
+void TCommForm::ShowEditor(TEditForm* editor)
+{
+    if (host_)
+        host_->ShowEditor(editor);
+}

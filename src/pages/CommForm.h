@@ -1,0 +1,113 @@
+#pragma once
+// The base of every device page.  A page holds one device model's
+// configuration image (ConfigBlock), described by a layout table: where each
+// parameter type's records lie, how large they are and how many bytes go on
+// the wire.  The base stores replies, queues reads and writes, writes and reads
+// the file body and hosts the page's editors from that table; a model class
+// keeps its table and only what truly differs.
+
+#include "app/engine/DevicePage.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class TEditForm;
+class TPageHost;
+
+// One parameter type in a configuration image.
+struct TRecordLayout
+{
+    quint8 Type = 0;
+    int Count = 1;       // records in the table
+    int Size = 0;        // bytes per record in the image
+    int Offset = 0;      // first byte of the table in the image
+    int WireSize = -1;   // bytes sent on a write (-1: Size)
+
+    int BytesOnWire() const { return WireSize < 0 ? Size : WireSize; }
+    int End() const { return Offset + Count * Size; }
+};
+
+struct TConfigLayout
+{
+    int ImageSize = 0;
+    std::vector<TRecordLayout> Records;
+
+    const TRecordLayout* Find(quint8 type) const;
+};
+
+class TCommForm : public TDevicePage
+{
+    Q_OBJECT
+public:
+    // The host that pages show their trees and editors in; set by the main
+    // window (tests set a THeadlessHost).
+    static TPageHost* DefaultHost;
+
+    TCommForm(TSessionEngine* main, const TConfigLayout* layout = nullptr);
+    ~TCommForm() override;
+
+    TPageHost* Host() const { return host_; }
+
+    // ---- the tree (node conventions in TreeNodes.h) ------------------------
+    virtual void BuildTree(QTreeWidget* tree);
+    virtual void TreeChange(QTreeWidgetItem* node);
+    virtual void ControlViewChange(QTreeWidgetItem* node);
+    virtual void TreeExpanding(QTreeWidgetItem* node);
+    virtual int FillSetTypeNodes(QTreeWidgetItem* parent, int partition);
+    // Installs TreeChange, TreeExpanding and ControlViewChange on the host's trees.
+    void AttachTreeEvents() override;
+    void DetachTreeEvents() override;
+
+    // ---- write callbacks of the editors (record index, second value) --------
+    virtual void WriteOutput(int index, int value);
+    virtual void WriteChannels(int index, int value);
+    virtual void WriteSystemSettings(int index, int value);
+    virtual void WriteInput(int index, int value);
+    virtual void WriteSetType(int index, int value);
+    virtual void WriteDescriptions(int index, int value);
+    virtual void WriteGateway(int index, int value);
+    virtual void WriteUser(int index, int value);
+    virtual void WriteExtDevice(int index, int value);
+    virtual void WriteTimer(int index, int value);
+    virtual void WriteAdditional(int index, int value);
+
+    // ---- the configuration image -----------------------------------------
+    const TConfigLayout* Layout() const { return layout_; }
+    std::vector<quint8> ConfigBlock;
+    // The record (type, index) inside the image, or null when the table has
+    // no such record.
+    quint8* Record(quint8 type, int index = 0);
+    // Copies a reply into its record: only the bytes that fit the record and
+    // that the reply carries; nothing when the index lies outside the table.
+    // Returns the number of bytes stored, -1 when nothing was stored.
+    int StoreRecord(quint8 type, int index, const quint8* data, int count);
+    void QueueRead(quint8 type, int index = 0);
+    // Reads indexes 0 .. count - 1 (count clamped to the table).
+    void QueueReadRange(quint8 type, int count);
+    // Writes the record's bytes on the wire; false when the record or its
+    // wire bytes do not lie inside the image.
+    bool QueueWrite(quint8 type, int index = 0);
+
+    // ---- configuration files -----------------------------------------------
+    // Header, scrambled image, identity record; written whole or not at all,
+    // readable by the owner only.  Throws TFileError with the message to show.
+    void SaveToFile(const QString& fileName) override;
+    // Reads the image and the identity record behind the header; nothing of
+    // the page or the identity changes unless both are complete.
+    void LoadFromStream(QIODevice& stream, bool format2, quint16 seed) override;
+
+    // ---- editors ---------------------------------------------------------
+    // The page owns every editor it opens; they are destroyed with it.
+    void AdoptEditor(TEditForm* editor);
+    void ShowEditor(TEditForm* editor);
+
+protected:
+    const TConfigLayout* layout_;
+    TPageHost* host_;
+    std::vector<QPointer<TEditForm>> editors_;
+    std::vector<QMetaObject::Connection> treeConnections_;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// The base of every editor page.  An editor is bound to records inside its
+// page's configuration image, changes them only in Apply and tells the page
+// through OnApplied, so that the page writes them to the device.  Validation
+// happens in Apply, before anything is stored: a failed Apply throws
+// TEditError and leaves the records exactly as they were.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <stdexcept>
+
+class QComboBox;
+class QLineEdit;
+class QTreeWidgetItem;
+class TCommForm;
+class TSessionEngine;
+
+// A refused value; Text names the parameter ("Ошибка параметра '...':\n...")
+// or is a plain reason.
+class TEditError : public std::runtime_error
+{
+public:
+    explicit TEditError(const QString& text) : std::runtime_error(text.toStdString()), Text(text) {}
+    QString Text;
+};
+
+class TEditForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // owner: the device page that opens the editor (may be null in tests).
+    explicit TEditForm(TCommForm* owner = nullptr);
+    ~TEditForm() override;
+
+    // Validates every field, stores, updates the node, clears Modified,
+    // calls OnApplied and then OnPartitionChanged when the partition changed.
+    virtual void Apply();
+    // Binds again with the arguments of the last bind.
+    virtual void Revert();
+
+    bool Modified = false;
+    int Tag = 0;          // the node kind this editor serves
+    int HelpContext = 0;  // help context for F1
+    std::function<void(int index, int value)> OnApplied;
+    std::function<void(int partition)> OnPartitionChanged;
+    std::function<void(int input, TEditForm* editor)> OnLinkedInputChanged;
+
+    TCommForm* Owner() const { return owner_; }
+    TSessionEngine* Main() const;
+
+    // "Ошибка параметра '" + caption + "':\n" + reason.
+    [[noreturn]] static void ParamError(const QString& caption, const QString& reason);
+    // The error prompt's text behind an Apply failure.
+    static QString CorrectOrRevertText(const QString& error);
+
+    // Fills a partition choice with the trimmed names of count NameSlots
+    // (17 bytes each); disabled when count is 0.
+    static void FillPartitionCombo(QComboBox* combo, const quint8* names, int count);
+    // Lets only the digits 0-9 (and editing keys) through; other keys beep.
+    static void MakeDigitsOnly(QLineEdit* edit);
+    // Reads a line edit as a non-negative decimal number.
+    static bool ReadNumber(const QLineEdit* edit, qint64* value);
+    // Every change of the given controls (and their children) sets Modified.
+    void WatchChanges(QWidget* root);
+    // "<" + (index + 1) + "> " + the trimmed name.
+    static void SetNodeText(QTreeWidgetItem* node, int index, const QString& name);
+
+    // A partition choice's change mark: 1 after the user changed it.
+    int PartitionChoiceTag = 0;
+
+private:
+    TCommForm* owner_;
+};

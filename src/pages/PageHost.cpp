@@ -1,0 +1,55 @@
+#include "pages/PageHost.h"
+
+#include "pages/EditForm.h"
+
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+THeadlessHost::THeadlessHost()
+    : panel_(new QWidget), tree_(new QTreeWidget), controlView_(new QTreeWidget)
+{
+    panel_->setLayout(new QVBoxLayout);
+}
+
+THeadlessHost::~THeadlessHost()
+{
+    delete shown_.data();
+    delete panel_;
+    delete tree_;
+    delete controlView_;
+}
+
+void THeadlessHost::ShowEditor(TEditForm* editor)
+{
+    if (editor == shown_)
+        return;
+    if (TEditForm* old = shown_) {
+        old->hide();
+        delete old;
+    }
+    shown_ = editor;
+    if (editor) {
+        if (!editor->parentWidget())
+            editor->setParent(panel_);
+        panel_->layout()->addWidget(editor);
+        editor->setVisible(true);
+    }
+}
+
+TEditForm* THeadlessHost::ShownEditor()
+{
+    return shown_;
+}
+
+void THeadlessHost::ListClick(QListWidget* list)
+{
+    QTreeWidgetItem* node = tree_->currentItem();
+    if (!node || !list->currentItem())
+        return;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (node->child(i)->text(0) == list->currentItem()->text()) {
+            tree_->setCurrentItem(node->child(i));
+            return;
+        }
+}

@@ -1,0 +1,96 @@
+#include "pages/TreeNodes.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QTreeWidget>
+#include <algorithm>
+
+namespace {
+enum Role : int {
+    RoleKind = Qt::UserRole + 1,
+    RoleState,
+    RoleImage,
+    RoleOverlay,
+};
+
+int IntData(const QTreeWidgetItem* node, int role, int def)
+{
+    if (!node)
+        return def;
+    const QVariant v = node->data(0, role);
+    return v.isValid() ? v.toInt() : def;
+}
+
+void SortChildren(QTreeWidgetItem* parent)
+{
+    QList<QTreeWidgetItem*> children = parent->takeChildren();
+    std::stable_sort(children.begin(), children.end(),
+                     [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return StateIndex(a) < StateIndex(b); });
+    parent->addChildren(children);
+    for (QTreeWidgetItem* c : children)
+        SortChildren(c);
+}
+}  // namespace
+
+int NodeKind(const QTreeWidgetItem* node) { return IntData(node, RoleKind, KindNone); }
+void SetNodeKind(QTreeWidgetItem* node, int kind) { node->setData(0, RoleKind, kind); }
+int StateIndex(const QTreeWidgetItem* node) { return IntData(node, RoleState, -1); }
+void SetStateIndex(QTreeWidgetItem* node, int state) { node->setData(0, RoleState, state); }
+int ImageIndex(const QTreeWidgetItem* node) { return IntData(node, RoleImage, -1); }
+void SetImageIndex(QTreeWidgetItem* node, int image) { node->setData(0, RoleImage, image); }
+int OverlayIndex(const QTreeWidgetItem* node) { return IntData(node, RoleOverlay, -1); }
+
+void SetOverlayIndex(QTreeWidgetItem* node, int overlay)
+{
+    node->setData(0, RoleOverlay, overlay);
+    // An inactive record is drawn greyed.
+    QFont font = node->font(0);
+    font.setItalic(overlay == kInactiveOverlay);
+    node->setFont(0, font);
+    if (overlay == kInactiveOverlay)
+        node->setForeground(0, QPalette().brush(QPalette::Disabled, QPalette::Text));
+    else
+        node->setData(0, Qt::ForegroundRole, QVariant());
+}
+
+void SetNodeActive(QTreeWidgetItem* node, bool active)
+{
+    SetOverlayIndex(node, active ? -1 : kInactiveOverlay);
+}
+
+QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text, int kind, int image,
+                         int state)
+{
+    auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    node->setText(0, text);
+    SetNodeKind(node, kind);
+    SetImageIndex(node, image);
+    SetStateIndex(node, state);
+    return node;
+}
+
+QString NumberedText(int number, const QString& name)
+{
+    return "<" + QString::number(number) + "> " + name;
+}
+
+int SiblingIndex(const QTreeWidgetItem* node)
+{
+    if (!node)
+        return -1;
+    if (QTreeWidgetItem* parent = node->parent())
+        return parent->indexOfChild(const_cast<QTreeWidgetItem*>(node));
+    if (QTreeWidget* tree = node->treeWidget())
+        return tree->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(node));
+    return -1;
+}
+
+void SortTreeByState(QTreeWidget* tree)
+{
+    SortChildren(tree->invisibleRootItem());
+}
+
+void DeleteChildren(QTreeWidgetItem* node)
+{
+    qDeleteAll(node->takeChildren());
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Configuration tree nodes.  A node carries its node kind (which is also the
+// kind of the editor opened for it), a state index (the record's index within
+// its kind and the sort key), an image index (the kind's picture) and an
+// overlay index (16 for an inactive record, -1 for none).
+
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+enum NodeKindValue : int {
+    KindNone = 0,
+    KindTimer = 1,
+    KindUser = 2,
+    KindArmingType = 3,
+    KindInput = 4,
+    KindOutput = 5,
+    KindGateway = 6,
+    KindChannel = 7,
+    KindSystem = 8,
+    KindExtDevice = 9,
+    KindList = 10,
+    KindDescriptions = 11,
+    KindInfo = 12,
+    KindAdditional = 13,
+    KindPartition = 14,
+    KindPartitions = 15,
+    KindGsm = 17,
+};
+constexpr int kInactiveOverlay = 16;
+
+int NodeKind(const QTreeWidgetItem* node);
+void SetNodeKind(QTreeWidgetItem* node, int kind);
+int StateIndex(const QTreeWidgetItem* node);
+void SetStateIndex(QTreeWidgetItem* node, int state);
+int ImageIndex(const QTreeWidgetItem* node);
+void SetImageIndex(QTreeWidgetItem* node, int image);
+int OverlayIndex(const QTreeWidgetItem* node);
+void SetOverlayIndex(QTreeWidgetItem* node, int overlay);
+// Overlay 16 when inactive, none when active.
+void SetNodeActive(QTreeWidgetItem* node, bool active);
+
+// A new node under parent (or at the top of the tree when parent is null).
+// The state index is -1 for nodes without one.
+QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text, int kind, int image,
+                         int state = -1);
+// "<" + number + "> " + name.
+QString NumberedText(int number, const QString& name);
+// The node's position among its siblings.
+int SiblingIndex(const QTreeWidgetItem* node);
+// Orders the siblings of every level by their state index, ascending (stable).
+void SortTreeByState(QTreeWidget* tree);
+void DeleteChildren(QTreeWidgetItem* node);
