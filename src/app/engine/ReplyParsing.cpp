@@ -3,6 +3,7 @@
 
 #include "app/engine/SessionEngine.h"
 
+#include "link/FrameLink.h"
 #include "link/IOUnit.h"
 #include "protocol/Bytes.h"
 #include "protocol/Crc16.h"
@@ -516,6 +517,16 @@ void TSessionEngine::OnEchoFrame(const quint8* payload, int address, int length)
     const quint8 b = payload[0];
     if (b <= 31 && ((b % 16) == 0 || (b % 16) == 15) && OnEcho)
         OnEcho(address, QString::number(address));
+}
+
+void TSessionEngine::ActionRefreshEchoListExecute()
+{
+    ControlQueue.Clear();
+    const QByteArray frame = BuildEchoSearchFrame(quint16(OwnNetAddress & kAddressMask));
+    if (UsbLink)
+        UsbLink->Send(frame);
+    if (LogShown)
+        LogRaw(">> " + HexLine(frame));
 }
 
 void TSessionEngine::OnControlReply(const quint8* packet, int length)

@@ -119,6 +119,8 @@ public:
     // The adaptor's received chunks, collected into one buffer.
     void CollectUsbFrames(const QList<QByteArray>& chunks);
     void OnEchoFrame(const quint8* payload, int address, int length);
+    // Sends the broadcast device search through the USB adaptor.
+    void ActionRefreshEchoListExecute();
     // Handlers that later links and pages fill; by default they only take
     // the queue step.
     std::function<void(const quint8* packet, int length)> ControlReplyHandler;
