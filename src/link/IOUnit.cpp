@@ -6,6 +6,19 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+
+namespace {
+// Whether the other end of the line has gone: a read then fails for ever.
+bool LineHungUp(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+}  // namespace
+
 TIOUnit::TIOUnit(QObject* parent) : QObject(parent)
 {
     idle_ = new QTimer(this);
@@ -46,6 +59,7 @@ bool TIOUnit::Open(const QString& devicePath, qint32 baud, QString* error)
         qCWarning(lcLink).noquote() << warning;
     devicePath_ = devicePath;
     errorReported_ = false;
+    ++openCount_;
     if (!TransmitBuffer.isEmpty())
         port_->write(TransmitBuffer);
     idle_->start(IdleOfferMs);
@@ -149,6 +163,10 @@ void TIOUnit::Deliver()
         hook(this, ReceiveBuffer);
         if (!self)
             return;
+        // QSerialPort does not emit readyRead again while a slot connected
+        // to it runs, so what came in the meantime may still wait there.
+        if (IsOpen())
+            held_.append(port_->readAll());
         if (held_.isEmpty())
             break;
     }
@@ -157,8 +175,25 @@ void TIOUnit::Deliver()
 
 void TIOUnit::PortErrorOccurred(int error)
 {
-    if (error == QSerialPort::NoError || quietErrors_ || errorReported_ || !IsOpen())
+    if (error == QSerialPort::NoError || quietErrors_ || !IsOpen())
+        return;
+    if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && LineHungUp(port_->handle()))) {
+        // A failed read or write: the next one is tried as usual.
+        port_->clearError();
+        return;
+    }
+    if (errorReported_)
         return;
     errorReported_ = true;
-    Q_EMIT portError(port_->errorString());
+    // The line has gone.  The port would keep signalling, so it is closed,
+    // but not from inside its own signal.
+    const QString message = error == QSerialPort::ResourceError ? port_->errorString()
+                                                                 : QString::fromLocal8Bit(std::strerror(EIO));
+    const int generation = openCount_;
+    QTimer::singleShot(0, this, [this, message, generation] {
+        if (generation != openCount_ || !IsOpen())
+            return;
+        Close();
+        Q_EMIT portError(message);
+    });
 }

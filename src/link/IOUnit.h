@@ -69,8 +69,9 @@ public:
     int IdleOfferMs = 4100;
 
 Q_SIGNALS:
-    // The port reported an error after opening (device unplugged ...);
-    // reported once per open.
+    // The line has gone after opening (device unplugged, the other side of
+    // a pseudo-terminal closed): the port has been closed already.  Failed
+    // single reads and writes are not reported; the next one is tried.
     void portError(const QString& message);
 
 private:
@@ -87,4 +88,5 @@ private:
     bool delivering_ = false;
     bool quietErrors_ = false;  // opening or closing: errors are part of the result
     bool errorReported_ = false;
+    int openCount_ = 0;
 };
