@@ -58,10 +58,10 @@ int main(int argc, char* argv[])
         QStringLiteral("record"),
         QStringLiteral("A parameter type of the model: TYPE:SIZE[:COUNT] (repeatable; replaces the default "
                        "model of the compact radio panel)."),
-        QStringLiteral("spec"));
+        QStringLiteral("text"));
     const QCommandLineOption stateOpt(QStringLiteral("state"),
                                       QStringLiteral("State record of a state block: BLOCK:HEX (repeatable)."),
-                                      QStringLiteral("spec"));
+                                      QStringLiteral("text"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Key bytes the reader gives, HEX."),
                                     QStringLiteral("hex"));
     const QCommandLineOption delayOpt(QStringLiteral("delay"), QStringLiteral("Reply delay in ms (default 20)."),
@@ -75,10 +75,10 @@ int main(int argc, char* argv[])
     TDeviceSimulator& dev = sim.Device;
     if (parser.isSet(recordOpt)) {
         QList<TSimRecordKind> model;
-        for (const QString& spec : parser.values(recordOpt)) {
-            const QStringList parts = spec.split(u':');
+        for (const QString& item : parser.values(recordOpt)) {
+            const QStringList parts = item.split(u':');
             if (parts.size() < 2 || parts.size() > 3)
-                Refuse(QStringLiteral("bad record: ") + spec);
+                Refuse(QStringLiteral("bad record: ") + item);
             model.append({quint8(Number(parts[0], "record type", 109)), int(Number(parts[1], "record size", TDeviceSimulator::MaxData)),
                           parts.size() == 3 ? int(Number(parts[2], "record count", 256)) : 1});
         }
@@ -93,11 +93,11 @@ int main(int argc, char* argv[])
         dev.Hardware = parser.value(hwOpt);
     if (parser.isSet(swOpt))
         dev.Software = parser.value(swOpt);
-    for (const QString& spec : parser.values(stateOpt)) {
-        const qsizetype colon = spec.indexOf(u':');
+    for (const QString& item : parser.values(stateOpt)) {
+        const qsizetype colon = item.indexOf(u':');
         if (colon < 1)
-            Refuse(QStringLiteral("bad state: ") + spec);
-        dev.StateRecords[quint8(Number(spec.left(colon), "state block", 255))] = FromHexLine(spec.mid(colon + 1));
+            Refuse(QStringLiteral("bad state: ") + item);
+        dev.StateRecords[quint8(Number(item.left(colon), "state block", 255))] = FromHexLine(item.mid(colon + 1));
     }
     if (parser.isSet(keyOpt))
         dev.KeyBytes = FromHexLine(parser.value(keyOpt));
