@@ -3,7 +3,9 @@
 // the identity probe 1B D0 04 07 00 00 E9 FE and waits up to 600 ms (ending
 // 50 ms after the line goes quiet) for exactly 10 bytes beginning 1B D0 06.
 // Runs asynchronously in the main thread; reports once through OnFound, then
-// deletes itself.
+// deletes itself (later, from the event loop).  A port that cannot be opened
+// or configured, that stays silent or gives another answer is reported with
+// an empty name; nothing is shown.
 
 #include <QByteArray>
 #include <QObject>
@@ -34,6 +36,10 @@ public:
     int TotalTimeoutMs = 600;
     int QuietTimeoutMs = 50;
 
+    // Whether an answer is the start of an identity reply: exactly 10 bytes
+    // beginning 1B D0 06.
+    static bool IsIdentityAnswer(const QByteArray& answer);
+
 private:
     void Finish(bool found);
     QString portName_;
@@ -42,5 +48,6 @@ private:
     QTimer* total_ = nullptr;
     QTimer* quiet_ = nullptr;
     QByteArray answer_;
+    bool started_ = false;
     bool finished_ = false;
 };

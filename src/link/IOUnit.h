@@ -3,8 +3,13 @@
 //
 // The link neither frames nor parses.  Received bytes are appended to
 // ReceiveBuffer and offered to the installed OnData hook, which erases what it
-// has consumed; bytes it leaves are offered again with the next delivery.
-// The unit is created once and kept across closing and re-opening the port.
+// has consumed; bytes it leaves are offered again with the next delivery, and
+// at the latest after IdleOfferMs without new bytes.  The unit is created once
+// and kept across closing and re-opening the port.
+//
+// OnData is never re-entered: bytes that arrive while it runs (a modal dialog
+// inside it spins the event loop) are held aside and offered right after it
+// returns.  Both hooks may replace or empty themselves while they run.
 
 #include <QByteArray>
 #include <QObject>
@@ -12,6 +17,7 @@
 #include <functional>
 
 class QSerialPort;
+class QTimer;
 
 class TIOUnit : public QObject
 {
@@ -22,10 +28,11 @@ public:
 
     // Opens a device path (a serial port or a pseudo-terminal) at the given
     // speed, 8 data bits, no parity, 1 stop bit, no flow control, RTS off,
-    // DTR on.  On failure returns false and sets *error to
-    // ", <step>, <system message>" (the step tag of the failing step), and
-    // the port stays closed.  Raising DTR is not possible on a
-    // pseudo-terminal: there it is only a warning.
+    // DTR on; a port open before is closed first.  On failure returns false
+    // and sets *error to ", <step>, <system message>" (the step tag of the
+    // failing step), and the port stays closed.  Raising DTR is not possible
+    // on a pseudo-terminal: there it is only a warning.  Bytes still waiting
+    // in TransmitBuffer from before are written once the port is open.
     bool Open(const QString& devicePath, qint32 baud, QString* error);
     // Drops DTR and closes; does nothing when closed.
     void Close();
@@ -40,7 +47,8 @@ public:
 
     // Received bytes not yet consumed by the hook.
     QByteArray ReceiveBuffer;
-    // Bytes handed to the port but not yet written.
+    // Bytes handed to the port but not yet written.  They stay here while the
+    // port is closed and go out with the next open.
     QByteArray TransmitBuffer;
 
     // Installed by whoever starts an exchange; may be replaced at any time.
@@ -49,20 +57,36 @@ public:
     std::function<void(TIOUnit* sender)> OnWriteDone;
 
     // Without an open port, everything written goes to this sink instead
-    // (in-memory tests of the session engine).
+    // (in-memory tests of the session engine); the write is then done at
+    // once and OnWriteDone is called before Send or Write returns.
     std::function<void(const QByteArray& bytes)> TestSink;
     // Appends bytes as if the port had received them and offers the buffer
     // to OnData.
     void InjectReceived(const QByteArray& bytes);
 
+    // While the port is open and no bytes come, unconsumed bytes are offered
+    // again after this long.
+    int IdleOfferMs = 4100;
+
 Q_SIGNALS:
-    // The port reported an error after opening (device unplugged ...).
+    // The line has gone after opening (device unplugged, the other side of
+    // a pseudo-terminal closed): the port has been closed already.  Failed
+    // single reads and writes are not reported; the next one is tried.
     void portError(const QString& message);
 
 private:
+    void Received(const QByteArray& bytes);
     void Deliver();
-    void Flush();
+    void Transmit(const QByteArray& bytes);
+    void ReadyRead();
+    void BytesWritten(qint64 count);
+    void PortErrorOccurred(int error);
     QSerialPort* port_ = nullptr;
+    QTimer* idle_ = nullptr;
     QString devicePath_;
+    QByteArray held_;  // arrived while OnData ran
     bool delivering_ = false;
+    bool quietErrors_ = false;  // opening or closing: errors are part of the result
+    bool errorReported_ = false;
+    int openCount_ = 0;
 };

@@ -1,0 +1,55 @@
+#pragma once
+// What every simulator transport shares: the device it serves and the timing
+// of its replies.  A transport takes bytes from its line, hands them to
+// Device and puts the resulting writes on the line in order, each after its
+// pause; the first write of a reply waits ReplyDelayMs.  The pseudo-terminal
+// transport (PtySimulator.h) is one; loopback sockets for the receiver and
+// the Ethernet module are meant to be others.
+
+#include "sim/DeviceSimulator.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <deque>
+
+class QTimer;
+
+class TSimTransport : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSimTransport(QObject* parent = nullptr);
+    ~TSimTransport() override;
+
+    TDeviceSimulator Device;
+    int ReplyDelayMs = 0;
+
+    // Writes scheduled but not yet on the line.
+    int PendingWrites() const { return int(queue_.size()); }
+
+Q_SIGNALS:
+    // A frame that arrived (ESC to CRC), after the device has taken it.
+    void frameReceived(const QByteArray& frame);
+    // Bytes just put on the line.
+    void bytesSent(const QByteArray& bytes);
+
+protected:
+    // Called by the transport with bytes from its line.
+    void Received(const QByteArray& bytes);
+    // Puts bytes on the line.
+    virtual void SendBytes(const QByteArray& bytes) = 0;
+    // Forgets writes not yet sent (the line has gone).
+    void DropPending();
+
+private:
+    struct Pending
+    {
+        QByteArray bytes;
+        qint64 due = 0;
+    };
+    void Pump();
+    std::deque<Pending> queue_;
+    QTimer* timer_ = nullptr;
+    QElapsedTimer clock_;
+};
