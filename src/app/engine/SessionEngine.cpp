@@ -20,6 +20,7 @@ TSessionEngine::TSessionEngine(QObject* parent) : QObject(parent), Ui(&nullUi_)
             EndTO();
     });
     sendTimer_.setSingleShot(true);
+    sendTimer_.setTimerType(Qt::PreciseTimer);
     connect(&sendTimer_, &QTimer::timeout, this, [this] {
         auto step = std::move(pendingStep_);
         pendingStep_ = nullptr;
