@@ -1,14 +1,14 @@
+#include "app/window/Application.h"
 #include "app/window/MainForm.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    for (const QString& arg : app.arguments())
+    TApplication app(argc, argv);
+    for (const QString& arg : app.arguments().mid(1))
         if (arg.toUpper().contains("-DEBUG"))
             DebugFlag = true;
     app.setApplicationName(QString::fromUtf8(kApplicationTitle));
+    RegisterAllPages();
     TMainForm form;
     form.show();
     return app.exec();

@@ -38,6 +38,8 @@ public:
     virtual void Apply();
     // Binds again with the arguments of the last bind.
     virtual void Revert();
+    // Status pages poll the device while shown; leaving one stops the polling.
+    virtual bool IsStatusPage() const { return false; }
 
     bool Modified = false;
     int Tag = 0;          // the node kind this editor serves

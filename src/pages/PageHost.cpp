@@ -2,9 +2,12 @@
 
 #include "pages/EditForm.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+QPointer<QLineEdit> TPageHost::TimeDeltaEdit;
 
 THeadlessHost::THeadlessHost()
     : panel_(new QWidget), tree_(new QTreeWidget), controlView_(new QTreeWidget)

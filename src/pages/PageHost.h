@@ -12,10 +12,15 @@ class QTreeWidget;
 class QWidget;
 class TEditForm;
 
+class QLineEdit;
+
 class TPageHost
 {
 public:
     virtual ~TPageHost() = default;
+    // The time editor's difference field while a time editor is open; the
+    // clock read writes the difference into it.
+    static QPointer<QLineEdit> TimeDeltaEdit;
     virtual QTreeWidget* TreeView1() = 0;
     virtual QTreeWidget* ControlView() = 0;
     // Shows an editor in the right panel; null hides the shown one.  The

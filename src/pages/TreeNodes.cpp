@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QPalette>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -19,6 +21,16 @@ int IntData(const QTreeWidgetItem* node, int role, int def)
         return def;
     const QVariant v = node->data(0, role);
     return v.isValid() ? v.toInt() : def;
+}
+
+void CollectExpanded(QTreeWidgetItem* parent, QSet<QTreeWidgetItem*>& expanded)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* c = parent->child(i);
+        if (c->isExpanded())
+            expanded.insert(c);
+        CollectExpanded(c, expanded);
+    }
 }
 
 void SortChildren(QTreeWidgetItem* parent)
@@ -87,7 +99,13 @@ int SiblingIndex(const QTreeWidgetItem* node)
 
 void SortTreeByState(QTreeWidget* tree)
 {
+    // Taking nodes out of the view forgets which were open: keep it.
+    QSet<QTreeWidgetItem*> expanded;
+    CollectExpanded(tree->invisibleRootItem(), expanded);
+    const QSignalBlocker block(tree);
     SortChildren(tree->invisibleRootItem());
+    for (QTreeWidgetItem* node : expanded)
+        node->setExpanded(true);
 }
 
 void DeleteChildren(QTreeWidgetItem* node)

@@ -1,9 +1,986 @@
 #include "app/window/MainForm.h"
 
+#include "app/engine/ModelTable.h"
+#include "app/engine/Settings.h"
+#include "app/window/ConfigTreeView.h"
+#include "link/IOUnit.h"
+#include "link/SerialPortList.h"
+#include "pages/CommForm.h"
+#include "pages/EditForm.h"
+#include "pages/SmallDialogs.h"
+#include "pages/TreeNodes.h"
+#include "protocol/ScriptFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidgetItemIterator>
+#include <QUrl>
+#include <QVBoxLayout>
+
 bool DebugFlag = false;
+int ApplicationTag = 0;
+
+namespace {
+QString Title()
+{
+    return QString::fromUtf8(kApplicationTitle);
+}
+
+int AbsoluteIndex(QTreeWidget* tree, QTreeWidgetItem* node)
+{
+    int i = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i)
+        if (*it == node)
+            return i;
+    return -1;
+}
+
+QTreeWidgetItem* NodeAt(QTreeWidget* tree, int index)
+{
+    int i = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i)
+        if (i == index)
+            return *it;
+    return nullptr;
+}
+
+int CountNodes(QTreeWidget* tree)
+{
+    int n = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++n;
+    return n;
+}
+
+QString ErrorText(const std::exception& e)
+{
+    if (auto* edit = dynamic_cast<const TEditError*>(&e))
+        return edit->Text;
+    if (auto* file = dynamic_cast<const TFileError*>(&e))
+        return file->Text;
+    return QString::fromUtf8(e.what());
+}
+}  // namespace
 
 TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
 {
-    setWindowTitle(QString::fromUtf8(kApplicationTitle));
-    resize(900, 640);
+    Main.SetUi(this);
+    TCommForm::DefaultHost = this;
+    BuildUi();
+    BuildMenus();
+    setWindowTitle(Title());
+
+    connect(&Main, &TSessionEngine::logLine, this, &TMainForm::AddLogLine);
+    connect(&Main, &TSessionEngine::logAppend, this, [this](const QString& text) {
+        QTextCursor cursor(Memo1->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    });
+    connect(&Main, &TSessionEngine::progressChanged, this, [this](int pos, int max) {
+        ProgressBar1->setMaximum(qMax(1, max));
+        ProgressBar1->setValue(pos);
+    });
+    connect(&Main, &TSessionEngine::linkStateChanged, this, &TMainForm::ShowLinkState);
+    connect(&Main, &TSessionEngine::namePanelChanged, NamePanel, &QLabel::setText);
+    connect(&Main, &TSessionEngine::idleChanged, this, &TMainForm::UpdateActions);
+    connect(&Main, &TSessionEngine::recordCountChanged, this,
+            [this](int n) { RecordLabel->setText("Идет запись " + QString::number(n)); });
+    Main.OnKeyNotRead = [this] {
+        if (ProgressForm)
+            ProgressForm->KeyNotRead();
+    };
+
+    Timer3.setInterval(3000);
+    ConnectionTimer.setInterval(10000);  // its handler does nothing
+    ScrollTimer.setInterval(100);
+    connect(&ScrollTimer, &QTimer::timeout, this, &TMainForm::ScrollTimerTimer);
+    ScrollTimer.start();
+    UpdateTimer.setInterval(150);
+    connect(&UpdateTimer, &QTimer::timeout, this, &TMainForm::UpdateActions);
+    UpdateTimer.start();
+
+    ShowHelp = [this](int context) {
+        const QString help = QCoreApplication::applicationDirPath() + "/Dornak.hlp";
+        if (!QFileInfo::exists(help)) {
+            ShowMessage("Файл справки не найден:\n'" + help + "'");
+            return;
+        }
+        Q_UNUSED(context);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    };
+    AskOpenFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), "Файлы конфигурации (*.vkf *.VKF)");
+    };
+    AskSaveFile = [this] {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({"Файлы конфигурации (*.vkf *.VKF)", "Текстовые файлы (*.txt *.TXT)"});
+        dialog.setDefaultSuffix("VKF");
+        connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(filter.startsWith("Текстовые") ? "TXT" : "VKF");
+        });
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    ShowEditor(nullptr);
+    Main.SetPage(nullptr);
+    if (TCommForm::DefaultHost == this)
+        TCommForm::DefaultHost = nullptr;
+    Main.SetUi(nullptr);
+}
+
+TCommForm* TMainForm::Page() const
+{
+    return dynamic_cast<TCommForm*>(Main.CurrentPage());
+}
+
+// ---- layout ---------------------------------------------------------------
+
+void TMainForm::BuildUi()
+{
+    resize(1000, 700);
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(2, 2, 2, 2);
+
+    auto* split = new QSplitter(Qt::Horizontal, central);
+    auto* left = new QWidget(split);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    SelectCombo = new QComboBox(left);
+    SelectCombo->addItems({"Конфигурация", "Обновление ПО\\Инициализация", "Состояние прибора"});
+    SelectCombo->setCurrentIndex(0);
+    connect(SelectCombo, &QComboBox::activated, this, [this] { SelectComboClick(); });
+    leftLayout->addWidget(SelectCombo);
+
+    PageControl1 = new QStackedWidget(left);
+    ConfTabSheet = new QWidget;
+    UpdTabSheet = new QWidget;
+    ContrTabSheet = new QWidget;
+    TreeView1Widget = new TConfigTreeView(ConfTabSheet);
+    TreeView1Widget->setIndentation(12);
+    TreeView1Widget->Changing = [this] { return TreeView1Changing(); };
+    TreeView1Widget->CanDrag = [](QTreeWidgetItem* node) {
+        const int image = ImageIndex(node);
+        return node->parent() && ImageIndex(node->parent()) == image && image >= 7 && image <= 11;
+    };
+    TreeView1Widget->DragStarted = [this] {
+        dragging_ = true;
+        dragNode_ = TreeView1Widget->currentItem();
+    };
+    TreeView1Widget->DragEnded = [this] {
+        dragging_ = false;
+        dragNode_ = nullptr;
+        TreeView1Widget->viewport()->update();
+    };
+    TreeView2 = new QTreeWidget(UpdTabSheet);
+    ControlViewWidget = new QTreeWidget(ContrTabSheet);
+    for (auto [sheet, tree] : {std::pair<QWidget*, QTreeWidget*>{ConfTabSheet, TreeView1Widget},
+                               {UpdTabSheet, TreeView2},
+                               {ContrTabSheet, ControlViewWidget}}) {
+        tree->setHeaderHidden(true);
+        auto* l = new QVBoxLayout(sheet);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(tree);
+        PageControl1->addWidget(sheet);
+    }
+    leftLayout->addWidget(PageControl1);
+
+    auto* right = new QWidget(split);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    NamePanel = new QLabel(right);
+    NamePanel->setFrameShape(QFrame::Panel);
+    rightLayout->addWidget(NamePanel);
+    Panel = new QWidget(right);
+    auto* panelLayout = new QVBoxLayout(Panel);
+    panelLayout->setContentsMargins(4, 4, 4, 4);
+    rightLayout->addWidget(Panel, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({300, 700});
+    outer->addWidget(split, 1);
+
+    Panel3 = new QWidget(central);
+    auto* logLayout = new QHBoxLayout(Panel3);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    Memo1 = new QPlainTextEdit(Panel3);
+    Memo1->setReadOnly(true);
+    Memo1->setMaximumBlockCount(20000);
+    Button1 = new QPushButton("Очистить", Panel3);
+    connect(Button1, &QPushButton::clicked, Memo1, &QPlainTextEdit::clear);
+    logLayout->addWidget(Memo1, 1);
+    logLayout->addWidget(Button1, 0, Qt::AlignTop);
+    Panel3->setVisible(false);
+    outer->addWidget(Panel3);
+    setCentralWidget(central);
+
+    Panel7 = new QLabel("COM1", this);
+    Panel7->setMinimumWidth(60);
+    ComStatePanel = new QLabel("Откл.", this);
+    ComStatePanel->setToolTip("Порт отключен");
+    Panel6 = new QWidget(this);
+    auto* bar = new QHBoxLayout(Panel6);
+    bar->setContentsMargins(0, 0, 0, 0);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setMaximumWidth(240);
+    RecordLabel = new QLabel("Запись", this);
+    RecordLabel->setStyleSheet("color: red; font-weight: bold;");
+    RecordLabel->setVisible(false);
+    statusBar()->addPermanentWidget(RecordLabel);
+    statusBar()->addPermanentWidget(ProgressBar1);
+    statusBar()->addWidget(ComStatePanel);
+}
+
+void TMainForm::BuildMenus()
+{
+    auto action = [this](const QString& text, const QKeySequence& key, auto handler) {
+        auto* a = new QAction(text, this);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    ActionLoadFromFile = action("Импортировать...", QKeySequence("Ctrl+L"), &TMainForm::ActionLoadFromFileExecute);
+    ActionLoadFromFile->setToolTip("Загрузить конфигурацию из файла");
+    ActionSaveToFile = action("Экспортировать...", QKeySequence("Ctrl+S"), &TMainForm::ActionSaveToFileExecute);
+    ActionSaveToFile->setToolTip("Сохранить конфигурацию в файл");
+    ActionSaveToFile->setEnabled(false);
+    ActionLoadFromDevice = action("Прочитать из прибора", QKeySequence("Ctrl+R"), [this] {
+        DevicesListExit();
+        Main.ActionLoadFromDeviceExecute();
+    });
+    ActionSaveToDevice = action("Записать в прибор", QKeySequence("Ctrl+W"), [this] { Main.ActionSaveToDeviceExecute(); });
+    ActionExit = action("Выход", QKeySequence("Alt+F4"), [this] { close(); });
+    ActionStop = action("Стоп", QKeySequence(), [this] { Main.ActionStopExecute(); });
+    ActionStop->setEnabled(false);
+    ActionOK = action("ОК", QKeySequence(), &TMainForm::ActionOKExecute);
+    ActionOK->setToolTip("Применить изменения");
+    ActionOK->setEnabled(false);
+    ActionCancel = action("Отмена  ", QKeySequence(), &TMainForm::ActionCancelExecute);
+    ActionCancel->setToolTip("Закрыть окно без применения изменений");
+    ActionCancel->setEnabled(false);
+    ActionApplyClose = action("ОК", QKeySequence(), [] {});
+    ActionApplyClose->setToolTip("Запомнить конфигурацию и закрыть окно конфигурирования");
+    ActionCancelClose = action("Отмена", QKeySequence(), [] {});
+    ActionCancelClose->setToolTip("Отменить изменения и закрыть окно конфигурирования");
+    for (QAction* a : {ActionApplyClose, ActionCancelClose}) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    }
+    ActionAbout = action("О программе...", QKeySequence(), &TMainForm::SetClick);
+    ActionHelpContext = action("Содержание", QKeySequence(), &TMainForm::ActionHelpContextExecute);
+    ActionHelpIContext = action("Справка", QKeySequence(Qt::Key_F1), &TMainForm::ActionHelpIContextExecute);
+    ActionCloseCfgAction = action("Закрыть конфигурацию", QKeySequence(), &TMainForm::ActionCloseCfgActionExecute);
+    ActionDoReadKey = action("Считать ключ", QKeySequence(), &TMainForm::ActionDoReadKeyExecute);
+    ActionBeginRecord = action("Начать запись", QKeySequence(), &TMainForm::ActionBeginRecordExecute);
+    ActionEndRecord = action("Завершить", QKeySequence(), &TMainForm::ActionEndRecordExecute);
+    ActionEndRecord->setVisible(false);
+    addAction(ActionHelpIContext);
+
+    QMenu* config = menuBar()->addMenu("Конфигурация");
+    config->addAction(ActionLoadFromDevice);
+    config->addAction(ActionSaveToDevice);
+    C1 = config->addMenu("Создать конфигурацию");
+    for (const ModelMenuItem& item : TModelTable::MenuItems()) {
+        if (item.Caption.isEmpty()) {
+            C1->addSeparator();
+            continue;
+        }
+        QAction* a = C1->addAction(item.Caption);
+        a->setData(item.TypeCode);
+        connect(a, &QAction::triggered, this, [this, code = item.TypeCode] { Main.CreateDeviceItemClick(code); });
+    }
+    config->addAction(ActionCloseCfgAction);
+    QMenu* scripts = config->addMenu("Скрипты");
+    scripts->addAction(ActionBeginRecord);
+    scripts->addAction(ActionEndRecord);
+    config->addSeparator();
+    config->addAction(ActionLoadFromFile);
+    config->addAction(ActionSaveToFile);
+    config->addSeparator();
+    config->addAction(ActionExit);
+
+    QMenu* edit = menuBar()->addMenu("Правка");
+    MenuApply = edit->addAction("Принять изменения", ActionOK, &QAction::trigger);
+    MenuRevert = edit->addAction("Отменить изменения", ActionCancel, &QAction::trigger);
+    menuBar()->addMenu("Связь");
+    QMenu* help = menuBar()->addMenu("?");
+    help->addAction(ActionHelpContext);
+    help->addAction(ActionAbout);
+
+    QToolBar* tools = addToolBar("Панель");
+    tools->setObjectName("ToolBar");
+    tools->addAction(ActionLoadFromDevice);
+    tools->addAction(ActionSaveToDevice);
+    tools->addAction(ActionStop);
+    tools->addSeparator();
+    tools->addAction(ActionLoadFromFile);
+    tools->addAction(ActionSaveToFile);
+    tools->addSeparator();
+    tools->addAction(ActionOK);
+    tools->addAction(ActionCancel);
+    addToolBarBreak();
+    QToolBar* link = addToolBar("Связь");
+    link->setObjectName("LinkBar");
+    link->addWidget(Panel7);
+    link->addWidget(Panel6);
+}
+
+QMenu* TMainForm::ConnectionMenu() const
+{
+    for (QAction* a : menuBar()->actions())
+        if (a->text() == "Связь")
+            return a->menu();
+    return nullptr;
+}
+
+// ---- lifecycle -----------------------------------------------------------------
+
+void TMainForm::FormCreate()
+{
+    Panel3->setVisible(DebugFlag);
+    Main.LogShown = DebugFlag;
+    auto settings = OpenSettings();
+    FirmwareDir = settings->value("Config/FirmwareDir").toString();
+    if (FirmwareDir.isEmpty())
+        FirmwareDir = QCoreApplication::applicationDirPath() + "/Firmware";
+    QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (appData.isEmpty())
+        appData = QCoreApplication::applicationDirPath();
+    PlacesDir = appData + "/VarskFyx/Places";
+    if (!QDir().mkpath(PlacesDir))
+        ShowMessage("Не удалось создать папку!");
+    TSerialPortList::Refresh(*settings);
+    Main.OwnNetAddress = 4095;
+    Main.Timer2.start();
+    ShowLinkState();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    ProgFormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::ProgFormClose()
+{
+    if (ProgressForm) {
+        ProgressForm->Timer1.stop();
+        ProgressForm->OnClosed = nullptr;
+        ProgressForm->deleteLater();
+        ProgressForm = nullptr;
+    }
+    Main.ClearConfigQueue();
+    Main.ClearControlQueue();
+    Main.SetIdleFlag(1);
+    Main.OnQueueEmpty = nullptr;
+    Main.StopResponseTimer();
+    Main.PortState = TLinkState::Closed;
+    ShowLinkState();
+    auto settings = OpenSettings();
+    settings->setValue("Config/FirmwareDir", FirmwareDir);
+}
+
+void TMainForm::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    Main.SelectPort(QString());
+    if (Main.IOUnit) {
+        Main.IOUnit->OnData = nullptr;
+        Main.IOUnit->OnWriteDone = nullptr;
+        Main.IOUnit->Close();
+    }
+    Main.Timer2.stop();
+    if (Main.CloseUsb)
+        Main.CloseUsb();
+    if (Main.CloseReceiverChannel)
+        Main.CloseReceiverChannel();
+}
+
+// ---- state shown -------------------------------------------------------------------
+
+void TMainForm::AddLogLine(const QString& line)
+{
+    Memo1->appendPlainText(line);
+}
+
+void TMainForm::ShowLinkState()
+{
+    Panel7->setText(Main.PortName);
+    QString colour;
+    switch (Main.PortState) {
+    case TLinkState::Open:
+        colour = palette().color(QPalette::WindowText).name();
+        break;
+    case TLinkState::Closed:
+        colour = "#808080";
+        break;
+    case TLinkState::Error:
+        colour = "#ff0000";
+        break;
+    }
+    Panel7->setStyleSheet("color: " + colour + ";");
+    ComStatePanel->setText(Main.ComStateText);
+}
+
+void TMainForm::UpdateActions()
+{
+    const bool busy = Main.IsBusy();
+    ActionLoadFromDevice->setEnabled(!busy);
+    ActionSaveToDevice->setEnabled(!busy);
+    ActionStop->setEnabled(busy);
+    const bool editable = editor_ && editor_->Modified && PageControl1->currentWidget() == ConfTabSheet;
+    ActionOK->setEnabled(editable);
+    ActionCancel->setEnabled(editable);
+    MenuApply->setEnabled(editable);
+    MenuRevert->setEnabled(editable);
+    const bool files = !Main.OnQueueEmpty && Mode() == 0;
+    ActionLoadFromFile->setEnabled(files);
+    ActionSaveToFile->setEnabled(files && Main.CurrentPage());
+    ActionBeginRecord->setVisible(!Main.Recording);
+    ActionEndRecord->setVisible(Main.Recording);
+}
+
+// ---- TPageHost ----------------------------------------------------------------
+
+QTreeWidget* TMainForm::TreeView1()
+{
+    return TreeView1Widget;
+}
+
+QTreeWidget* TMainForm::ControlView()
+{
+    return ControlViewWidget;
+}
+
+void TMainForm::ShowEditor(TEditForm* editor)
+{
+    if (editor == editor_)
+        return;
+    Panel->setUpdatesEnabled(false);
+    if (TEditForm* old = editor_) {
+        old->hide();
+        delete old;
+    }
+    editor_ = editor;
+    if (editor) {
+        editor->setParent(Panel);
+        Panel->layout()->addWidget(editor);
+        editor->setVisible(true);
+    }
+    Panel->setUpdatesEnabled(true);
+}
+
+TEditForm* TMainForm::ShownEditor()
+{
+    return editor_;
+}
+
+void TMainForm::ListClick(QListWidget* list)
+{
+    QTreeWidgetItem* node = TreeView1Widget->currentItem();
+    if (!node || !list->currentItem())
+        return;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (node->child(i)->text(0) == list->currentItem()->text()) {
+            TreeView1Widget->setCurrentItem(node->child(i));
+            return;
+        }
+}
+
+QString TMainForm::OutputPresetsDir()
+{
+    return QFileInfo(PlacesDir).path() + "/CfgOutsPresets/" + QString::number(Main.DeviceInfo.TypeCode()) +
+           "/Presets";
+}
+
+void TMainForm::StartCodeRead(int mode)
+{
+    if (ProgressForm)
+        return;
+    auto* form = new TProgressForm(&Main, this);
+    ProgressForm = form;
+    // The user the selected node stands for: its state index is the user's number.
+    QTreeWidgetItem* node = TreeView1Widget->currentItem();
+    const int user = node ? qMax(0, StateIndex(node)) : 0;
+    form->Timer1.setInterval(Main.IsIPLink() ? 10000 : 1000);
+    form->OnClosed = [this, form] {
+        ProgressForm = nullptr;
+        form->deleteLater();
+        Main.ClearConfigQueue();
+        Main.ClearControlQueue();
+        Main.SetIdleFlag(1);
+        Main.OnQueueEmpty = nullptr;
+        Main.StopResponseTimer();
+    };
+    form->SetMode(mode, user);
+    form->show();
+    form->Tick();
+    form->Timer1.start();
+}
+
+void TMainForm::DoReadCodeClick()
+{
+    StartCodeRead(3);
+}
+
+void TMainForm::ActionDoReadKeyExecute()
+{
+    StartCodeRead(Main.IsIPLink() ? 21 : 1);
+}
+
+// ---- TEngineUi -----------------------------------------------------------------
+
+std::optional<QString> TMainForm::AskAccessCode()
+{
+    TRegForm dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.PasswordEdit->text();
+}
+
+std::optional<QString> TMainForm::AskText(const QString& prompt, bool password)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, Title(), prompt,
+                                               password ? QLineEdit::Password : QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+bool TMainForm::AskYesNo(const QString& text)
+{
+    return QMessageBox::question(this, Title(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TMainForm::ShowMessage(const QString& text)
+{
+    QMessageBox::information(this, Title(), text);
+}
+
+void TMainForm::Beep()
+{
+    QApplication::beep();
+}
+
+int TMainForm::Mode()
+{
+    return SelectCombo->currentIndex();
+}
+
+bool TMainForm::ApplyPendingEdit()
+{
+    if (!TreeView1Widget->currentItem() || !editor_ || !editor_->Modified)
+        return true;
+    try {
+        editor_->Apply();
+        return true;
+    } catch (const std::exception& e) {
+        if (!AskYesNo(TEditForm::CorrectOrRevertText(ErrorText(e))) && editor_)
+            editor_->Revert();
+        return false;
+    }
+}
+
+void TMainForm::SetEditorModified()
+{
+    if (editor_)
+        editor_->Modified = true;
+}
+
+void TMainForm::ClearTree()
+{
+    TreeView1Widget->clear();
+}
+
+void TMainForm::RebuildTree()
+{
+    TCommForm* page = Page();
+    const int selected = AbsoluteIndex(TreeView1Widget, TreeView1Widget->currentItem());
+    TreeView1Widget->Changing = nullptr;
+    if (page)
+        page->DetachTreeEvents();
+    struct Restore
+    {
+        TMainForm* self;
+        ~Restore()
+        {
+            self->TreeView1Widget->setUpdatesEnabled(true);
+            self->TreeView1Widget->Changing = [s = self] { return s->TreeView1Changing(); };
+        }
+    } restore{this};
+    TreeView1Widget->setUpdatesEnabled(false);
+    TreeView1Widget->clear();
+    if (page)
+        page->BuildTree(TreeView1Widget);
+    SortTreeByState(TreeView1Widget);
+    TreeView1Widget->setUpdatesEnabled(true);
+    if (page)
+        page->AttachTreeEvents();
+    if (selected >= 0 && selected < CountNodes(TreeView1Widget)) {
+        TreeView1Widget->setFocus();
+        TreeView1Widget->setCurrentItem(NodeAt(TreeView1Widget, selected));
+    }
+}
+
+void TMainForm::PageAttached(TDevicePage*) {}
+
+bool TMainForm::ShowTimeDelta(const QString& text)
+{
+    if (!TPageHost::TimeDeltaEdit)
+        return false;
+    TPageHost::TimeDeltaEdit->setText(text);
+    return true;
+}
+
+// ---- tree guard, OK and Cancel ----------------------------------------------------
+
+bool TMainForm::ApplyWithPrompt(TEditForm* editor)
+{
+    try {
+        editor->Apply();
+        return true;
+    } catch (const std::exception& e) {
+        if (AskYesNo(TEditForm::CorrectOrRevertText(ErrorText(e))))
+            return false;
+        if (editor_)
+            editor->Revert();
+        return true;
+    }
+}
+
+bool TMainForm::TreeView1Changing()
+{
+    const bool statusPage = editor_ && editor_->IsStatusPage();
+    if (Main.IsBusy() && !statusPage)
+        return false;
+    if (!TreeView1Widget->currentItem())
+        return true;
+    if (!editor_ || !editor_->Modified) {
+        if (statusPage) {
+            Main.SetIdleFlag(1);
+            Main.ClearConfigQueue();
+            Main.ClearControlQueue();
+        }
+        return true;
+    }
+    if (ApplicationTag != 0)
+        return ApplyWithPrompt(editor_);
+    Beep();
+    if (AskYesNo("Имеются несохраненные изменения конфигурации. Применить?"))
+        return ApplyWithPrompt(editor_);
+    return true;
+}
+
+void TMainForm::ActionOKExecute()
+{
+    if (!editor_ || !editor_->Modified)
+        return;
+    try {
+        editor_->Apply();
+        if (Main.Recording)
+            Main.RecordRequests();
+    } catch (const std::exception& e) {
+        if (!AskYesNo(TEditForm::CorrectOrRevertText(ErrorText(e))) && editor_)
+            editor_->Revert();
+    }
+}
+
+void TMainForm::ActionCancelExecute()
+{
+    if (editor_)
+        editor_->Revert();
+}
+
+void TMainForm::ActionCloseCfgActionExecute()
+{
+    ShowEditor(nullptr);
+    TreeView1Widget->clear();
+    Main.SetPage(nullptr);
+    SelectComboClick();
+}
+
+void TMainForm::ScrollTimerTimer()
+{
+    if (!dragging_)
+        return;
+    QTreeWidget* tree = TreeView1Widget;
+    const QPoint p = tree->viewport()->mapFromGlobal(QCursor::pos());
+    const int height = tree->viewport()->height();
+    const bool inside = p.x() >= 0 && p.x() < tree->viewport()->width();
+    const bool top = p.y() > 0 && p.y() < 30;
+    const bool bottom = p.y() > height - 16 - 30 && p.y() < height;
+    if (edgeCount_ > 10 && inside && (top || bottom)) {
+        QScrollBar* bar = tree->verticalScrollBar();
+        const int step = top ? -1 : 1;
+        bar->setValue(bar->value() + step);
+        if (p.x() != lastCursor_.x())
+            bar->setValue(bar->value() + step);
+        if (tree->itemAt(p))
+            restCount_ = 0;
+    }
+    edgeCount_ = (top || bottom) ? edgeCount_ + 1 : 0;
+    if (inside && restCount_ > 10)
+        if (QTreeWidgetItem* node = tree->itemAt(p); node && node->childCount() > 0 && !node->isExpanded())
+            node->setExpanded(true);
+    restCount_ = p == lastCursor_ ? restCount_ + 1 : 0;
+    lastCursor_ = p;
+}
+
+// ---- files -------------------------------------------------------------------------
+
+void TMainForm::ActionLoadFromFileExecute()
+{
+    const QString name = AskOpenFile();
+    if (!name.isEmpty())
+        ImportFile(name);
+}
+
+void TMainForm::ActionSaveToFileExecute()
+{
+    if (!Main.CurrentPage())
+        return;
+    const QString name = AskSaveFile();
+    if (!name.isEmpty())
+        ExportFile(name);
+}
+
+bool TMainForm::ImportFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessage(file.errorString());
+        return false;
+    }
+    const DeviceInfoRecord infoBefore = Main.DeviceInfo;
+    const auto zonesBefore = Main.ZoneFunctionCodes;
+    TDevicePage* fresh = nullptr;
+    try {
+        const QByteArray head = file.read(CfgFileHeader::Size);
+        if (head.size() < CfgFileHeader::Size)
+            throw TFileError("BadFormat1");
+        CfgFileHeader header;
+        std::memcpy(header.Bytes.data(), head.constData(), CfgFileHeader::Size);
+        if (!header.SignatureValid())
+            throw TFileError("BadFormat2");
+        if (header.Version() != 1 && header.Version() != 2)
+            throw TFileError("BadFormat3");
+        int code = header.TypeCode();
+        if (header.Version() == 1) {
+            if (!file.seek(CfgFileHeader::Size + kPanelConfigImageSize))
+                throw TFileError("BadFormat5");
+            const QByteArray info = file.read(DeviceInfoRecord::Size);
+            if (info.size() < DeviceInfoRecord::Size)
+                throw TFileError("BadFormat5");
+            code = GetLe16(reinterpret_cast<const quint8*>(info.constData()) + 12);
+            file.seek(CfgFileHeader::Size);
+        }
+        ShowEditor(nullptr);
+        // A new page takes the file; the configuration on screen stays
+        // current until the file has loaded whole.
+        fresh = TModelTable::Create(code, &Main);
+        if (!fresh) {
+            ShowMessage(TModelTable::RefusalMessage(code));
+            throw TFileError("BadFormat");
+        }
+        fresh->TypeCode = code;
+        fresh->InitDefaults();
+        fresh->LoadFromStream(file, header.Version() == 2, header.Seed());
+        Main.SetPage(fresh);
+        TDevicePage* page = fresh;
+        fresh = nullptr;
+        PageAttached(page);
+        page->AttachTreeEvents();
+        page->OnQueueEmpty();
+        NamePanel->setText(Main.DeviceInfo.NamePanelText());
+        return true;
+    } catch (const std::exception&) {
+        delete fresh;
+        Main.DeviceInfo = infoBefore;
+        Main.ZoneFunctionCodes = zonesBefore;
+        Beep();
+        Main.OnQueueEmpty = nullptr;
+        Main.SetIdleFlag(1);
+        ShowMessage("Не удалось загрузить конфигурацию из файла:\n'" + fileName + "'!");
+        return false;
+    }
+}
+
+bool TMainForm::ExportFile(const QString& fileName)
+{
+    TDevicePage* page = Main.CurrentPage();
+    if (!page)
+        return false;
+    try {
+        if (QFileInfo(fileName).suffix().toUpper() == "TXT")
+            page->SaveReport(fileName);
+        else
+            page->SaveToFile(fileName);
+        return true;
+    } catch (const std::exception& e) {
+        Beep();
+        ShowMessage(ErrorText(e));
+        return false;
+    }
+}
+
+// ---- modes and service commands --------------------------------------------------
+
+void TMainForm::LeaveFirmwareUpdate()
+{
+    if (Main.ProgrammingMode)
+        Main.SetProgrammingMode(false);
+    if (FirmwarePage)
+        FirmwarePage->hide();
+}
+
+void TMainForm::ShowFirmwarePage()
+{
+    if (!FirmwarePage && CreateFirmwarePage)
+        FirmwarePage = CreateFirmwarePage();
+    if (!FirmwarePage)
+        return;
+    FirmwarePage->setParent(Panel);
+    Panel->layout()->addWidget(FirmwarePage);
+    FirmwarePage->setVisible(true);
+}
+
+void TMainForm::SelectComboClick()
+{
+    if (Main.IsBusy())
+        Main.ActionStopExecute();
+    switch (SelectCombo->currentIndex()) {
+    case 0:
+        LeaveFirmwareUpdate();
+        ShowEditor(nullptr);
+        if (TreeView1Widget->topLevelItemCount() > 0) {
+            TreeView1Widget->setCurrentItem(nullptr);
+            TreeView1Widget->setCurrentItem(TreeView1Widget->topLevelItem(0));
+        }
+        PageControl1->setCurrentWidget(ConfTabSheet);
+        Main.OnQueueEmpty = nullptr;
+        if (Main.DirectFraming)
+            Main.OpenPort();
+        break;
+    case 2:
+        LeaveFirmwareUpdate();
+        ShowEditor(nullptr);
+        PageControl1->setCurrentWidget(ContrTabSheet);
+        PageControl1Change();
+        if (Main.DirectFraming)
+            Main.OpenPort();
+        break;
+    default:
+        LeaveFirmwareUpdate();
+        ShowEditor(nullptr);
+        ShowFirmwarePage();
+        PageControl1->setCurrentWidget(UpdTabSheet);
+        break;
+    }
+    PageControl1->repaint();
+}
+
+void TMainForm::PageControl1Change()
+{
+    if (PageControl1->currentWidget() != ContrTabSheet)
+        return;
+    if (TCommForm* page = Page())
+        page->ControlViewChange(ControlViewWidget->topLevelItem(0));
+}
+
+int TMainForm::HelpContextForFocus()
+{
+    if (ControlViewWidget->hasFocus())
+        return 34;
+    if (!TreeView1Widget->hasFocus())
+        return 0;
+    if (editor_ && editor_->HelpContext != 0)
+        return editor_->HelpContext;
+    QTreeWidgetItem* node = TreeView1Widget->currentItem();
+    if (!node)
+        return 0;
+    switch (ImageIndex(node)) {
+    case 4: return 16;
+    case 5: return 17;
+    case 7: return 43;
+    case 8: return 18;
+    case 9: return 19;
+    case 10: return 48;
+    case 11: return 33;
+    case 12: return 71;
+    case 14: return 81;
+    default: return 0;
+    }
+}
+
+void TMainForm::ActionHelpContextExecute()
+{
+    ShowHelp(0);
+}
+
+void TMainForm::ActionHelpIContextExecute()
+{
+    if (const int context = HelpContextForFocus())
+        ShowHelp(context);
+}
+
+void TMainForm::DevicesListExit() {}
+
+void TMainForm::ActionBeginRecordExecute()
+{
+    RecordLabel->setText("Запись");
+    RecordLabel->setVisible(true);
+    Main.Recording = true;
+    Main.ClearScriptQueue();
+}
+
+void TMainForm::ActionEndRecordExecute()
+{
+    RecordLabel->setVisible(false);
+    Main.Recording = false;
+    QSaveFile file(PlacesDir + "/record.sc");
+    if (!file.open(QIODevice::WriteOnly) || file.write(SerializeScript(Main.ScriptQueue)) < 0 || !file.commit())
+        ShowMessage(file.errorString());
+}
+
+void TMainForm::SetClick()
+{
+    TAboutBox box(this);
+    box.exec();
 }

@@ -1,14 +1,189 @@
 #pragma once
-#include <QMainWindow>
+// The main window: the configuration tree, the editor panel, the log pane,
+// the network bar and the menus.  It owns the session engine and shows its
+// state; it answers the engine's questions with dialogs (TEngineUi) and hosts
+// the device pages' trees and editors (TPageHost).
 
-// The main window of the configurator.
-class TMainForm : public QMainWindow
+#include "app/engine/EngineUi.h"
+#include "app/engine/SessionEngine.h"
+#include "pages/EditForm.h"
+#include "pages/PageHost.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCommForm;
+class TConfigTreeView;
+class TEditForm;
+class TProgressForm;
+
+extern bool DebugFlag;
+// The value a host passed when it initialised the configurator (0 stand-alone).
+extern int ApplicationTag;
+extern const char* const kApplicationTitle;
+
+class TMainForm : public QMainWindow, public TEngineUi, public TPageHost
 {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* owner = nullptr);
-};
+    ~TMainForm() override;
 
-extern bool DebugFlag;
-// The application title the windows and message boxes carry.
-inline const char* const kApplicationTitle = "Tovrin Fyx ПО - Конфигурирование объектового прибора";
+    TSessionEngine Main;
+
+    // ---- components --------------------------------------------------------
+    TConfigTreeView* TreeView1Widget = nullptr;
+    QTreeWidget* TreeView2 = nullptr;
+    QTreeWidget* ControlViewWidget = nullptr;
+    QStackedWidget* PageControl1 = nullptr;
+    QWidget* ConfTabSheet = nullptr;
+    QWidget* UpdTabSheet = nullptr;
+    QWidget* ContrTabSheet = nullptr;
+    QComboBox* SelectCombo = nullptr;
+    QLabel* NamePanel = nullptr;
+    QWidget* Panel = nullptr;  // the editor panel
+    QWidget* Panel3 = nullptr;  // the protocol log pane
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Panel7 = nullptr;  // the link label
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* ComStatePanel = nullptr;
+    QLabel* RecordLabel = nullptr;
+    QWidget* Panel6 = nullptr;  // the network bar
+    QTimer Timer3;
+    QTimer ScrollTimer;
+    QTimer ConnectionTimer;
+    QTimer UpdateTimer;  // runs the actions' update handlers
+
+    QAction* ActionLoadFromFile = nullptr;
+    QAction* ActionSaveToFile = nullptr;
+    QAction* ActionLoadFromDevice = nullptr;
+    QAction* ActionSaveToDevice = nullptr;
+    QAction* ActionExit = nullptr;
+    QAction* ActionStop = nullptr;
+    QAction* ActionOK = nullptr;
+    QAction* ActionCancel = nullptr;
+    QAction* ActionApplyClose = nullptr;
+    QAction* ActionCancelClose = nullptr;
+    QAction* ActionAbout = nullptr;
+    QAction* ActionHelpContext = nullptr;
+    QAction* ActionHelpIContext = nullptr;
+    QAction* ActionCloseCfgAction = nullptr;
+    QAction* ActionDoReadKey = nullptr;
+    QAction* ActionBeginRecord = nullptr;
+    QAction* ActionEndRecord = nullptr;
+    QMenu* C1 = nullptr;  // "Создать конфигурацию"
+    QAction* MenuApply = nullptr;   // "Правка": "Принять изменения"
+    QAction* MenuRevert = nullptr;  // "Правка": "Отменить изменения"
+
+    QString PlacesDir;
+    QString FirmwareDir;
+
+    // ---- lifecycle ---------------------------------------------------------
+    void FormCreate();
+    void ProgFormClose();
+    void FormDestroy();
+
+    // ---- TPageHost -------------------------------------------------------
+    QTreeWidget* TreeView1() override;
+    QTreeWidget* ControlView() override;
+    void ShowEditor(TEditForm* editor) override;
+    TEditForm* ShownEditor() override;
+    void ListClick(QListWidget* list) override;
+    QString OutputPresetsDir() override;
+    void DoReadCodeClick() override;
+    void ActionDoReadKeyExecute() override;
+
+    // ---- TEngineUi -------------------------------------------------------
+    std::optional<QString> AskAccessCode() override;
+    std::optional<QString> AskText(const QString& prompt, bool password) override;
+    bool AskYesNo(const QString& text) override;
+    void ShowMessage(const QString& text) override;
+    void Beep() override;
+    int Mode() override;
+    bool ApplyPendingEdit() override;
+    void SetEditorModified() override;
+    void HideEditor() override { ShowEditor(nullptr); }
+    bool IsBatchPageShown() override { return false; }
+    void ClearTree() override;
+    void RebuildTree() override;
+    void PageAttached(TDevicePage* page) override;
+    bool ShowTimeDelta(const QString& text) override;
+
+    // ---- configuration tree and editors ----------------------------------
+    bool TreeView1Changing();
+    void ActionOKExecute();
+    void ActionCancelExecute();
+    void ActionCloseCfgActionExecute();
+    // Apply with the correct-or-revert prompt; false when the user stays to
+    // correct the value.
+    bool ApplyWithPrompt(TEditForm* editor);
+    void ScrollTimerTimer();
+
+    // ---- files -----------------------------------------------------------
+    void ActionLoadFromFileExecute();
+    void ActionSaveToFileExecute();
+    // The import of a configuration file; true when it loaded.
+    bool ImportFile(const QString& fileName);
+    // The export: a text report for ".txt", else a configuration file.
+    bool ExportFile(const QString& fileName);
+
+    // ---- modes and service commands --------------------------------------
+    void SelectComboClick();
+    void PageControl1Change();
+    void ActionHelpContextExecute();
+    void ActionHelpIContextExecute();
+    // The help context F1 opens for the focused tree (0: none).
+    int HelpContextForFocus();
+    void DevicesListExit();
+    void ActionBeginRecordExecute();
+    void ActionEndRecordExecute();
+    void SetClick();
+    // Replaceable in tests: what opens the help file with a context.
+    std::function<void(int context)> ShowHelp;
+    // Replaceable in tests: the file dialogs (empty text: cancelled).
+    std::function<QString()> AskOpenFile;
+    std::function<QString()> AskSaveFile;
+
+    // The firmware page's place in the right panel.
+    QWidget* FirmwarePage = nullptr;
+    std::function<QWidget*()> CreateFirmwarePage;
+
+    QPointer<TProgressForm> ProgressForm;
+    QMenu* ConnectionMenu() const;  // "Связь"
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildUi();
+    void BuildMenus();
+    void UpdateActions();
+    void ShowLinkState();
+    void LeaveFirmwareUpdate();
+    void ShowFirmwarePage();
+    void StartCodeRead(int mode);
+    void AddLogLine(const QString& line);
+    TCommForm* Page() const;
+
+    QPointer<TEditForm> editor_;
+    bool destroyed_ = false;
+    // Dragging state.
+    bool dragging_ = false;
+    QTreeWidgetItem* dragNode_ = nullptr;
+    QPoint lastCursor_;
+    int edgeCount_ = 0;
+    int restCount_ = 0;
+};
