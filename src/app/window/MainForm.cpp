@@ -44,11 +44,12 @@
 
 bool DebugFlag = false;
 int ApplicationTag = 0;
+QString ApplicationTitle = QString::fromUtf8(kApplicationTitle);
 
 namespace {
 QString Title()
 {
-    return QString::fromUtf8(kApplicationTitle);
+    return ApplicationTitle;
 }
 
 int AbsoluteIndex(QTreeWidget* tree, QTreeWidgetItem* node)
@@ -292,9 +293,9 @@ void TMainForm::BuildMenus()
     ActionCancel = action("Отмена  ", QKeySequence(), &TMainForm::ActionCancelExecute);
     ActionCancel->setToolTip("Закрыть окно без применения изменений");
     ActionCancel->setEnabled(false);
-    ActionApplyClose = action("ОК", QKeySequence(), [] {});
+    ActionApplyClose = action("ОК", QKeySequence(), &TMainForm::ActionApplyCloseExecute);
     ActionApplyClose->setToolTip("Запомнить конфигурацию и закрыть окно конфигурирования");
-    ActionCancelClose = action("Отмена", QKeySequence(), [] {});
+    ActionCancelClose = action("Отмена", QKeySequence(), &TMainForm::ActionCancelCloseExecute);
     ActionCancelClose->setToolTip("Отменить изменения и закрыть окно конфигурирования");
     for (QAction* a : {ActionApplyClose, ActionCancelClose}) {
         a->setVisible(false);
@@ -393,6 +394,39 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     ProgFormClose();
     QMainWindow::closeEvent(event);
+    Q_EMIT closed();
+}
+
+int TMainForm::ShowModal()
+{
+    ModalResult = 2;  // the close button
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    const auto connection = connect(this, &TMainForm::closed, &loop, &QEventLoop::quit);
+    show();
+    loop.exec();
+    disconnect(connection);
+    setWindowModality(Qt::NonModal);
+    return ModalResult;
+}
+
+void TMainForm::ActionApplyCloseExecute()
+{
+    ActionOKExecute();
+    const auto answer = QMessageBox::question(this, Title(), "Запомнить новую конфигурацию объектового прибора?",
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return;
+    ModalResult = answer == QMessageBox::Yes ? 1 : 2;
+    hide();
+    Q_EMIT closed();
+}
+
+void TMainForm::ActionCancelCloseExecute()
+{
+    ModalResult = 2;
+    hide();
+    Q_EMIT closed();
 }
 
 void TMainForm::ProgFormClose()

@@ -33,6 +33,9 @@ extern bool DebugFlag;
 // The value a host passed when it initialised the configurator (0 stand-alone).
 extern int ApplicationTag;
 extern const char* const kApplicationTitle;
+// The title of the windows and message boxes: the stand-alone title, or the
+// host's.
+extern QString ApplicationTitle;
 
 class TMainForm : public QMainWindow, public TEngineUi, public TPageHost
 {
@@ -162,6 +165,19 @@ public:
     std::function<QWidget*()> CreateFirmwarePage;
 
     QPointer<TProgressForm> ProgressForm;
+
+    // Modal results: 0 none, 1 OK, 2 Cancel.
+    int ModalResult = 0;
+    // Shows the window modally until it closes; closing it with its close
+    // button gives Cancel.
+    int ShowModal();
+    void ActionApplyCloseExecute();
+    void ActionCancelCloseExecute();
+
+Q_SIGNALS:
+    void closed();
+
+public:
     QMenu* ConnectionMenu() const;  // "Связь"
 
 protected:
