@@ -159,6 +159,7 @@ TGatewayEditBase::TGatewayEditBase(TCommForm* owner, TGatewayVariant variant)
 
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit11, Edit4, Edit5, Edit6, SubNetMaskEdit2, Edit8, Edit9, Edit10})
         connect(e, &QLineEdit::textEdited, this, &TGatewayEditBase::AddrFromEdit2Change);
+    connect(Edit11, &QLineEdit::textEdited, this, [this] { frequencyTouched_ = true; });
     connect(QRPCheckBox, &QCheckBox::clicked, this, &TGatewayEditBase::AddrFromEdit2Change);
     connect(NumNotebookCombo, &QComboBox::activated, this, &TGatewayEditBase::AddrFromEdit2Change);
     connect(TypeCombo, &QComboBox::activated, this, &TGatewayEditBase::TypeComboClick);
@@ -269,7 +270,7 @@ void TGatewayEditBase::ShowGatewayKind(int kind)
     case RadioSheet:
         Label2->setText(FrequencyCaption());
         ShowNumber(Edit11, 9, g.Frequency() & ~kFrequencyFlag);
-        shownFrequency_ = Edit11->text();
+        frequencyTouched_ = false;
         if (variant_.ShowsPower) {
             switch (PowerKind()) {
             case PowerValue:
@@ -344,7 +345,7 @@ void TGatewayEditBase::Apply()
 
     // Frequency: a typed value is put on the channel grid first.
     const GatewayRecord g(BoundRecord);
-    const bool frequencyTyped = withFrequency && Edit11->text() != shownFrequency_;
+    const bool frequencyTyped = withFrequency && frequencyTouched_;
     qint64 frequency = g.Frequency() & ~kFrequencyFlag;
     if (withFrequency) {
         if (!ReadNumber(Edit11, &frequency))

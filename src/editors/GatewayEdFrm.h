@@ -115,8 +115,8 @@ private:
     std::array<QLabel*, 3> senderLabels_{};
     bool updating_ = false;
     bool kindTouched_ = false;
+    bool frequencyTouched_ = false;
     // What the controls showed when their sheet was filled.
-    QString shownFrequency_;
     int shownPower_ = -1;
     int shownList_ = -1;
 };
