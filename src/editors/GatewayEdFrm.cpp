@@ -65,17 +65,38 @@ TGatewayEditBase::TGatewayEditBase(TCommForm* owner, TGatewayVariant variant)
     TypeCombo = new QComboBox(this);
     TypeCombo->addItems(variant_.KindItems);
     PageControl1 = new QStackedWidget(this);
-    TabSheet1 = new QWidget;
-    TabSheet2 = new QWidget;
-    TabSheet3 = new QWidget;
-    PageControl1->addWidget(TabSheet1);
-    PageControl1->addWidget(TabSheet2);
-    PageControl1->addWidget(TabSheet3);
 
-    // Radio / GSM sheet.
-    Edit1 = AddressEdit(TabSheet1);
-    Edit2 = AddressEdit(TabSheet1);
-    Edit3 = AddressEdit(TabSheet1);
+    // Every sheet starts with the three addresses; the sender is shown only
+    // where the editor has one.
+    std::array<QFormLayout*, 3> forms{};
+    for (int s = 0; s < 3; ++s) {
+        auto* sheet = new QWidget;
+        PageControl1->addWidget(sheet);
+        senders_[size_t(s)] = AddressEdit(sheet);
+        receivers_[size_t(s)] = AddressEdit(sheet);
+        relays_[size_t(s)] = AddressEdit(sheet);
+        senderLabels_[size_t(s)] = new QLabel(kSender, sheet);
+        senders_[size_t(s)]->setVisible(variant_.HasSender);
+        senderLabels_[size_t(s)]->setVisible(variant_.HasSender);
+        forms[size_t(s)] = new QFormLayout(sheet);
+        forms[size_t(s)]->addRow(senderLabels_[size_t(s)], senders_[size_t(s)]);
+        forms[size_t(s)]->addRow(kReceiver, receivers_[size_t(s)]);
+        forms[size_t(s)]->addRow(kRelay, relays_[size_t(s)]);
+    }
+    TabSheet1 = PageControl1->widget(RadioSheet);
+    TabSheet2 = PageControl1->widget(Rs485Sheet);
+    TabSheet3 = PageControl1->widget(PhoneSheet);
+    Edit1 = senders_[RadioSheet];
+    Edit2 = receivers_[RadioSheet];
+    Edit3 = relays_[RadioSheet];
+    Edit4 = senders_[Rs485Sheet];
+    Edit5 = receivers_[Rs485Sheet];
+    Edit6 = relays_[Rs485Sheet];
+    Edit8 = senders_[PhoneSheet];
+    Edit9 = receivers_[PhoneSheet];
+    Edit10 = relays_[PhoneSheet];
+
+    // Radio / GSM sheet: frequency and power.
     Edit11 = new QLineEdit(TabSheet1);
     Edit11->setMaxLength(9);
     MakeDigitsOnly(Edit11);
@@ -86,61 +107,31 @@ TGatewayEditBase::TGatewayEditBase(TCommForm* owner, TGatewayVariant variant)
     PowPanel = new QWidget(TabSheet1);
     PowerEdit = new QSpinBox(PowPanel);
     PowerEdit->setRange(0, 255);
-    auto* powRow = new QHBoxLayout(PowPanel);
-    powRow->addWidget(new QLabel("Выходная мощность", PowPanel));
-    powRow->addWidget(PowerEdit);
     SwPanel = new QWidget(TabSheet1);
     PowerComboBox = new QComboBox(SwPanel);
     PowerComboBox->addItems(PowerLevels());
-    auto* swRow = new QHBoxLayout(SwPanel);
-    swRow->addWidget(new QLabel("Выходная мощность", SwPanel));
-    swRow->addWidget(PowerComboBox);
-    auto* radio = new QFormLayout(TabSheet1);
-    auto* l1 = new QLabel(kSender, TabSheet1);
-    radio->addRow(l1, Edit1);
-    radio->addRow(kReceiver, Edit2);
-    radio->addRow(kRelay, Edit3);
-    radio->addRow(Label2, Edit11);
-    radio->addRow(RPanel);
-    radio->addRow(PowPanel);
-    radio->addRow(SwPanel);
+    for (auto [panel, control] : {std::pair<QWidget*, QWidget*>{PowPanel, PowerEdit}, {SwPanel, PowerComboBox}}) {
+        auto* row = new QHBoxLayout(panel);
+        row->addWidget(new QLabel("Выходная мощность", panel));
+        row->addWidget(control);
+    }
+    forms[RadioSheet]->addRow(Label2, Edit11);
+    forms[RadioSheet]->addRow(RPanel);
+    forms[RadioSheet]->addRow(PowPanel);
+    forms[RadioSheet]->addRow(SwPanel);
 
-    // RS-485 sheet.
-    Edit4 = AddressEdit(TabSheet2);
-    Edit5 = AddressEdit(TabSheet2);
-    Edit6 = AddressEdit(TabSheet2);
+    // RS-485 sheet: subnet mask.
     SubNetMaskEdit2 = new QLineEdit(TabSheet2);
     SubNetMaskEdit2->setMaxLength(6);
     MakeDigitsOnly(SubNetMaskEdit2);
     MaskLabel = new QLabel("Маска подсети", TabSheet2);
-    auto* rs485 = new QFormLayout(TabSheet2);
-    auto* l4 = new QLabel(kSender, TabSheet2);
-    rs485->addRow(l4, Edit4);
-    rs485->addRow(kReceiver, Edit5);
-    rs485->addRow(kRelay, Edit6);
-    rs485->addRow(MaskLabel, SubNetMaskEdit2);
+    forms[Rs485Sheet]->addRow(MaskLabel, SubNetMaskEdit2);
 
-    // Telephone sheet.
-    Edit8 = AddressEdit(TabSheet3);
-    Edit9 = AddressEdit(TabSheet3);
-    Edit10 = AddressEdit(TabSheet3);
+    // Telephone sheet: the telephone list.
     NumNotebookCombo = new QComboBox(TabSheet3);
     NumNotebookCombo->addItems({"Список 1", "Список 2"});
-    auto* phone = new QFormLayout(TabSheet3);
-    auto* l8 = new QLabel(kSender, TabSheet3);
-    phone->addRow(l8, Edit8);
-    phone->addRow(kReceiver, Edit9);
-    phone->addRow(kRelay, Edit10);
-    phone->addRow("Список телефонов ", NumNotebookCombo);
+    forms[PhoneSheet]->addRow("Список телефонов ", NumNotebookCombo);
 
-    senders_ = {Edit1, Edit4, Edit8};
-    receivers_ = {Edit2, Edit5, Edit9};
-    relays_ = {Edit3, Edit6, Edit10};
-    senderLabels_ = {l1, l4, l8};
-    for (int s = 0; s < 3; ++s) {
-        senders_[size_t(s)]->setVisible(variant_.HasSender);
-        senderLabels_[size_t(s)]->setVisible(variant_.HasSender);
-    }
     Edit11->setVisible(variant_.HasFrequency);
     Label2->setVisible(variant_.HasFrequency);
     MaskLabel->setVisible(variant_.ShowsSubnetMask);

@@ -207,38 +207,39 @@ QStringList TOutputsFormBase::GeneralTypes()
 
 // ---- records ---------------------------------------------------------------------------
 
+namespace {
+// Both record views have the same accessors; only the layout differs.
+template <typename Record>
+TOutputFunction ReadFunction(const Record& r)
+{
+    return {r.Type(), r.WorkTime(), r.TimeOn(), r.Period(), r.Enabled(), r.Inverse()};
+}
+
+template <typename Record>
+void WriteFunction(const Record& r, const TOutputFunction& f)
+{
+    r.SetType(f.Type);
+    r.SetWorkTime(f.WorkTime);
+    r.SetTimeOn(f.TimeOn);
+    r.SetPeriod(f.Period);
+    r.SetEnabled(f.Enabled);
+    r.SetInverse(f.Inverse);
+}
+}  // namespace
+
 TOutputFunction TOutputsFormBase::ReadRecord(int k) const
 {
-    TOutputFunction f;
-    if (variant_.Packed) {
-        const PackedOutputFunctionRecord r(BoundRecords + k * PackedOutputFunctionRecord::Size);
-        f = {r.Type(), r.WorkTime(), r.TimeOn(), r.Period(), r.Enabled(), r.Inverse()};
-    } else {
-        const OutputFunctionRecord r(BoundRecords + k * OutputFunctionRecord::Size);
-        f = {r.Type(), r.WorkTime(), r.TimeOn(), r.Period(), r.Enabled(), r.Inverse()};
-    }
-    return f;
+    if (variant_.Packed)
+        return ReadFunction(PackedOutputFunctionRecord(BoundRecords + k * PackedOutputFunctionRecord::Size));
+    return ReadFunction(OutputFunctionRecord(BoundRecords + k * OutputFunctionRecord::Size));
 }
 
 void TOutputsFormBase::WriteRecord(int k, const TOutputFunction& f) const
 {
-    if (variant_.Packed) {
-        const PackedOutputFunctionRecord r(BoundRecords + k * PackedOutputFunctionRecord::Size);
-        r.SetType(f.Type);
-        r.SetWorkTime(f.WorkTime);
-        r.SetTimeOn(f.TimeOn);
-        r.SetPeriod(f.Period);
-        r.SetEnabled(f.Enabled);
-        r.SetInverse(f.Inverse);
-    } else {
-        const OutputFunctionRecord r(BoundRecords + k * OutputFunctionRecord::Size);
-        r.SetType(f.Type);
-        r.SetWorkTime(f.WorkTime);
-        r.SetTimeOn(f.TimeOn);
-        r.SetPeriod(f.Period);
-        r.SetEnabled(f.Enabled);
-        r.SetInverse(f.Inverse);
-    }
+    if (variant_.Packed)
+        WriteFunction(PackedOutputFunctionRecord(BoundRecords + k * PackedOutputFunctionRecord::Size), f);
+    else
+        WriteFunction(OutputFunctionRecord(BoundRecords + k * OutputFunctionRecord::Size), f);
 }
 
 // The 0-based partition the partition byte holds: the whole byte with packed
