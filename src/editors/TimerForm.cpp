@@ -206,8 +206,11 @@ bool TTimerForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut && !checking_) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         auto* edit = qobject_cast<QLineEdit*>(watched);
-        if (edit && !edit->isHidden() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            CheckField(edit);
+        // A refused value keeps the focus: the edit does not see its focus
+        // leave, so its text stays selected.
+        if (edit && !edit->isHidden() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !CheckField(edit))
+            return true;
     }
     return TEditForm::eventFilter(watched, event);
 }
