@@ -132,13 +132,13 @@ void TInputEditBase::BindInput(const quint8* partitionNames, QTreeWidgetItem* no
 
     RecordCopy.fill(0);
     std::memcpy(RecordCopy.data(), record, size_t(Fields.RecordSize));
-    FillButtonSetTypes();
 
     const bool active = (CopyByte(Fields.ActiveByte) >> Fields.ActiveBit) & 1;
     UseCheckBox->setChecked(active);
     Panel1->setVisible(active);
     const int partition = CopyByte(Fields.PartitionByte) & 0x0F;
     PartNamesCombo->setCurrentIndex(partition < PartNamesCombo->count() ? partition : -1);
+    FillButtonSetTypes();
     {
         const QSignalBlocker block(ZoneUpDown);
         ZoneUpDown->setValue((CopyByte(Fields.PartitionByte) >> 4) + 1);
