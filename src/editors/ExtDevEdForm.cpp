@@ -1,5 +1,6 @@
 #include "editors/ExtDevEdForm.h"
 
+#include "editors/PartitionChoice.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -7,7 +8,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -43,11 +43,7 @@ void TExtDevEdForm::BindDevice(QTreeWidgetItem* node, quint8* record, int partit
     record_ = record;
     count_ = std::clamp(partitionCount, 0, 16);
     names_ = partitionNames;
-    PartitionChoiceTag = 0;
-    if (count_ > 0)
-        FillPartitionCombo(PartNamesCombo, names_, count_);
-    else
-        PartNamesCombo->setEnabled(false);
+    BindPartitionChoice(this, PartNamesCombo, names_, count_);
     const ExtDeviceRecord rec(record);
     AdressEdit->setText(record ? QString::number(rec.Address()) : QString());
     UsedCheckBox->setChecked(record && rec.Active());
@@ -74,21 +70,14 @@ void TExtDevEdForm::Apply()
             ParamError("Адрес", "Значение параметра должно находиться в пределах 0-" + QString::number(MaxAddress) +
                                     "!");
         rec.SetAddress(quint16(address));
-        if (PartNamesCombo->isEnabled() && PartNamesCombo->currentIndex() >= 0) {
-            partition = PartNamesCombo->currentIndex();
+        if (const int chosen = ChosenPartition(PartNamesCombo); chosen >= 0) {
+            partition = chosen;
             rec.SetPartition(quint8(partition));
             partitionStored = true;
         }
     }
     rec.SetActive(active);
-    if (node_)
-        SetNodeActive(node_, active);
-    Modified = false;
-    const QPointer<TExtDevEdForm> self(this);
-    if (OnApplied)
-        OnApplied(StateIndex(node_), partition);
-    if (self && partitionStored && PartitionChoiceTag != 0 && OnPartitionChanged)
-        OnPartitionChanged(partition + 1);
+    FinishApply(this, node_, active, partition, partitionStored, partition);
 }
 
 void TExtDevEdForm::Revert()

@@ -1,5 +1,6 @@
 #include "editors/InputEditBase.h"
 
+#include "editors/PartitionChoice.h"
 #include "pages/TreeNodes.h"
 #include "protocol/InputRecords.h"
 #include "protocol/Records.h"
@@ -10,7 +11,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidgetItem>
@@ -111,14 +111,9 @@ void TInputEditBase::BindInput(const quint8* partitionNames, QTreeWidgetItem* no
     DeviceType = deviceType;
     PartitionCount = std::clamp(partitionCount, 0, kMaxPartitions);
     PartitionNames = partitionNames;
-    if (PartitionCount > 0) {
-        PartitionChoiceTag = 0;
-        FillPartitionCombo(PartNamesCombo, PartitionNames, PartitionCount);
-    } else {
-        PartNamesCombo->setEnabled(false);
-        if (PartNamesCombo->count() == 0)
-            PartNamesCombo->addItem("Раздел 1");
-    }
+    BindPartitionChoice(this, PartNamesCombo, PartitionNames, PartitionCount);
+    if (PartNamesCombo->count() == 0)
+        PartNamesCombo->addItem("Раздел 1");  // the single partition of a panel without a choice
     BoundNode = node;
     BoundRecord = record;
     BoundMeasure = measure;
@@ -338,12 +333,5 @@ void TInputEditBase::Apply()
 
     SetNodeText(BoundNode, InputIndex, NameSlot(BoundName).Text());
     ShowInput();
-    if (BoundNode)
-        SetNodeActive(BoundNode, active);
-    Modified = false;
-    const QPointer<TInputEditBase> self(this);
-    if (OnApplied)
-        OnApplied(StateIndex(BoundNode), partition);
-    if (self && partitionStored && PartitionChoiceTag != 0 && OnPartitionChanged)
-        OnPartitionChanged(partition + 1);
+    FinishApply(this, BoundNode, active, partition, partitionStored, partition);
 }

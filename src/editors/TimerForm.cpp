@@ -1,6 +1,7 @@
 #include "editors/TimerForm.h"
 
 #include "app/engine/SessionEngine.h"
+#include "editors/PartitionChoice.h"
 #include "editors/ZoneFunctions.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -91,11 +91,7 @@ void TTimerForm::BindTimer(QTreeWidgetItem* node, quint8* record, int partitionC
     names_ = partitionNames;
     armingNames_ = armingTypeNames;
 
-    PartitionChoiceTag = 0;
-    if (count_ > 0)
-        FillPartitionCombo(PartNamesCombo, names_, count_);
-    else
-        PartNamesCombo->setEnabled(false);
+    BindPartitionChoice(this, PartNamesCombo, names_, count_);
 
     const TimerRecord rec(record_);
     const bool daily = rec.Day() > 31;
@@ -249,21 +245,14 @@ void TTimerForm::Apply()
         rec.SetDay(day);
         rec.SetHour(hour);
         rec.SetMinute(minute);
-        if (PartNamesCombo->isEnabled() && PartNamesCombo->currentIndex() >= 0) {
-            partition = PartNamesCombo->currentIndex();
+        if (const int chosen = ChosenPartition(PartNamesCombo); chosen >= 0) {
+            partition = chosen;
             rec.SetPartition(quint8(partition));
             partitionStored = true;
         }
     }
     rec.SetActive(active);
-    if (node_)
-        SetNodeActive(node_, active);
-    Modified = false;
-    const QPointer<TTimerForm> self(this);
-    if (OnApplied)
-        OnApplied(StateIndex(node_), partition + 1);
-    if (self && partitionStored && PartitionChoiceTag != 0 && OnPartitionChanged)
-        OnPartitionChanged(partition + 1);
+    FinishApply(this, node_, active, partition + 1, partitionStored, partition);
 }
 
 void TTimerForm::Revert()
