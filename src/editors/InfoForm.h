@@ -1,0 +1,28 @@
+#pragma once
+// TInfoForm: the read-only device information page (node kind 12).
+
+#include "pages/EditForm.h"
+
+class DeviceInfoRecord;
+class QLabel;
+class QLineEdit;
+
+class TInfoForm : public TEditForm
+{
+    Q_OBJECT
+public:
+    explicit TInfoForm(TCommForm* owner = nullptr);
+
+    // The page passes the main window's DeviceInfoRecord.
+    void ShowInfo(const DeviceInfoRecord& info);
+
+    QLineEdit* DevName;
+    QLineEdit* DevVersion;
+    QLineEdit* SoftVersion;
+    QLineEdit* Serial;
+    QLineEdit* MinF;
+    QLineEdit* BandW;
+    QLineEdit* NumPartEdit;
+    QLabel* MinFLabel;
+    QLabel* BandWLabel;
+};

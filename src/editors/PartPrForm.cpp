@@ -1,0 +1,121 @@
+#include "editors/PartPrForm.h"
+
+#include "pages/TreeNodes.h"
+#include "protocol/Records.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+namespace {
+constexpr int kMaxPartitions = 16;
+}
+
+TPartPrForm::TPartPrForm(TCommForm* owner)
+    : TEditForm(owner), MaxPUpDown(new QSpinBox), CheckListBox1(new QListWidget), Label2(new QLabel)
+{
+    setWindowTitle("Разделы");
+    Tag = KindPartitions;
+    HelpContext = 81;
+    MaxPUpDown->setRange(1, kMaxPartitions);
+    auto* form = new QFormLayout;
+    form->addRow("Всего разделов:", MaxPUpDown);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel("Общие разделы:"));
+    layout->addWidget(CheckListBox1);
+    layout->addWidget(Label2);
+    Label2->setVisible(false);
+    connect(MaxPUpDown, &QSpinBox::valueChanged, this, &TPartPrForm::MaxPUpDownChangingEx);
+    connect(CheckListBox1, &QListWidget::itemChanged, this, &TPartPrForm::CheckListBox1ClickCheck);
+}
+
+void TPartPrForm::BindPartitions(quint8* countByte, quint8* records, int maxCount, const quint8* names)
+{
+    countByte_ = countByte;
+    records_ = records;
+    names_ = names;
+    {
+        const QSignalBlocker block(MaxPUpDown);
+        MaxPUpDown->setMaximum(kMaxPartitions);
+        MaxPUpDown->setValue(countByte_ ? (*countByte_ & 0x0F) + 1 : 1);
+        MaxPUpDown->setMaximum(std::clamp(maxCount, 1, kMaxPartitions));
+    }
+    FillList(MaxPUpDown->value());
+    Label2->setText(QString::number(countByte_ ? *countByte_ >> 4 : 0));
+    Modified = false;
+}
+
+void TPartPrForm::FillList(int count)
+{
+    filling_ = true;
+    CheckListBox1->clear();
+    for (int i = 0; i < count; ++i) {
+        const QString name = names_ ? NameSlot(const_cast<quint8*>(names_) + i * NameSlot::Size).Text() : QString();
+        auto* item = new QListWidgetItem(name, CheckListBox1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const bool common = records_ && PartitionRecord(records_ + i * PartitionRecord::Size).Common();
+        item->setCheckState(common ? Qt::Checked : Qt::Unchecked);
+    }
+    filling_ = false;
+}
+
+void TPartPrForm::MaxPUpDownChangingEx(int value)
+{
+    FillList(std::clamp(value, MaxPUpDown->minimum(), MaxPUpDown->maximum()));
+    Modified = true;
+}
+
+// A checked partition becomes the only common one, whether it was checked
+// with the mouse or the keyboard.
+void TPartPrForm::CheckListBox1ClickCheck(QListWidgetItem* item)
+{
+    if (filling_)
+        return;
+    if (item->checkState() == Qt::Checked) {
+        filling_ = true;
+        for (int row = 0; row < CheckListBox1->count(); ++row)
+            if (CheckListBox1->item(row) != item)
+                CheckListBox1->item(row)->setCheckState(Qt::Unchecked);
+        filling_ = false;
+    }
+    Modified = true;
+}
+
+void TPartPrForm::Apply()
+{
+    if (!countByte_)
+        return;
+    const int count = MaxPUpDown->value();
+    int commons = 0;
+    std::vector<bool> checks;
+    for (int i = 0; i < count && i < CheckListBox1->count(); ++i) {
+        checks.push_back(CheckListBox1->item(i)->checkState() == Qt::Checked);
+        commons += checks.back() ? 1 : 0;
+    }
+    quint8* countByte = countByte_;
+    quint8* records = records_;
+    const QPointer<TPartPrForm> self(this);
+    if (count != (*countByte & 0x0F) + 1 && OnCountChanged)
+        OnCountChanged(count);
+    *countByte = quint8(((commons & 0x0F) << 4) | ((count - 1) & 0x0F));
+    for (size_t i = 0; records && i < checks.size(); ++i)
+        PartitionRecord(records + i * PartitionRecord::Size).SetCommon(checks[i]);
+    if (!self)
+        return;
+    Label2->setText(QString::number(commons));
+    Modified = false;
+    if (OnApplied)
+        OnApplied(0, 0);
+}
+
+void TPartPrForm::Revert()
+{
+    BindPartitions(countByte_, records_, MaxPUpDown->maximum(), names_);
+}
