@@ -1,5 +1,7 @@
 #include "pages/PageHost.h"
 
+#include "pages/TreeNodes.h"
+
 #include "pages/EditForm.h"
 
 #include <QLineEdit>
@@ -47,12 +49,5 @@ TEditForm* THeadlessHost::ShownEditor()
 
 void THeadlessHost::ListClick(QListWidget* list)
 {
-    QTreeWidgetItem* node = tree_->currentItem();
-    if (!node || !list->currentItem())
-        return;
-    for (int i = 0; i < node->childCount(); ++i)
-        if (node->child(i)->text(0) == list->currentItem()->text()) {
-            tree_->setCurrentItem(node->child(i));
-            return;
-        }
+    SelectChildByListItem(tree_, list);
 }

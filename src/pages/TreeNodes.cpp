@@ -1,6 +1,7 @@
 #include "pages/TreeNodes.h"
 
 #include <QFont>
+#include <QListWidget>
 #include <QPalette>
 #include <QSet>
 #include <QSignalBlocker>
@@ -111,4 +112,16 @@ void SortTreeByState(QTreeWidget* tree)
 void DeleteChildren(QTreeWidgetItem* node)
 {
     qDeleteAll(node->takeChildren());
+}
+
+void SelectChildByListItem(QTreeWidget* tree, const QListWidget* list)
+{
+    QTreeWidgetItem* node = tree->currentItem();
+    if (!node || !list->currentItem())
+        return;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (node->child(i)->text(0) == list->currentItem()->text()) {
+            tree->setCurrentItem(node->child(i));
+            return;
+        }
 }

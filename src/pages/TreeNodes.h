@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QListWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -52,3 +53,6 @@ int SiblingIndex(const QTreeWidgetItem* node);
 // Orders the siblings of every level by their state index, ascending (stable).
 void SortTreeByState(QTreeWidget* tree);
 void DeleteChildren(QTreeWidgetItem* node);
+// The list page's click: selects the child of the tree's selected node whose
+// text equals the list's selected item.
+void SelectChildByListItem(QTreeWidget* tree, const QListWidget* list);

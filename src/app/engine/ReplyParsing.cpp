@@ -115,7 +115,11 @@ void TSessionEngine::HandleDirectFailure(quint8 code, quint8 command)
     }
 }
 
-void TSessionEngine::DispatchDirect(quint8 command, quint8 type, quint8 index, const quint8* data, int count)
+// A reply's dispatch by its command, common to both framings; the identity
+// item reaches MarkReceived as (item, 0) on the serial line and as (0, item)
+// in network frames.
+void TSessionEngine::DispatchReply(quint8 command, quint8 type, quint8 index, const quint8* data, int count,
+                                   bool network)
 {
     TDevicePage* page = currentPage_;
     switch (command) {
@@ -125,8 +129,12 @@ void TSessionEngine::DispatchDirect(quint8 command, quint8 type, quint8 index, c
         break;
     case CmdReadInfo:
         OnInfoReply(data, count, type);
-        if (TDevicePage* now = currentPage_)
-            now->MarkReceived(type, 0);
+        if (TDevicePage* now = currentPage_) {
+            if (network)
+                now->MarkReceived(0, type);
+            else
+                now->MarkReceived(type, 0);
+        }
         break;
     case CmdReadState:
         StopResponseTimer();
@@ -215,7 +223,7 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
                 ConfigQueue.RemoveHead();
             const quint64 sentBefore = sendCount_;
             try {
-                DispatchDirect(command, type, index, data, count);
+                DispatchReply(command, type, index, data, count, false);
             } catch (...) {
                 Log("Ошибка обработки...");
             }
@@ -461,40 +469,11 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
     if (failure) {
         if (!keepHead && !rebuilt)
             ConfigQueue.RemoveHead();
-        if (command == (0x80 | CmdReadParam) && type == 96)
-            BulkTransferEnd(index);
+        if (command == (0x80 | CmdReadParam))
+            DispatchReply(command, type, index, data, count, true);
     } else {
         ConfigQueue.RemoveHead();
-        TDevicePage* page = currentPage_;
-        switch (command) {
-        case CmdReadParam:
-            if (page)
-                page->OnParamReply(data, count, type, index);
-            break;
-        case CmdReadInfo:
-            OnInfoReply(data, count, type);
-            if (TDevicePage* now = currentPage_)
-                now->MarkReceived(0, type);
-            break;
-        case CmdReadState:
-            StopResponseTimer();
-            if (page)
-                page->OnStateReply(data, count, type, index);
-            break;
-        case CmdReadKey:
-            StopResponseTimer();
-            if (page)
-                page->OnKeyReply(data, count, type, index);
-            break;
-        case CmdCalibrate:
-            StopResponseTimer();
-            if (page)
-                page->OnCalibrationReply(data, count, type, index);
-            SetIdleFlag(1);
-            break;
-        default:
-            break;
-        }
+        DispatchReply(command, type, index, data, count, true);
     }
     if (sendCount_ != sentBefore)
         return;  // a handler has already sent the next request

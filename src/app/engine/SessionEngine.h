@@ -253,7 +253,7 @@ private:
     void Defer(int delay, std::function<void()> step);
     void DirectQueueStep(bool sentMeanwhile);
     void HandleDirectFailure(quint8 code, quint8 command);
-    void DispatchDirect(quint8 command, quint8 type, quint8 index, const quint8* data, int count);
+    void DispatchReply(quint8 command, quint8 type, quint8 index, const quint8* data, int count, bool network);
     void BulkTransferEnd(quint8 index);
     void AdvanceProgress();
     NetRoute SelectedRoute(bool control) const;

@@ -547,14 +547,7 @@ TEditForm* TMainForm::ShownEditor()
 
 void TMainForm::ListClick(QListWidget* list)
 {
-    QTreeWidgetItem* node = TreeView1Widget->currentItem();
-    if (!node || !list->currentItem())
-        return;
-    for (int i = 0; i < node->childCount(); ++i)
-        if (node->child(i)->text(0) == list->currentItem()->text()) {
-            TreeView1Widget->setCurrentItem(node->child(i));
-            return;
-        }
+    SelectChildByListItem(TreeView1Widget, list);
 }
 
 QString TMainForm::OutputPresetsDir()
