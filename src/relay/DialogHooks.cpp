@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 int ExecModal(QDialog& dialog)
 {
@@ -46,4 +47,13 @@ void Beep()
         TDialogHooks::Beep();
     else
         QApplication::beep();
+}
+
+std::pair<QPushButton*, QPushButton*> MakeOkCancel(QDialog* dialog)
+{
+    auto* ok = new QPushButton("ОК", dialog);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Отмена", dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {ok, cancel};
 }

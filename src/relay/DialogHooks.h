@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QDialog;
+class QPushButton;
 class QWidget;
 
 enum class TBoxKind { Information, Error, Question };
@@ -31,3 +33,7 @@ void ShowErrorBox(QWidget* parent, const QString& text);
 // A Yes/No question under the application title; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);
 void Beep();
+
+// The dialog's buttons "ОК" (the default button; the caller connects it to its
+// checks) and "Отмена" (closes the dialog with Cancel).
+std::pair<QPushButton*, QPushButton*> MakeOkCancel(QDialog* dialog);

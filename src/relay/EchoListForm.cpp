@@ -3,7 +3,6 @@
 #include "relay/DialogHooks.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>

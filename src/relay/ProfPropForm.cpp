@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <tuple>
 #include <algorithm>
 
 using NetworkProfile::DecimalOrZero;
@@ -54,11 +55,8 @@ TProfPropForm::TProfPropForm(QWidget* owner, const QString& previousName, const 
     SYSIDLabel = new QLabel("Идентификатор:", this);
     RKodeLabel = new QLabel("* Код удаленн. доступа:", this);
 
-    Button1 = new QPushButton("ОК", this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton("Отмена", this);
+    std::tie(Button1, Button2) = MakeOkCancel(this);
     connect(Button1, &QPushButton::clicked, this, &TProfPropForm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -176,37 +174,44 @@ void TProfPropForm::Refuse(QWidget* field, const QString& message)
 void TProfPropForm::Button1Click()
 {
     const QString name = NameEdit->text();
-    const auto outside = [](const QLineEdit* edit, qint64 low, qint64 high) {
-        const qint64 v = DecimalOrZero(edit->text());
-        return v < low || v > high;
+    const auto refuseName = [this](const QString& reason) {
+        Refuse(NameEdit, "Ошибка параметра 'Наименование':\n" + reason);
     };
+    if (name.trimmed().isEmpty())
+        return refuseName("Наименование не может быть пустой строкой!");
+    if (!NetworkProfile::IsValidName(name))
+        return refuseName("Наименование не может содержать символы '/', '\\' и '..'!");
+    if (NameTaken(previousName_, name))
+        return refuseName("Профиль с именем '" + name + "' уже есть!");
+
     // A check applies only while its field is shown.
     const int kind = NetSelect->currentIndex();
     const bool remote = kind == LinkUsb || kind == LinkIp || kind == LinkUdp;
     const bool relayed = kind == LinkUsb || kind == LinkIp;
-
-    if (name.trimmed().isEmpty())
-        Refuse(NameEdit, "Ошибка параметра 'Наименование':\nНаименование не может быть пустой строкой!");
-    else if (!NetworkProfile::IsValidName(name))
-        Refuse(NameEdit, "Ошибка параметра 'Наименование':\nНаименование не может содержать символы '/', '\\' "
-                         "и '..'!");
-    else if (NameTaken(previousName_, name))
-        Refuse(NameEdit, "Ошибка параметра 'Наименование':\nПрофиль с именем '" + name + "' уже есть!");
-    else if (outside(AddrEdit, 0, 4095))
-        Refuse(AddrEdit, "Ошибка параметра 'Адрес конфигуратора':\nАдрес конфигуратора должен находится\n"
-                         "в диапазоне '0-4095'.");
-    else if (remote && outside(SYSIDEdit, 1, 65535))
-        Refuse(SYSIDEdit, "Ошибка параметра 'Идентификатор':\nИдентификатор системы должен находится\n"
-                          "в диапазоне '1-65535'.");
-    else if (relayed && outside(RetrEdit, 0, 4095))
-        Refuse(RetrEdit, "Ошибка параметра 'Точка входа':\nАдрес точки входа должен находится\n"
-                         "в диапазоне '0-4095'.");
-    else if (outside(KodeEdit, 1, 999999))
-        Refuse(KodeEdit, "Ошибка параметра 'Код доступа':\nКод доступа должен быть числом\n"
-                         "в диапазоне '1-999999'!");
-    else if (remote && outside(RKodeEdit, 1, 999999999))
-        Refuse(RKodeEdit, "Ошибка параметра 'Код удаленн. доступа':\nКод удаленного доступа должен быть числом\n"
-                          "в диапазоне '1-999999999'!");
-    else
-        accept();
+    const struct
+    {
+        bool applies;
+        QLineEdit* edit;
+        qint64 low, high;
+        const char* caption;
+        const char* reason;
+    } ranges[] = {
+        {true, AddrEdit, 0, 4095, "Адрес конфигуратора",
+         "Адрес конфигуратора должен находится\nв диапазоне '0-4095'."},
+        // The identifier travels in 16 bits.
+        {remote, SYSIDEdit, 1, 65535, "Идентификатор",
+         "Идентификатор системы должен находится\nв диапазоне '1-65535'."},
+        {relayed, RetrEdit, 0, 4095, "Точка входа", "Адрес точки входа должен находится\nв диапазоне '0-4095'."},
+        {true, KodeEdit, 1, 999999, "Код доступа", "Код доступа должен быть числом\nв диапазоне '1-999999'!"},
+        {remote, RKodeEdit, 1, 999999999, "Код удаленн. доступа",
+         "Код удаленного доступа должен быть числом\nв диапазоне '1-999999999'!"},
+    };
+    for (const auto& r : ranges) {
+        const qint64 v = DecimalOrZero(r.edit->text());
+        if (r.applies && (v < r.low || v > r.high)) {
+            Refuse(r.edit, "Ошибка параметра '" + QString::fromUtf8(r.caption) + "':\n" + QString::fromUtf8(r.reason));
+            return;
+        }
+    }
+    accept();
 }

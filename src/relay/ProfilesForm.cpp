@@ -234,27 +234,9 @@ void TProfilesForm::ActionAddExecute()
     }
     TProfPropForm dialog(this, QString(), Names());
     dialog.setWindowTitle("Свойства новой сети");
-    dialog.NameEdit->setText(name);
-    dialog.AddrEdit->setText(QString::number(kDefaultConfiguratorAddress));
-    dialog.SYSIDEdit->setText(QString::number(kDefaultSystemId));
-    dialog.CheckBox1->setChecked(false);
-    dialog.CheckBox1Click();
-    dialog.KodeEdit->setText(QString::number(kDefaultAccessCode));
-    dialog.RKodeEdit->setText(QString::number(kDefaultRemoteAccessCode));
-    dialog.NetSelect->setCurrentIndex(-1);
-    dialog.NetSelectClick();
-    if (ExecModal(dialog) != QDialog::Accepted)
-        return;
-
-    const QString newName = dialog.NameEdit->text();
-    try {
-        RewriteProfile(QString(), ProfilePath(Folder(), newName), ReadHeader(dialog, nullptr));
-    } catch (const TProfileError& e) {
-        ShowErrorBox(this, e.Text);
-        return;
-    }
-    Refill();
-    SelectByName(newName);
+    // A new network starts with the built-in profile's defaults and no
+    // connection kind chosen.
+    EditNetwork(dialog, name, BuiltInHeader(), false);
 }
 
 void TProfilesForm::ActionPropertysExecute()
@@ -270,31 +252,34 @@ void TProfilesForm::ActionPropertysExecute()
         if (reader.LoadProfile() == TReadResult::Failed)
             return;
     }
-
     TProfPropForm dialog(this, name, Names());
+    const bool com = header.LinkKind < LinkUsb || header.LinkKind > LinkUdp;
+    dialog.setWindowTitle(com ? QString("Свойства прямого COM подключения") : "Свойства сети '" + name + "'");
+    EditNetwork(dialog, name, header, true);
+}
+
+void TProfilesForm::EditNetwork(TProfPropForm& dialog, const QString& name, const TRemoteInfo& head, bool existing)
+{
     dialog.NameEdit->setText(name);
-    dialog.AddrEdit->setText(QString::number(header.ConfiguratorAddress));
-    dialog.SYSIDEdit->setText(QString::number(header.SystemId()));
-    dialog.RetrEdit->setText(QString::number(header.RetranslatorAddress));
-    dialog.CheckBox1->setChecked(header.RetranslatorAddress != 0);
-    dialog.RetrEdit->setEnabled(header.RetranslatorAddress != 0);
-    dialog.KodeEdit->setText(QString::number(header.AccessCode));
-    dialog.RKodeEdit->setText(QString::number(header.RemoteAccessCode));
-    const bool known = header.LinkKind >= LinkCom && header.LinkKind <= LinkUdp;
-    dialog.NetSelect->setCurrentIndex(known ? header.LinkKind : -1);
+    dialog.AddrEdit->setText(QString::number(head.ConfiguratorAddress));
+    dialog.SYSIDEdit->setText(QString::number(head.SystemId()));
+    dialog.RetrEdit->setText(QString::number(head.RetranslatorAddress));
+    dialog.CheckBox1->setChecked(head.RetranslatorAddress != 0);
+    dialog.RetrEdit->setEnabled(head.RetranslatorAddress != 0);
+    dialog.KodeEdit->setText(QString::number(head.AccessCode));
+    dialog.RKodeEdit->setText(QString::number(head.RemoteAccessCode));
+    const bool known = head.LinkKind >= LinkCom && head.LinkKind <= LinkUdp;
+    dialog.NetSelect->setCurrentIndex(existing && known ? head.LinkKind : -1);
     dialog.NetSelectClick();
-    if (dialog.LinkKind() == LinkCom) {
-        dialog.FillComPorts(header.Port);
-        dialog.setWindowTitle("Свойства прямого COM подключения");
-    } else {
-        dialog.setWindowTitle("Свойства сети '" + name + "'");
-    }
+    if (existing && dialog.LinkKind() == LinkCom)
+        dialog.FillComPorts(head.Port);
     if (ExecModal(dialog) != QDialog::Accepted)
         return;
 
     const QString newName = dialog.NameEdit->text();
     try {
-        RewriteProfile(ProfilePath(Folder(), name), ProfilePath(Folder(), newName), ReadHeader(dialog, &header));
+        RewriteProfile(existing ? ProfilePath(Folder(), name) : QString(), ProfilePath(Folder(), newName),
+                       ReadHeader(dialog, existing ? &head : nullptr));
     } catch (const TProfileError& e) {
         ShowErrorBox(this, e.Text);
         return;

@@ -63,6 +63,9 @@ private:
     // The head of a network as the properties dialog gives it; old: the head
     // read before editing, null for a new network.
     static TRemoteInfo ReadHeader(const TProfPropForm& dialog, const TRemoteInfo* old);
+    // Shows the properties dialog filled from a head and, on OK, writes the
+    // network (existing: the profile of that name is rewritten).
+    void EditNetwork(TProfPropForm& dialog, const QString& name, const TRemoteInfo& head, bool existing);
     // Rebuilds the list, reporting a failure to write the built-in profile.
     bool Refill();
 

@@ -8,8 +8,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -17,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <tuple>
 #include <algorithm>
 
 using namespace NetworkProfile;
@@ -114,11 +113,8 @@ TRemEdForm::TRemEdForm(QWidget* owner, TRemoteInfo& record, bool save, const QSt
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
 
-    Button1 = new QPushButton("ОК", this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton("Отмена", this);
+    std::tie(Button1, Button2) = MakeOkCancel(this);
     connect(Button1, &QPushButton::clicked, this, &TRemEdForm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* tools = new QHBoxLayout;
     tools->addWidget(AddButton);

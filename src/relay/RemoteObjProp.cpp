@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 // The input mask of a hardware address: the fixed prefix, then three octets.
@@ -80,11 +81,8 @@ TRemoteObjProp::TRemoteObjProp(QWidget* owner, bool addressMode, std::optional<Q
             SetDescription(Description().left(kDescriptionLength));
     });
 
-    Button1 = new QPushButton("ОК", this);
-    Button1->setDefault(true);
-    Button2 = new QPushButton("Отмена", this);
+    std::tie(Button1, Button2) = MakeOkCancel(this);
     connect(Button1, &QPushButton::clicked, this, &TRemoteObjProp::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
     auto* numberRow = new QHBoxLayout;

@@ -21,7 +21,8 @@ void Type(QWidget* w, const QString& text)
 
 TEST_F(DeviceDialog, ChecksInOrderWithTheirMessages)
 {
-    const QString badNumber = "Введен некорректный сетевой адрес прибора!\nАдрес должен быть числом в диапазоне: 1-99999.";
+    const QString badNumber =
+        "Введен некорректный сетевой адрес прибора!\nАдрес должен быть числом в диапазоне: 1-99999.";
     struct Case
     {
         const char* number;
