@@ -30,13 +30,17 @@ bool NameLess(const QString& a, const QString& b)
 }
 }  // namespace
 
-void TSerialPortList::Refresh(QSettings& settings)
-{
+std::function<QStringList()> TSerialPortList::SystemPorts = [] {
     QStringList paths;
     const auto ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : ports)
         paths << info.systemLocation();
-    Refresh(settings, paths);
+    return paths;
+};
+
+void TSerialPortList::Refresh(QSettings& settings)
+{
+    Refresh(settings, SystemPorts ? SystemPorts() : QStringList());
 }
 
 void TSerialPortList::Refresh(QSettings& settings, const QStringList& systemPorts)

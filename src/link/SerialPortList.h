@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QSettings;
 
@@ -24,6 +25,9 @@ public:
 
     // Reads the group and names the ports the system reports.
     static void Refresh(QSettings& settings);
+    // The device paths of the serial ports the system reports; tests replace
+    // it so that no real port is ever listed or opened.
+    static std::function<QStringList()> SystemPorts;
     // The same with the system's list given (device paths).
     static void Refresh(QSettings& settings, const QStringList& systemPorts);
     // All (name, device path) pairs, ordered by name with the numbers

@@ -288,7 +288,9 @@ struct TRemoteInfo
 {
     qint32 ObjectNumber = 0;         // 0 = none; above 10000 with the high-numbers flag
     qint32 RetranslatorAddress = 0;  // first hop; 0 = the object is reached directly
-    qint32 DeviceType = 0;           // index in the profile editor's type list
+    // The index in the profile editor's type list; a network profile's header
+    // keeps the network's system identifier in this field (SystemId).
+    qint32 DeviceType = 0;
     qint32 LinkKind = LinkCom;
     qint32 Port = 0;                 // COM port number (0 = automatic) or UDP port
     quint32 AccessCode = 0;
@@ -296,4 +298,7 @@ struct TRemoteInfo
     qint32 ConfiguratorAddress = 0;  // own network address in this profile (12 bits)
     QString Name;
     QString Description;
+
+    qint32 SystemId() const { return DeviceType; }
+    void SetSystemId(qint32 id) { DeviceType = id; }
 };

@@ -1,0 +1,59 @@
+#include "relay/DialogHooks.h"
+
+#include "app/window/MainForm.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+int ExecModal(QDialog& dialog)
+{
+    if (TDialogHooks::Exec)
+        return TDialogHooks::Exec(dialog);
+    return dialog.exec();
+}
+
+namespace {
+void Box(QWidget* parent, TBoxKind kind, const QString& text)
+{
+    if (TDialogHooks::Message) {
+        TDialogHooks::Message(kind, text);
+        return;
+    }
+    const QString title = QString::fromUtf8(kApplicationTitle);
+    if (kind == TBoxKind::Error)
+        QMessageBox::critical(parent, title, text);
+    else
+        QMessageBox::information(parent, title, text);
+}
+}  // namespace
+
+void ShowInfoBox(QWidget* parent, const QString& text) { Box(parent, TBoxKind::Information, text); }
+
+void ShowErrorBox(QWidget* parent, const QString& text) { Box(parent, TBoxKind::Error, text); }
+
+bool AskYesNo(QWidget* parent, const QString& text)
+{
+    if (TDialogHooks::Question)
+        return TDialogHooks::Question(text);
+    return QMessageBox::question(parent, QString::fromUtf8(kApplicationTitle), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void Beep()
+{
+    if (TDialogHooks::Beep)
+        TDialogHooks::Beep();
+    else
+        QApplication::beep();
+}
+
+std::pair<QPushButton*, QPushButton*> MakeOkCancel(QDialog* dialog)
+{
+    auto* ok = new QPushButton("ОК", dialog);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Отмена", dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {ok, cancel};
+}
