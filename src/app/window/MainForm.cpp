@@ -3,6 +3,7 @@
 #include "app/engine/ModelTable.h"
 #include "app/engine/Settings.h"
 #include "app/window/ConfigTreeView.h"
+#include "app/window/NetworkBar.h"
 #include "link/IOUnit.h"
 #include "link/SerialPortList.h"
 #include "pages/CommForm.h"
@@ -385,6 +386,15 @@ void TMainForm::FormCreate()
     if (!QDir().mkpath(PlacesDir))
         ShowMessage("Не удалось создать папку!");
     TSerialPortList::Refresh(*settings);
+    // The connection setup: the last profile and its selected object.
+    NetworkBar = new TNetworkBar(Main, PlacesDir, Panel6);
+    Panel6->layout()->addWidget(NetworkBar);
+    NetworkBar->SetModeSelectorSimple = [this](bool simple) { SelectCombo->setEditable(simple); };
+    if (QMenu* links = ConnectionMenu()) {
+        links->addAction(NetworkBar->ActionSelectProfile);
+        links->addAction(NetworkBar->ActionChangeDev);
+    }
+    NetworkBar->ShowSelectedObject();
     Main.OwnNetAddress = 4095;
     Main.Timer2.start();
     ShowLinkState();
@@ -987,7 +997,11 @@ void TMainForm::ActionHelpIContextExecute()
         ShowHelp(context);
 }
 
-void TMainForm::DevicesListExit() {}
+void TMainForm::DevicesListExit()
+{
+    if (NetworkBar)
+        NetworkBar->DevicesListExit();
+}
 
 void TMainForm::ActionBeginRecordExecute()
 {

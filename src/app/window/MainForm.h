@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 class TCommForm;
 class TConfigTreeView;
 class TEditForm;
+class TNetworkBar;
 class TProgressForm;
 
 extern bool DebugFlag;
@@ -64,7 +65,8 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* ComStatePanel = nullptr;
     QLabel* RecordLabel = nullptr;
-    QWidget* Panel6 = nullptr;  // the network bar
+    QWidget* Panel6 = nullptr;  // the network bar's place
+    TNetworkBar* NetworkBar = nullptr;
     QTimer Timer3;
     QTimer ScrollTimer;
     QTimer ConnectionTimer;
