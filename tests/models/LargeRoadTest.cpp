@@ -5,7 +5,6 @@
 
 #include "LargeSupport.h"
 #include "app/engine/ModelTable.h"
-#include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 #include "support/SimFixture.h"
 
@@ -14,19 +13,12 @@
 #include <map>
 
 namespace {
-struct LargeRoad : SimFixture, ::testing::WithParamInterface<LargeCase>
+struct LargeRoad : SimFixture, ::testing::WithParamInterface<LargeCase>, LargePagesOnHost
 {
-    THeadlessHost host;
     QTreeWidget* tree = host.TreeView1();
-    std::function<void(const QString&)> oldClipboard = TLargeSeriesPage::CopyToClipboard;
-    std::function<void(const QString&)> oldOpen = TLargeSeriesPage::OpenWebPage;
 
     LargeRoad()
     {
-        TCommForm::DefaultHost = &host;
-        RegisterLargeSeriesPages();
-        TLargeSeriesPage::CopyToClipboard = [](const QString&) {};
-        TLargeSeriesPage::OpenWebPage = [](const QString&) {};
         sim.Device.AccessCode = 777;
         ui.DefaultAccessCode = QString("777");
         // The main window's rebuild at the end of a read.
@@ -37,21 +29,7 @@ struct LargeRoad : SimFixture, ::testing::WithParamInterface<LargeCase>
             SortTreeByState(tree);
         };
     }
-    ~LargeRoad() override
-    {
-        engine.SetPage(nullptr);
-        TCommForm::DefaultHost = nullptr;
-        TLargeSeriesPage::CopyToClipboard = oldClipboard;
-        TLargeSeriesPage::OpenWebPage = oldOpen;
-    }
-
-    QTreeWidgetItem* Top(const QString& text) const
-    {
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->text(0) == text)
-                return tree->topLevelItem(i);
-        return nullptr;
-    }
+    ~LargeRoad() override { engine.SetPage(nullptr); }  // before the host goes
 
     std::map<std::pair<int, int>, QByteArray> Snapshot() const
     {

@@ -4,13 +4,50 @@
 // for the simulated device.
 
 #include "models/large/LargeSeriesPages.h"
+#include "pages/PageHost.h"
 #include "protocol/Bytes.h"
 #include "protocol/Cp1251.h"
 #include "sim/DeviceSimulator.h"
 #include "sim/SimModels.h"
 
 #include <QStringList>
+#include <QTreeWidget>
 #include <initializer_list>
+
+// The pages registered and shown in a headless host; the firmware advisory's
+// clipboard text and web page are caught, never acted on.
+struct LargePagesOnHost
+{
+    THeadlessHost host;
+    QStringList clipboard;
+    QStringList opened;
+    std::function<void(const QString&)> oldClipboard = TLargeSeriesPage::CopyToClipboard;
+    std::function<void(const QString&)> oldOpen = TLargeSeriesPage::OpenWebPage;
+
+    LargePagesOnHost()
+    {
+        TCommForm::DefaultHost = &host;
+        RegisterLargeSeriesPages();
+        TLargeSeriesPage::CopyToClipboard = [this](const QString& t) { clipboard << t; };
+        TLargeSeriesPage::OpenWebPage = [this](const QString& a) { opened << a; };
+    }
+    ~LargePagesOnHost()
+    {
+        TCommForm::DefaultHost = nullptr;
+        TLargeSeriesPage::CopyToClipboard = oldClipboard;
+        TLargeSeriesPage::OpenWebPage = oldOpen;
+    }
+
+    // The top-level node of the host's tree with that text.
+    QTreeWidgetItem* Top(const QString& text) const
+    {
+        QTreeWidget* tree = const_cast<THeadlessHost&>(host).TreeView1();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0) == text)
+                return tree->topLevelItem(i);
+        return nullptr;
+    }
+};
 
 // A request (D0 L command type index data) as "r63.0" (read), "w27.0"
 // (write), "L" (login), "i1" (identity item).

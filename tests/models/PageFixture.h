@@ -5,33 +5,17 @@
 #include "LargeSupport.h"
 #include "app/EngineFixture.h"
 #include "app/engine/Settings.h"
-#include "pages/PageHost.h"
 
 #include <QTemporaryDir>
 
-struct PageFixture : EngineFixture
+struct PageFixture : EngineFixture, LargePagesOnHost
 {
     QTemporaryDir dir;
-    THeadlessHost host;
-    QStringList clipboard;
-    QStringList opened;
-    std::function<void(const QString&)> oldClipboard = TLargeSeriesPage::CopyToClipboard;
-    std::function<void(const QString&)> oldOpen = TLargeSeriesPage::OpenWebPage;
 
-    PageFixture()
-    {
-        UseSettingsFile(dir.path() + "/settings.ini");
-        TCommForm::DefaultHost = &host;
-        RegisterLargeSeriesPages();
-        TLargeSeriesPage::CopyToClipboard = [this](const QString& t) { clipboard << t; };
-        TLargeSeriesPage::OpenWebPage = [this](const QString& a) { opened << a; };
-    }
+    PageFixture() { UseSettingsFile(dir.path() + "/settings.ini"); }
     ~PageFixture() override
     {
-        engine.SetPage(nullptr);
-        TCommForm::DefaultHost = nullptr;
-        TLargeSeriesPage::CopyToClipboard = oldClipboard;
-        TLargeSeriesPage::OpenWebPage = oldOpen;
+        engine.SetPage(nullptr);  // before the host goes
         UseSettingsFile(QString());
     }
 

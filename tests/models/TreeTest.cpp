@@ -25,13 +25,6 @@ struct Tree : PageFixture
             out << tree->topLevelItem(i)->text(0);
         return out;
     }
-    QTreeWidgetItem* Top(const QString& text) const
-    {
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->text(0) == text)
-                return tree->topLevelItem(i);
-        return nullptr;
-    }
     static QStringList Texts(const QTreeWidgetItem* parent)
     {
         QStringList out;

@@ -333,24 +333,22 @@ TLargeCodeCaps TLargeSeriesModel::Caps(int code) const
     return caps;
 }
 
+// Built once, on first use; the pages keep references to them.
 const TLargeSeriesModel& VyrGsmModel()
 {
     static const TLargeSeriesModel m = MakeVyrGsm();
     return m;
 }
-
 const TLargeSeriesModel& VyrModel()
 {
     static const TLargeSeriesModel m = MakeVyr();
     return m;
 }
-
 const TLargeSeriesModel& JuxGsmModel()
 {
     static const TLargeSeriesModel m = MakeJuxGsm();
     return m;
 }
-
 const TLargeSeriesModel& JuxModel()
 {
     static const TLargeSeriesModel m = MakeJux();
