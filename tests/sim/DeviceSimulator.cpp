@@ -67,6 +67,13 @@ void TDeviceSimulator::SetModel(const QList<TSimRecordKind>& kinds)
     auto add = [this](const TSimRecordKind& k) {
         if (k.Size < 1 || k.Size > MaxData || k.Count < 1 || k.Count > 256 || k.Type > kLastType)
             return;
+        if (k.WriteSize < 0 || k.BytesWritten() > kMaxRequestData ||
+            (k.WritePick.empty() && k.BytesWritten() < k.Size))
+            return;
+        if (!k.WritePick.empty() &&
+            (int(k.WritePick.size()) != k.Size ||
+             std::any_of(k.WritePick.begin(), k.WritePick.end(), [&](int i) { return i < 0 || i >= k.BytesWritten(); })))
+            return;
         if (k.Type == kTypeClock || k.Type == kTypeAccessCode || Kind(k.Type))
             return;
         model_.append(k);
@@ -294,9 +301,11 @@ QByteArray TDeviceSimulator::WriteRecord(quint8 type, quint8 index, const QByteA
         return data.left(4);
     }
     const TSimRecordKind* kind = Kind(type);
-    if (!kind || index >= kind->Count || !fits(kind->Size))
+    if (!kind || index >= kind->Count || !fits(kind->BytesWritten()))
         return {};
-    const QByteArray record = data.left(kind->Size);
+    QByteArray record = kind->WritePick.empty() ? data.left(kind->Size) : QByteArray(kind->Size, '\0');
+    for (size_t i = 0; i < kind->WritePick.size(); ++i)
+        record[qsizetype(i)] = data.at(kind->WritePick[i]);
     storage_[Key(type, index)] = record;
     return record;
 }

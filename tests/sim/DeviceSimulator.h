@@ -25,9 +25,10 @@
 //   login or Logout().
 // - Read (command 2) and write (command 1) of any (type, index) that the
 //   model table holds: the read reply carries the stored record; a write
-//   stores its data bytes (the record size of them: a pad byte after an odd
-//   size is ignored) and gets a good reply without data.  A type or index
-//   outside the table, or a write of another size, fails with 255.
+//   stores its data bytes (the record size of them, or the record's write
+//   size where the model gives one; a pad byte after an odd size is ignored)
+//   and gets a good reply without data.  A type or index outside the table,
+//   or a write of another size, fails with 255.
 //   Always present besides the table: serial number (type 17, 4 bytes),
 //   range start and width (18, 19, 4 bytes each), system identifier (26,
 //   2 bytes).  The clock (type 25, 7 bytes: seconds, minutes, hours, 0, day,
@@ -52,14 +53,21 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 // One parameter type of the model: its records are Size bytes each,
-// indexes 0 .. Count - 1.
+// indexes 0 .. Count - 1.  A device may take writes of another size than it
+// reads: a write then carries WriteSize bytes, and the record is made of the
+// written bytes at the positions WritePick names (by default the first Size).
 struct TSimRecordKind
 {
     quint8 Type = 0;
     int Size = 0;
     int Count = 1;
+    int WriteSize = 0;  // 0: Size
+    std::vector<int> WritePick{};
+
+    int BytesWritten() const { return WriteSize > 0 ? WriteSize : Size; }
 };
 
 // One write on the line: its bytes, sent DelayMs after the write before it
@@ -106,8 +114,9 @@ public:
     // 24 users (5), group number (97) and group count (98).
     static QList<TSimRecordKind> DefaultModel();
     // Replaces the model: every record is zero, the service records (17, 18,
-    // 19, 26) are added when missing.  Kinds with a size outside 1..MaxData
-    // or a count outside 1..256 are left out.
+    // 19, 26) are added when missing.  Kinds with a size outside 1..MaxData,
+    // a count outside 1..256, a write size above what a request carries or a
+    // pick outside the written bytes are left out.
     void SetModel(const QList<TSimRecordKind>& kinds);
     const QList<TSimRecordKind>& Model() const { return model_; }
 

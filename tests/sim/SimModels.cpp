@@ -1,0 +1,83 @@
+#include "sim/SimModels.h"
+
+#include <numeric>
+
+namespace {
+// The large series of radio and GSM panels.
+struct TLargeDevice
+{
+    int Inputs = 16;
+    int SystemSize = 5;   // 6 on the 8-input panels
+    int Gateways = 2;     // a GSM gateway and an RS-485 one; radio panels 4
+    bool Gsm = false;     // SIM cards and servers
+    bool Sms = false;     // SMS phones and delivery
+    bool NetGroups = false;
+};
+
+QList<TSimRecordKind> LargeSeries(const TLargeDevice& d)
+{
+    // An arming type: one zone byte per input, then its flags.  The device
+    // takes writes of 17 bytes, zone bytes for up to 16 inputs and the flags
+    // at position 16, whatever its inputs.
+    TSimRecordKind setType(12, d.Inputs + 1, 16, 17);
+    if (d.Inputs < 16) {
+        setType.WritePick.resize(size_t(d.Inputs));
+        std::iota(setType.WritePick.begin(), setType.WritePick.end(), 0);
+        setType.WritePick.push_back(16);
+    }
+    QList<TSimRecordKind> kinds = {
+        {60, 14, d.Inputs},      // inputs
+        {5, 14, 64},             // users
+        {62, 7, 36, 14},         // output functions: a write carries the next one too
+        {29, 1, 6},              // output partitions
+        {63, d.SystemSize, 1},   // system
+        {64, 6, 1},              // channels
+        setType,
+        {15, 1, 4},              // buttons' arming types
+        {14, 5, 4},              // timers
+        {16, 28, 1},             // texts
+        {11, 7, 4, 8},           // local keypads: a write carries one byte more
+        {13, 17, 16},            // arming-type names
+        {6, 17, 64},             // user names
+        {2, 17, d.Inputs},       // input names
+        {10, 13, d.Gateways},    // gateways
+        {27, 5, 1},              // the common partition
+        {30, 17, 4},             // partition names
+        {28, 1, 1},              // partition count
+        {31, 2, 64},             // users' partitions
+    };
+    if (d.Gsm)
+        kinds << TSimRecordKind{89, 68, 2} << TSimRecordKind{90, 22, 2};
+    if (d.Sms)
+        kinds << TSimRecordKind{91, 13, 2} << TSimRecordKind{92, 13, 2} << TSimRecordKind{101, 2, 1};
+    if (d.NetGroups)
+        kinds << TSimRecordKind{97, 1, 1, 2} << TSimRecordKind{98, 2, 1};
+    return kinds;
+}
+}  // namespace
+
+QList<TSimRecordKind> SimModelFor(quint16 typeCode)
+{
+    switch (typeCode) {
+    case 52:  // 16 inputs, GSM, without SMS tables and network groups
+        return LargeSeries({16, 5, 2, true, false, false});
+    case 59:
+        return LargeSeries({16, 5, 2, true, false, true});
+    case 70:
+        return LargeSeries({16, 5, 2, true, true, true});
+    case 79:  // no RS-485 gateway
+        return LargeSeries({16, 5, 1, true, true, true});
+    case 50:
+    case 54:  // 16 inputs, radio
+        return LargeSeries({16, 5, 4});
+    case 56:  // 8 inputs, GSM, without SMS tables
+        return LargeSeries({8, 6, 2, true, false, true});
+    case 62:
+    case 69:
+        return LargeSeries({8, 6, 2, true, true, true});
+    case 57:  // 8 inputs, radio
+        return LargeSeries({8, 6, 4});
+    default:
+        return {};
+    }
+}

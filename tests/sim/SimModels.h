@@ -1,0 +1,10 @@
+#pragma once
+// Model tables of the simulated device by device type code: the records a
+// device of that model holds, with the sizes in which it reads and writes
+// them.
+
+#include "sim/DeviceSimulator.h"
+
+// The records of the device with the type code; empty for a code without a
+// table.
+QList<TSimRecordKind> SimModelFor(quint16 typeCode);
