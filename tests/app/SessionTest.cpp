@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "app/engine/ModelTable.h"
+#include "app/window/Application.h"
 
 #include <QTimer>
 #include <map>
@@ -339,4 +340,16 @@ TEST_F(Session, StartTransferWritesAKnownSystemIdentifier)
     engine.SetIdleFlag(0);
     engine.StartTransfer();
     EXPECT_TRUE(engine.ConfigQueue.IsEmpty() || ByteAt(engine.ConfigQueue.Head(), 3) != 26);
+}
+
+TEST(ModelTable, CodesStillWaitingForTheirPages)
+{
+    RegisterAllPages();
+    QStringList waiting;
+    for (int code : TModelTable::Codes())
+        if (!TModelTable::IsRegistered(TModelTable::ClassForCode(code)))
+            waiting << QString::number(code);
+    // The families not built yet: older, compact, relay-network pages.
+    EXPECT_EQ(waiting.join(' '), "5 7 9 11 14 21 22 23 26 27 29 32 34 39 41 42 46 47 48 49 51 55 58 60 61 63 "
+                                 "64 65 67 68 73");
 }

@@ -105,7 +105,10 @@ const std::vector<ModelMenuItem>& TModelTable::MenuItems()
 
 void TModelTable::RegisterPageClass(const QString& className, PageCreator creator)
 {
-    Creators()[className] = std::move(creator);
+    if (creator)
+        Creators()[className] = std::move(creator);
+    else
+        Creators().erase(className);
 }
 
 bool TModelTable::IsRegistered(const QString& className)

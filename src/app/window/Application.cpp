@@ -1,6 +1,7 @@
 #include "app/window/Application.h"
 
 #include "app/window/MainForm.h"
+#include "models/large/LargeSeriesPages.h"
 #include "pages/EditForm.h"
 
 #include <QMessageBox>
@@ -17,4 +18,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-void RegisterAllPages() {}
+void RegisterAllPages()
+{
+    RegisterLargeSeriesPages();
+}
