@@ -77,3 +77,14 @@ QString FromCp1251Z(const quint8* data, int maxCount)
         ++n;
     return FromCp1251(reinterpret_cast<const char*>(data), n);
 }
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= ' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= ' ')
+        --last;
+    return text.mid(first, last - first);
+}

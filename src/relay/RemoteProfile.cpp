@@ -138,13 +138,7 @@ qint32 DecimalOrZero(const QString& text)
 
 QString TrimField(const QString& text)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= ' ')
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= ' ')
-        --last;
-    return text.mid(first, last - first);
+    return TrimBlanks(text);
 }
 
 bool IsValidName(const QString& name)

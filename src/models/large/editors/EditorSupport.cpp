@@ -14,14 +14,7 @@ void ThrowMissingRecord()
 
 QString ReadTrimmedField(const unsigned char* field, int size)
 {
-    QString text = FromCp1251Z(field, size);
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= ' ')
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= ' ')
-        --last;
-    return text.mid(first, last - first);
+    return TrimBlanks(FromCp1251Z(field, size));
 }
 
 void ShowPlainMessage(QWidget* parent, const QString& text)
