@@ -3,7 +3,9 @@
 
 #include "support/SimFixture.h"
 
+#include "app/engine/ModelTable.h"
 #include "link/ComSearcher.h"
+#include "pages/CommForm.h"
 #include "protocol/Bytes.h"
 #include "protocol/Frame.h"
 
@@ -147,4 +149,97 @@ TEST_F(ComRoad, AutoSelectFindsTheAnsweringPort)
     EXPECT_EQ(engine.PortState, TLinkState::Open);
     ::close(master);
     ::close(slave);
+}
+
+namespace {
+// A page described by a small layout table: the base reads, stores and writes
+// it.
+const TConfigLayout kSmallLayout = {4 * 6 + 5, {{5, 4, 6, 0, -1}, {63, 1, 5, 24, -1}}};
+
+struct TablePage : TCommForm
+{
+    explicit TablePage(TSessionEngine* m) : TCommForm(m, &kSmallLayout) {}
+    void OnParamReply(const quint8* data, int count, quint8 type, quint8 index) override
+    {
+        if (type == 17 && count >= 4) {
+            Main()->DeviceInfo.SetSerial(GetLe32(data));
+            Main()->SerialReceived(GetLe32(data));
+            return;
+        }
+        StoreRecord(type, index, data, count);
+    }
+    void ReadAll() override
+    {
+        Main()->BeginReadAll();
+        QueueReadRange(5, 4);
+        QueueRead(63);
+        Main()->StartTransfer();
+    }
+    void WriteAll() override
+    {
+        Main()->BeginWriteAll();
+        for (int i = 0; i < 4; ++i)
+            QueueWrite(5, i);
+        Main()->QueueLogin();
+        QueueWrite(63);
+        Main()->StartTransfer();
+    }
+};
+
+struct TablePageRoad : ComRoad
+{
+    TablePageRoad()
+    {
+        TModelTable::RegisterPageClass("TVarskXeb", [](TSessionEngine* m) { return new TablePage(m); });
+        sim.Device.TypeCode = 65;
+        sim.Device.SetModel({{5, 6, 4}, {63, 5, 1}});
+        for (int i = 0; i < 4; ++i)
+            sim.Device.SetRecord(5, quint8(i), QByteArray(6, char(0x10 * (i + 1))));
+        sim.Device.SetRecord(63, 0, H("01 02 03 04 05"));
+        sim.Device.SetSerial(777);
+    }
+    ~TablePageRoad() override { TModelTable::RegisterPageClass("TVarskXeb", nullptr); }
+    TablePage* Page() { return dynamic_cast<TablePage*>(engine.CurrentPage()); }
+};
+}  // namespace
+
+TEST_F(TablePageRoad, ReadFillsTheImageAndWriteSendsItBack)
+{
+    engine.ActionLoadFromDeviceExecute();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(Page(), nullptr);
+    QStringList commands;
+    for (const QByteArray& r : Requests())
+        commands << HexLine(r.mid(2, 3)).trimmed();
+    EXPECT_EQ(commands.join(" | "), "07 00 00 | 04 00 00 | 07 00 00 | 02 11 00 | 07 01 00 | 07 02 00 | 07 03 00 | "
+                                    "02 12 00 | 02 13 00 | 02 05 00 | 02 05 01 | 02 05 02 | 02 05 03 | 02 3F 00");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Page()->Record(5, i)), 6), sim.Device.Record(5, quint8(i)));
+    EXPECT_EQ(HexLine(Page()->Record(63), 5), "01 02 03 04 05 ");
+    EXPECT_EQ(engine.LoadedSerial, 777u);
+
+    // The device forgets its records; the whole write brings them back.
+    for (int i = 0; i < 4; ++i)
+        sim.Device.SetRecord(5, quint8(i), QByteArray(6, '\0'));
+    sim.Device.SetRecord(63, 0, QByteArray(5, '\0'));
+    engine.ActionSaveToDeviceExecute();
+    ASSERT_TRUE(WaitIdle());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sim.Device.Record(5, quint8(i)), QByteArray(6, char(0x10 * (i + 1))));
+    EXPECT_EQ(HexLine(sim.Device.Record(63, 0)), "01 02 03 04 05 ");
+}
+
+TEST_F(TablePageRoad, WriteToAnotherDeviceTypeSendsNoWrite)
+{
+    engine.ActionLoadFromDeviceExecute();
+    ASSERT_TRUE(WaitIdle());
+    sim.Device.TypeCode = 67;
+    sim.Device.ClearLog();
+    engine.ActionSaveToDeviceExecute();
+    ASSERT_TRUE(WaitIdle());
+    Spin(50);
+    EXPECT_EQ(ui.Messages.last(), "Произвести запись невозможно, так как тип подключенного\n"
+                                  "прибора отличается от указанного в конфигурации!");
+    for (const QByteArray& r : Requests())
+        EXPECT_NE(ByteAt(r, 2), CmdWriteParam);
 }
