@@ -558,13 +558,17 @@ void TLargeSeriesPage::OnPartitionCountChanged(int count)
                 queue(POutputPartition, o);
             }
         }
-        for (int k = 0; k < TableCount(PKeypad); ++k) {
-            const ExtDeviceRecord keypad = Keypad(k);
-            if (keypad.Partition() > count - 1) {
-                keypad.SetPartition(0);
-                queue(PKeypad, k);
+        // Keypads and timers keep their partition in the same way.
+        const auto movePartitions = [&](int n, auto record, quint8 type) {
+            for (int i = 0; i < n; ++i) {
+                const auto r = record(i);
+                if (r.Partition() > count - 1) {
+                    r.SetPartition(0);
+                    queue(type, i);
+                }
             }
-        }
+        };
+        movePartitions(TableCount(PKeypad), [this](int k) { return Keypad(k); }, PKeypad);
         if (write)
             main_->QueueLogin();
         const quint16 mask = quint16((1u << count) - 1);
@@ -583,13 +587,7 @@ void TLargeSeriesPage::OnPartitionCountChanged(int count)
                 QueueRecordWrite(PUserPartitions, u);
             }
         }
-        for (int t = 0; t < TimerCount(); ++t) {
-            const TimerRecord timer = Timer(t);
-            if (timer.Partition() > count - 1) {
-                timer.SetPartition(0);
-                queue(PTimer, t);
-            }
-        }
+        movePartitions(TimerCount(), [this](int t) { return Timer(t); }, PTimer);
         if (write)
             main_->RunQueue();
     }

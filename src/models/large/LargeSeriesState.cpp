@@ -19,6 +19,23 @@
 
 namespace {
 constexpr int kKeyBytes = 6;
+
+// A clock exchange of the page: a session, the request, then the page's
+// continuation when the queue drains.
+void ClockExchange(TLargeSeriesPage* page, const std::function<void(TSessionEngine*)>& queue,
+                   void (TLargeSeriesPage::*then)())
+{
+    TSessionEngine* main = page->Main();
+    if (!main->BeginSession())
+        return;
+    queue(main);
+    const QPointer<TLargeSeriesPage> self(page);
+    main->OnQueueEmpty = [self, then] {
+        if (self)
+            (self.data()->*then)();
+    };
+    main->SendNext();
+}
 }  // namespace
 
 std::function<std::optional<QString>()> TLargeSeriesPage::AskRemoteCode = []() -> std::optional<QString> {
@@ -73,15 +90,8 @@ void TLargeSeriesPage::OnKeyReply(const quint8* data, int count, quint8, quint8)
 
 void TLargeSeriesPage::ReadClockClick()
 {
-    if (!main_->BeginSession())
-        return;
-    main_->QueueReadParam(PClock, 0);
-    const QPointer<TLargeSeriesPage> self(this);
-    main_->OnQueueEmpty = [self] {
-        if (self)
-            self->EndReadClock();
-    };
-    main_->SendNext();
+    ClockExchange(this, [](TSessionEngine* main) { main->QueueReadParam(PClock, 0); },
+                  &TLargeSeriesPage::EndReadClock);
 }
 
 void TLargeSeriesPage::EndReadClock()
@@ -96,16 +106,13 @@ void TLargeSeriesPage::EndReadClock()
 
 void TLargeSeriesPage::SetClockClick()
 {
-    if (!main_->BeginSession())
-        return;
-    const auto record = DeviceTimeRecord::Encode(main_->Now());
-    main_->QueueWriteParam(record.data(), DeviceTimeRecord::WireSize, PClock, 0);
-    const QPointer<TLargeSeriesPage> self(this);
-    main_->OnQueueEmpty = [self] {
-        if (self)
-            self->EndSetClock();
-    };
-    main_->SendNext();
+    ClockExchange(
+        this,
+        [](TSessionEngine* main) {
+            const auto record = DeviceTimeRecord::Encode(main->Now());
+            main->QueueWriteParam(record.data(), DeviceTimeRecord::WireSize, PClock, 0);
+        },
+        &TLargeSeriesPage::EndSetClock);
 }
 
 void TLargeSeriesPage::EndSetClock()
