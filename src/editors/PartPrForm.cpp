@@ -102,8 +102,15 @@ void TPartPrForm::Apply()
     quint8* countByte = countByte_;
     quint8* records = records_;
     const QPointer<TPartPrForm> self(this);
-    if (count != (*countByte & 0x0F) + 1 && OnCountChanged)
+    if (count != (*countByte & 0x0F) + 1 && OnCountChanged) {
+        // The page may start an exchange, which applies a modified editor
+        // first: this one is being applied already.
+        Modified = false;
         OnCountChanged(count);
+        // The page refused the new count and reverted the overview.
+        if (!self || MaxPUpDown->value() != count)
+            return;
+    }
     *countByte = quint8(((commons & 0x0F) << 4) | ((count - 1) & 0x0F));
     for (size_t i = 0; records && i < checks.size(); ++i)
         PartitionRecord(records + i * PartitionRecord::Size).SetCommon(checks[i]);

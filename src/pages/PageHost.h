@@ -36,6 +36,8 @@ public:
     // wait window.
     virtual void DoReadCodeClick() = 0;
     virtual void ActionDoReadKeyExecute() = 0;
+    // Closes the wait window of a key or code read when one is open.
+    virtual void CloseWaitWindow() {}
 };
 
 // Real tree widgets and a hidden panel, without a main window.
@@ -52,11 +54,13 @@ public:
     QString OutputPresetsDir() override { return PresetsDir; }
     void DoReadCodeClick() override { ++CodeReads; }
     void ActionDoReadKeyExecute() override { ++KeyReads; }
+    void CloseWaitWindow() override { ++WaitWindowClosures; }
 
     QWidget* Panel() const { return panel_; }
     QString PresetsDir;
     int CodeReads = 0;
     int KeyReads = 0;
+    int WaitWindowClosures = 0;
 
 private:
     QWidget* panel_;

@@ -98,12 +98,8 @@ TEST_P(LargeRoad, ReadShowWriteAndKeepAConfiguration)
     EXPECT_TRUE(written.contains("w27.0"));
     for (const QString& t : written)
         EXPECT_FALSE(t.startsWith("w27.") && t != "w27.0") << t.toStdString();
-    for (const auto& [key, bytes] : held) {
-        // The channel record is written by its editors, not by a whole write.
-        const QByteArray expected = key.first == 64 ? QByteArray(bytes.size(), '\0') : bytes;
-        EXPECT_EQ(sim.Device.Record(quint8(key.first), quint8(key.second)), expected)
-            << key.first << "." << key.second;
-    }
+    for (const auto& [key, bytes] : held)
+        EXPECT_EQ(sim.Device.Record(quint8(key.first), quint8(key.second)), bytes) << key.first << "." << key.second;
     EXPECT_EQ(ui.TreeRebuilds, 2);
 
     // ---- file ----

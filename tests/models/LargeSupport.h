@@ -214,8 +214,10 @@ inline QStringList ExpectedWrite(const LargeCase& c, int partitions = 4, bool co
         if (logins)
             s.L();
     };
+    // The channel record follows the system record: its offline changes
+    // reach the device with a whole write.
     if (page == "TVarskVyr_GSM") {
-        s.W(16).W(63).W(89, 2).W(90, 2);
+        s.W(16).W(63).W(64).W(89, 2).W(90, 2);
         if (c.Sms)
             s.W(91, 2).W(92, 2).W(101);
         s.L().W(10, 1 + c.Rs485).L();
@@ -223,17 +225,17 @@ inline QStringList ExpectedWrite(const LargeCase& c, int partitions = 4, bool co
         if (c.NetGroups)
             s.W(97).W(98);
     } else if (page == "TVarskJux_GSM") {
-        s.W(16).W(63).W(89, 2).W(90, 2);
+        s.W(16).W(63).W(64).W(89, 2).W(90, 2);
         if (c.Sms)
             s.W(101).W(91, 2).W(92, 2);
         s.L().W(10, 2).L();
         groups();
         s.W(97).W(98);
     } else if (page == "TVarskVyr") {
-        s.W(16).W(63).L().W(10, 4).L();
+        s.W(16).W(63).W(64).L().W(10, 4).L();
         groups();
     } else {
-        s.L().W(16).W(63).W(10, 4);
+        s.L().W(16).W(63).W(64).W(10, 4);
         groups();
     }
     return s.t;

@@ -3,6 +3,7 @@
 
 #include "protocol/Bytes.h"
 #include "sim/PtySimulator.h"
+#include "sim/SimModels.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,6 +60,10 @@ int main(int argc, char* argv[])
         QStringLiteral("A parameter type of the model: TYPE:SIZE[:COUNT] (repeatable; replaces the default "
                        "model of the compact radio panel)."),
         QStringLiteral("text"));
+    const QCommandLineOption modelOpt(
+        {QStringLiteral("m"), QStringLiteral("model")},
+        QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79) "
+                       "instead of the compact radio panel's."));
     const QCommandLineOption stateOpt(QStringLiteral("state"),
                                       QStringLiteral("State record of a state block: BLOCK:HEX (repeatable)."),
                                       QStringLiteral("text"));
@@ -68,11 +73,19 @@ int main(int argc, char* argv[])
                                       QStringLiteral("ms"), QStringLiteral("20"));
     const QCommandLineOption quietOpt({QStringLiteral("q"), QStringLiteral("quiet")},
                                       QStringLiteral("Do not print the frames."));
-    parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, recordOpt, stateOpt, keyOpt, delayOpt, quietOpt});
+    parser.addOptions(
+        {typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt, delayOpt, quietOpt});
     parser.process(app);
 
     TPtySimulator sim;
     TDeviceSimulator& dev = sim.Device;
+    dev.TypeCode = quint16(Number(parser.value(typeOpt), "type code", 0xFFFF));
+    if (parser.isSet(modelOpt)) {
+        const QList<TSimRecordKind> model = SimModelFor(dev.TypeCode);
+        if (model.isEmpty())
+            Refuse(QStringLiteral("no model of type %1").arg(dev.TypeCode));
+        dev.SetModel(model);
+    }
     if (parser.isSet(recordOpt)) {
         QList<TSimRecordKind> model;
         for (const QString& item : parser.values(recordOpt)) {
@@ -84,7 +97,6 @@ int main(int argc, char* argv[])
         }
         dev.SetModel(model);
     }
-    dev.TypeCode = quint16(Number(parser.value(typeOpt), "type code", 0xFFFF));
     dev.AccessCode = Number(parser.value(codeOpt), "access code", 0xFFFFFFFFu);
     dev.SetSerial(Number(parser.value(serialOpt), "serial", 0xFFFFFFFFu));
     if (parser.isSet(nameOpt))

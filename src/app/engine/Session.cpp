@@ -343,6 +343,11 @@ bool TSessionEngine::BeginSingleWrite()
     return true;
 }
 
+bool TSessionEngine::RequestUnderWay() const
+{
+    return (Timer1.isActive() && !udpTimeout_) || sendTimer_.isActive();
+}
+
 void TSessionEngine::RunQueue()
 {
     OnQueueEmpty = [this] { QueueFinished(); };
@@ -353,7 +358,9 @@ void TSessionEngine::RunQueue()
         if (ReceiverUp)
             SendNext();
         StartResponseTimer();
-    } else {
+    } else if (!RequestUnderWay()) {
+        // Otherwise the new requests go out with the queue steps of the one
+        // under way: sending the head again would put it on the line twice.
         SendNext();
     }
 }
@@ -387,23 +394,24 @@ void TSessionEngine::BeginReadTime()
     SendNext();
 }
 
+std::optional<QString> TSessionEngine::ClockDifferenceText(const DeviceTimeRecord& device, const QDateTime& now)
+{
+    const std::optional<QDateTime> time = device.ToDateTime();
+    if (!time)
+        return std::nullopt;
+    const qint64 seconds = std::llabs(time->secsTo(now));
+    if (seconds < 24 * 3600)
+        return QTime(0, 0).addSecs(int(seconds)).toString("H:mm:ss");
+    return QString("более суток");
+}
+
 void TSessionEngine::EndReadTime()
 {
     StopResponseTimer();
     OnQueueEmpty = nullptr;
     SetIdleFlag(1);
-    const std::optional<QDateTime> device = DeviceTime.ToDateTime();
-    if (!device) {
-        Log("Ошибка времени");
-        return;
-    }
-    const qint64 seconds = std::llabs(device->secsTo(QDateTime::currentDateTime()));
-    QString text;
-    if (seconds < 24 * 3600)
-        text = QTime(0, 0).addSecs(int(seconds)).toString("H:mm:ss");
-    else
-        text = "более суток";
-    if (!Ui->ShowTimeDelta(text))
+    const std::optional<QString> text = ClockDifferenceText(DeviceTime, Now());
+    if (!text || !Ui->ShowTimeDelta(*text))
         Log("Ошибка времени");
 }
 
@@ -411,7 +419,7 @@ void TSessionEngine::BeginWriteTime()
 {
     if (!BeginSession())
         return;
-    const auto record = DeviceTimeRecord::Encode(QDateTime::currentDateTime());
+    const auto record = DeviceTimeRecord::Encode(Now());
     QueueWriteParam(record.data(), DeviceTimeRecord::WireSize, 25, 0);
     OnQueueEmpty = [this] { EndWriteTime(); };
     SendNext();

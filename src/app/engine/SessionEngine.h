@@ -16,12 +16,14 @@
 #include "protocol/Scrambler.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TIOUnit;
 class TFrameLink;
@@ -174,6 +176,12 @@ public:
     std::function<void(int mode)> BeginSeance;
 
     // ---- clock, identifier, codes ----------------------------------------
+    // The computer's local time; tests replace it.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // The difference between the device clock and now as the time editor
+    // shows it: "H:mm:ss" below a day, "более суток" from a day on; nothing
+    // when the record holds no valid date and time.
+    static std::optional<QString> ClockDifferenceText(const DeviceTimeRecord& device, const QDateTime& now);
     void BeginReadTime();
     void EndReadTime();
     void BeginWriteTime();
@@ -252,6 +260,8 @@ private:
     void RunContinuation();
     void Defer(int delay, std::function<void()> step);
     void DirectQueueStep(bool sentMeanwhile);
+    // A request has gone out and waits for its reply (or for its resend).
+    bool RequestUnderWay() const;
     void HandleDirectFailure(quint8 code, quint8 command);
     void DispatchReply(quint8 command, quint8 type, quint8 index, const quint8* data, int count, bool network);
     void BulkTransferEnd(quint8 index);

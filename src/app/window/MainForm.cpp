@@ -601,6 +601,12 @@ void TMainForm::ActionDoReadKeyExecute()
     StartCodeRead(Main.IsIPLink() ? 21 : 1);
 }
 
+void TMainForm::CloseWaitWindow()
+{
+    if (ProgressForm)
+        ProgressForm->close();
+}
+
 // ---- TEngineUi -----------------------------------------------------------------
 
 std::optional<QString> TMainForm::AskAccessCode()

@@ -110,6 +110,7 @@ public:
     QString OutputPresetsDir() override;
     void DoReadCodeClick() override;
     void ActionDoReadKeyExecute() override;
+    void CloseWaitWindow() override;
 
     // ---- TEngineUi -------------------------------------------------------
     std::optional<QString> AskAccessCode() override;

@@ -1,5 +1,14 @@
 #include "models/large/LargeSeriesModel.h"
 
+#include "editors/GatewayEdFrm.h"
+#include "editors/InputsVyr.h"
+#include "editors/OutputVyrEditForm.h"
+#include "editors/SetEditForm.h"
+#include "models/large/editors/ChannelEditors.h"
+#include "models/large/editors/GprsEditors.h"
+#include "models/large/editors/StatusForms.h"
+#include "models/large/editors/SystemEditors.h"
+
 #include <algorithm>
 
 namespace {
@@ -56,6 +65,13 @@ TLargeList Join(std::initializer_list<TLargeList> parts)
     for (const TLargeList& p : parts)
         all.insert(all.end(), p.begin(), p.end());
     return all;
+}
+
+// An editor factory of the editor table.
+template <class Base, class Editor, class... Args>
+Base* Make(Args... args)
+{
+    return new Editor(args...);
 }
 
 // ---- reads ------------------------------------------------------------------
@@ -125,7 +141,35 @@ TLargeList GsmTablesWrite(bool smsFirst)
                                                  Times({PRemotePhone}, 2, W::Sms)}
                                     : TLargeList{Times({PSmsPhone}, 2, W::Sms), Times({PRemotePhone}, 2, W::Sms),
                                                  One(PSmsDelivery, W::Sms)};
-    return Join({{One(PDescriptions), One(PSystem), Times({PSim}, 2), Times({PServer}, 2)}, sms, {Login()}});
+    return Join({{One(PDescriptions), One(PSystem), One(PChannels), Times({PSim}, 2), Times({PServer}, 2)}, sms,
+                 {Login()}});
+}
+
+// The GSM pages' system settings: the network groups and the channel
+// record's protocol bits go with the system record.
+TLargeList GsmSystemWrite()
+{
+    return {One(PSystem), One(PNetGroupNumber, W::NetGroups), One(PNetGroupCount, W::NetGroups),
+            One(PChannels, W::NetGroups)};
+}
+
+// What the editors of every page share.
+TLargeEditors CommonEditors(bool gsm)
+{
+    TLargeEditors e;
+    if (gsm) {
+        e.Input = &Make<TInputEditBase, TInputCfgVyrForm_gsm, TCommForm*>;
+        e.SetType = &Make<TSetEditFrm, TSetEditFrmVyr_gsm, TCommForm*>;
+        e.Gateway = &Make<TGatewayEditBase, TGatewayEditFrmVyr_gsm, TCommForm*>;
+        e.GatewayNames = {"Шлюз 1 (gsm)", "Шлюз 2 (485)"};
+    } else {
+        e.Input = &Make<TInputEditBase, TInputCfgVyrForm, TCommForm*>;
+        e.SetType = &Make<TSetEditFrm, TSetEditFrmVyr, TCommForm*>;
+        e.Gateway = &Make<TGatewayEditBase, TGatewayEditFrmVyr, TCommForm*>;
+        e.Output = &Make<TOutputsFormBase, TOutputsVyrForm, TCommForm*, const QString&>;
+        e.GatewayNames = {"Шлюз 1 (радио)", "Шлюз 2 (радио)", "Шлюз 3 (радио)", "Шлюз 4 (485)"};
+    }
+    return e;
 }
 
 TLargeList NetGroupsWrite()
@@ -143,7 +187,7 @@ TLargeSeriesModel MakeVyrGsm()
         {52, false, false, true, true, false},
         {59, false, true, true, true, false},
         {70, true, true, true, true, false},
-        {79, true, true, false, false, true},
+        {79, true, true, false, false, true, true},
     };
     m.ReadList = Join({
         {One(PSystem), One(PDescriptions), Times({PServer}, 2), Times({PSmsPhone}, 2, W::Sms),
@@ -155,6 +199,26 @@ TLargeSeriesModel MakeVyrGsm()
     });
     m.WriteList = Join({GsmTablesWrite(false), {Each({PGateway}, C::GatewaysWrite), Login()}, WriteGroups(true),
                         NetGroupsWrite()});
+    m.SystemWriteList = GsmSystemWrite();
+    m.GprsWriteList = {One(PSystem),
+                       Times({PSim}, 2),
+                       Times({PServer}, 2),
+                       Times({PSmsPhone}, 2, W::Sms),
+                       One(PSmsDelivery, W::Sms),
+                       Times({PRemotePhone}, 2, W::Sms),
+                       One(PSystem)};
+    TLargeEditors& e = m.Editors = CommonEditors(true);
+    e.Output = &Make<TOutputsFormBase, TOutputsVyrForm_gsm, TCommForm*, const QString&>;
+    e.Channel = &Make<TLargeChannelForm, TChanEditFrmVyr_gsm, TCommForm*>;
+    e.System = &Make<TLargeSystemForm, TTimeFormVyr_gsm, TCommForm*>;
+    e.Gprs = &Make<TLargeGprsForm, TGPRSgsmForm, TCommForm*>;
+    e.Status = &Make<TLargeStatusForm, TStatistQelForm_gsm, TSessionEngine*>;
+    e.StatusName = "StatistQelForm_gsm";
+    e.MarkLevelByte = 4;
+    e.MarkLevelBit = 7;
+    e.ReadKeyByWindow = false;
+    e.FirstClockRead = TLargeClockRead::WhenIdle;
+    e.TrafficSavingCaption = true;
     m.MissingList = {
         Each({PUser}, C::Users),
         Each({POutputPartition}, C::OutputsCopy),
@@ -197,8 +261,17 @@ TLargeSeriesModel MakeVyr()
     m.RadioGateways = 3;
     m.Codes = {{50}, {54}};
     m.ReadList = Join({{One(PDescriptions)}, ReadBody(), ReadTail(), {One(PSystem), One(PClock)}});
-    m.WriteList = Join({{One(PDescriptions), One(PSystem), Login(), Each({PGateway}, C::GatewaysWrite), Login()},
+    m.WriteList = Join({{One(PDescriptions), One(PSystem), One(PChannels), Login(), Each({PGateway}, C::GatewaysWrite),
+                         Login()},
                         WriteGroups(true)});
+    m.SystemWriteList = {One(PSystem)};
+    TLargeEditors& e = m.Editors = CommonEditors(false);
+    e.Channel = &Make<TLargeChannelForm, TChanEditFrmVyr, TCommForm*>;
+    e.System = &Make<TLargeSystemForm, TTimeFormVyr, TCommForm*>;
+    e.Status = &Make<TLargeStatusForm, TStatistQelForm, TSessionEngine*>;
+    e.StatusName = "StatistQelForm";
+    e.OwnOutputTypesCode = 54;
+    e.OwnOutputTypes = &TOutputsVyrForm_gsm::TypeList;
     m.CommonFromPartitionCount = true;
     return m;
 }
@@ -234,6 +307,25 @@ TLargeSeriesModel MakeJuxGsm()
                         One(PClock)}});
     m.WriteList =
         Join({GsmTablesWrite(true), {Times({PGateway}, 2), Login()}, WriteGroups(true), NetGroupsWrite()});
+    m.SystemWriteList = GsmSystemWrite();
+    m.GprsWriteList = {Times({PSim}, 2),
+                       Times({PServer}, 2),
+                       Times({PSmsPhone}, 2, W::Sms),
+                       Times({PRemotePhone}, 2, W::Sms),
+                       One(PSmsDelivery, W::Sms),
+                       One(PSystem)};
+    TLargeEditors& e = m.Editors = CommonEditors(true);
+    e.Output = &Make<TOutputsFormBase, TOutputsJuxForm_gsm, TCommForm*, const QString&>;
+    e.Channel = &Make<TLargeChannelForm, TChanEditFrmJux, TCommForm*>;
+    e.System = &Make<TLargeSystemForm, TTimeFormJux_gsm, TCommForm*>;
+    e.Gprs = &Make<TLargeGprsForm, TGPRSgsmFormJux, TCommForm*>;
+    e.Status = &Make<TLargeStatusForm, TStatistJuxForm_gsm, TSessionEngine*>;
+    e.StatusName = "StatistJuxForm_gsm";
+    e.MarkLevelByte = 5;
+    e.MarkLevelBit = 1;
+    e.ActiveFireOnEveryInput = true;
+    e.ZoneMax = 8;
+    e.FirstClockRead = TLargeClockRead::Never;
     m.MissingList = {
         Times({PPartitionName}, 4),
         One(PDescriptions),
@@ -268,8 +360,17 @@ TLargeSeriesModel MakeJux()
     m.Codes = {{57}};
     m.ReadList = Join({{One(PDescriptions), One(PSystem)}, ReadBody(), ReadTail(), {One(PClock)}});
     // One login before the first write, none between the groups.
-    m.WriteList = Join({{Login(), One(PDescriptions), One(PSystem), Each({PGateway}, C::GatewaysWrite)},
+    m.WriteList = Join({{Login(), One(PDescriptions), One(PSystem), One(PChannels), Each({PGateway}, C::GatewaysWrite)},
                         WriteGroups(false)});
+    m.SystemWriteList = {One(PSystem)};
+    TLargeEditors& e = m.Editors = CommonEditors(false);
+    e.Channel = &Make<TLargeChannelForm, TChanEditFrmJuxRadio, TCommForm*>;
+    e.System = &Make<TLargeSystemForm, TTimeFormJux, TCommForm*>;
+    e.Status = &Make<TLargeStatusForm, TStatJuxRForm, TSessionEngine*>;
+    e.StatusName = "StatJuxRForm";
+    e.OwnOutputTypesCode = 57;
+    e.OwnOutputTypes = &TOutputsJuxForm_gsm::TypeList;
+    e.PadsPartitionName = true;
     return m;
 }
 }  // namespace

@@ -7,8 +7,18 @@
 
 #include "pages/CommForm.h"
 
+#include <QStringList>
 #include <QtGlobal>
 #include <vector>
+
+class TGatewayEditBase;
+class TInputEditBase;
+class TLargeChannelForm;
+class TLargeGprsForm;
+class TLargeStatusForm;
+class TLargeSystemForm;
+class TOutputsFormBase;
+class TSetEditFrm;
 
 // Image tables that no request names: the arming types' flag bytes sit
 // beside their zone bytes (both are parameter type 12 on the wire).  Their
@@ -74,6 +84,7 @@ struct TLargeCodeCaps
     bool Rs485 = true;      // an RS-485 gateway
     bool Keypads = true;    // the "Локальные пульты" group of the tree
     bool FirmwareAdvisory = false;  // firmware 14.7 must be replaced
+    bool SingleGatewayName = false; // the channel editors offer only "Шлюз gsm"
 };
 
 // The count that drives a step of a request list.  The counts named here
@@ -124,6 +135,48 @@ enum class TLargeRoot : int {
     Partitions = 14,
 };
 
+// When the system settings editor reads the device clock as it opens.
+enum class TLargeClockRead : quint8 { Never, WhenIdle, Always };
+
+// The editors a page opens for the nodes of its tree and what it sets up in
+// them beyond their binds.
+struct TLargeEditors
+{
+    TInputEditBase* (*Input)(TCommForm* page) = nullptr;
+    TSetEditFrm* (*SetType)(TCommForm* page) = nullptr;
+    TOutputsFormBase* (*Output)(TCommForm* page, const QString& presetsDir) = nullptr;
+    TGatewayEditBase* (*Gateway)(TCommForm* page) = nullptr;
+    TLargeChannelForm* (*Channel)(TCommForm* page) = nullptr;
+    TLargeSystemForm* (*System)(TCommForm* page) = nullptr;
+    // GSM pages: the GPRS/SMS settings (owned by the application).
+    TLargeGprsForm* (*Gprs)(TCommForm* owner) = nullptr;
+    // The live status form (owned by the application) and its form name.
+    TLargeStatusForm* (*Status)(TSessionEngine* main) = nullptr;
+    const char* StatusName = "";
+    // The channel editors' gateway names; a gateway byte is a position.
+    QStringList GatewayNames;
+    // The SystemRecord bit that renames access level 2 "Отметка на объекте"
+    // (byte -1: never renamed).
+    int MarkLevelByte = -1;
+    int MarkLevelBit = 0;
+    // The access-code editor's "Считать ключ" reads a key through the main
+    // window (else the editor chooses key or code).
+    bool ReadKeyByWindow = true;
+    // With this type code the output editor offers the page's own function
+    // list.
+    int OwnOutputTypesCode = 0;
+    QStringList (*OwnOutputTypes)() = nullptr;
+    // Every input may be an active fire zone; the highest zone number.
+    bool ActiveFireOnEveryInput = false;
+    int ZoneMax = 16;
+    TLargeClockRead FirstClockRead = TLargeClockRead::Always;
+    // "Переход на летнее/зимнее время" reads "Экономия трафика" on software
+    // versions 12.8.x.y with y above 0.
+    bool TrafficSavingCaption = false;
+    // A partition name is blank-padded in place before it is written.
+    bool PadsPartitionName = false;
+};
+
 struct TLargeSeriesModel
 {
     const char* ClassName = "";
@@ -138,6 +191,11 @@ struct TLargeSeriesModel
     TLargeList ReadList;     // behind the read prologue
     TLargeList WriteList;    // behind BeginWriteAll
     TLargeList MissingList;  // re-requests after a bulk load
+    // Single writes after the system settings and the GPRS/SMS settings
+    // editors applied.
+    TLargeList SystemWriteList;
+    TLargeList GprsWriteList;
+    TLargeEditors Editors;
     // Re-requests report the whole configuration queue (else only what they queued).
     bool MissingReportsQueue = false;
     // A type-27 reply takes its common-partition bit from type 28's

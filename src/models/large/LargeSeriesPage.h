@@ -9,12 +9,17 @@
 #include "models/large/ReceivedCounters.h"
 #include "protocol/Records.h"
 
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class TAccessEditFrm;
+class TEditForm;
+class TLargeSystemForm;
 
 class TLargeSeriesPage : public TCommForm
 {
@@ -105,6 +110,48 @@ public:
     // A root node of the host's tree, or null.
     QTreeWidgetItem* RootNode(TLargeRoot root) const;
 
+    // ---- editors and single writes ------------------------------------------
+    // Opens the editor of the node's kind in the host (none for no node).
+    void TreeChange(QTreeWidgetItem* node) override;
+    // Each writes the records an editor changed, when the serial number of
+    // the configuration is known, between BeginSingleWrite and RunQueue.
+    void WriteOutput(int output, int partition) override;
+    void WriteChannels(int node, int sheet) override;
+    void WriteSystemSettings(int, int) override;
+    void WriteInput(int input, int partition) override;
+    void WriteSetType(int setType, int partition) override;
+    void WriteDescriptions(int, int) override;
+    void WriteGateway(int gateway, int) override;
+    void WriteExtDevice(int keypad, int partition) override;
+    void WriteTimer(int timer, int partition) override;
+    // The access-code editor applied user u.  Refused (and the user's
+    // records restored) when no user 1 .. count - 1 keeps an active
+    // administrator code or key.
+    virtual void UserApplied(int user, int keyPartition);
+    void PartitionApplied(int partition, int);
+    void PartitionsApplied(int, int);
+    void GprsApplied(int, int);
+    // At most one partition is common.
+    void OnCommonFlagChanged(int partition, bool common);
+    // The partitions overview is about to store count partitions: with
+    // fewer, the records of the removed partitions move to partition 1.
+    void OnPartitionCountChanged(int count);
+
+    // ---- state, key and clock ------------------------------------------------
+    void ControlViewChange(QTreeWidgetItem* node) override;
+    void SelectFirstStateNode() override;
+    void OnStateReply(const quint8* data, int count, quint8 type, quint8 index) override;
+    void OnKeyReply(const quint8* data, int count, quint8 type, quint8 index) override;
+    // The system settings editor's clock and remote code buttons.
+    void ReadClockClick();
+    void EndReadClock();
+    void SetClockClick();
+    void EndSetClock();
+    void RemoteCodeClick();
+    // The remote access code dialog: the entered text, or nothing when it was
+    // not confirmed.  Tests replace it.
+    static std::function<std::optional<QString>()> AskRemoteCode;
+
     // The firmware advisory's side effects; the program puts the text on the
     // clipboard and opens the page in the browser, tests replace both.
     static std::function<void(const QString& text)> CopyToClipboard;
@@ -136,6 +183,29 @@ private:
     void AddUserNode(QTreeWidgetItem* parent, int user);
     void AddGatewayNodes(QTreeWidgetItem* root);
     void FirmwareAdvisory();
+
+    // Editor dispatch (LargeSeriesEditing.cpp).
+    void OpenEditor(QTreeWidgetItem* node);
+    void OpenUser(QTreeWidgetItem* node, int user);
+    void OpenInput(QTreeWidgetItem* node, int input);
+    void OpenSystem();
+    std::function<void(int, int)> Callback(void (TLargeSeriesPage::*method)(int, int));
+    // The serial number of the configuration is known and a session began:
+    // the caller queues its writes and runs the queue.
+    bool BeginWrite();
+    void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
+    void WriteList(const TLargeList& list);
+    void SetChildActive(TLargeRoot root, int child, bool active);
+    // The user's records as the access-code editor found them.
+    struct TUserRecords
+    {
+        int User = -1;
+        QByteArray Record, Name, Mask;
+    };
+    TUserRecords TakeUserRecords(int user);
+    void RestoreUserRecords(const TUserRecords& records);
+    TUserRecords userBefore_;
+    QPointer<TLargeSystemForm> systemEditor_;
 
     int receivedPartition_ = -1;  // where the last type-27 reply went
     int expandings_ = 0;

@@ -1,0 +1,120 @@
+// The real main window, headless, against the simulated 16-input GSM panel on
+// a pseudo-terminal: the COM profile's port, a read, an input edited in its
+// editor and applied with OK, and the device holding the new record.
+
+#include "LargeSupport.h"
+#include "app/engine/Settings.h"
+#include "app/window/ConfigTreeView.h"
+#include "app/window/MainForm.h"
+#include "app/window/NetworkBar.h"
+#include "editors/InputEditBase.h"
+#include "link/SerialPortList.h"
+#include "relay/ConnectForm.h"
+#include "sim/PtySimulator.h"
+#include "support/Wait.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+// The window's prompts answered without dialogs.
+struct RoadWindow : TMainForm
+{
+    QStringList Messages;
+    QStringList Questions;
+    void ShowMessage(const QString& text) override { Messages << text; }
+    bool AskYesNo(const QString& text) override
+    {
+        Questions << text;
+        return false;
+    }
+    std::optional<QString> AskAccessCode() override { return QString("777"); }
+};
+
+QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == text)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+// Types into a line edit as the user does: the field's old text goes.
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+}  // namespace
+
+TEST(MainWindowRoad, ReadEditAnInputAndApplyIt)
+{
+    QTemporaryDir dir;
+    UseSettingsFile(dir.path() + "/settings.ini");
+    TPtySimulator sim;
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    sim.Device.TypeCode = 70;
+    sim.Device.AccessCode = 777;
+    sim.Device.SetModel(SimModelFor(70));
+    FillDistinctive(sim.Device, 16);
+    {
+        // The COM profile's port is COM1; the settings point it at the simulator.
+        auto settings = OpenSettings();
+        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
+        settings->sync();
+    }
+    RegisterLargeSeriesPages();
+    {
+        RoadWindow form;
+        form.Main.Timer2.stop();
+        form.show();
+        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
+        ASSERT_EQ(form.Main.PortName, "COM1");
+        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
+
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
+                              60000));
+        ASSERT_NE(dynamic_cast<TVarskVyr_GSM*>(form.Main.CurrentPage()), nullptr);
+        EXPECT_EQ(form.Main.FailedReplies, 0);
+
+        QTreeWidgetItem* inputs = TopNode(form.TreeView1(), "Входы");
+        ASSERT_NE(inputs, nullptr);
+        ASSERT_EQ(inputs->childCount(), 16);
+        form.TreeView1()->setCurrentItem(inputs->child(1));
+        auto* editor = dynamic_cast<TInputEditBase*>(form.ShownEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->isVisibleTo(&form));
+        EXPECT_EQ(editor->NameEdit->text(), "Имя2-1");
+
+        TypeInto(editor->NameEdit, "Garage");
+        TypeInto(editor->LimitNomEdit, "50");
+        EXPECT_TRUE(editor->Modified);
+        ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
+        sim.Device.ClearLog();
+        form.ActionOK->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
+        Spin(10);
+
+        EXPECT_EQ(Tokens([&] {
+                      QList<QByteArray> out;
+                      for (const QByteArray& f : sim.Device.Frames)
+                          out << f.mid(1, f.size() - 3);
+                      return out;
+                  }()),
+                  (QStringList{"L", "r17.0", "w2.1", "w60.1", "w15.0"}));
+        EXPECT_EQ(sim.Device.Record(2, 1), DeviceName("Garage"));
+        EXPECT_EQ(ByteAt(sim.Device.Record(60, 1), 11), 50);
+        EXPECT_EQ(inputs->child(1)->text(0), "<2> Garage");
+        EXPECT_FALSE(form.ActionOK->isEnabled() && editor->Modified);
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+        EXPECT_TRUE(form.Questions.isEmpty()) << form.Questions.join("|").toStdString();
+    }
+    UseSettingsFile(QString());
+}
