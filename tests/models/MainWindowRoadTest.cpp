@@ -14,6 +14,7 @@
 #include "support/Wait.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +116,18 @@ TEST(MainWindowRoad, ReadEditAnInputAndApplyIt)
         EXPECT_FALSE(form.ActionOK->isEnabled() && editor->Modified);
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
         EXPECT_TRUE(form.Questions.isEmpty()) << form.Questions.join("|").toStdString();
+
+        // The state mode opens the page's status form from the state view's node.
+        form.SelectCombo->setCurrentIndex(2);
+        form.SelectComboClick();
+        ASSERT_NE(form.ShownEditor(), nullptr);
+        EXPECT_TRUE(form.ShownEditor()->IsStatusPage());
+        EXPECT_TRUE(form.ShownEditor()->objectName().contains("StatistQelForm_gsm"));
+        // Back in the configuration mode the first node's editor is shown.
+        form.SelectCombo->setCurrentIndex(0);
+        form.SelectComboClick();
+        ASSERT_NE(form.ShownEditor(), nullptr);
+        EXPECT_FALSE(form.ShownEditor()->IsStatusPage());
     }
     UseSettingsFile(QString());
 }

@@ -207,6 +207,8 @@ void TMainForm::BuildUi()
     };
     TreeView2 = new QTreeWidget(UpdTabSheet);
     ControlViewWidget = new QTreeWidget(ContrTabSheet);
+    // The state view's node: selecting it opens the current page's status form.
+    AddNode(ControlViewWidget, nullptr, "Состояние прибора", KindNone, 0);
     for (auto [sheet, tree] : {std::pair<QWidget*, QTreeWidget*>{ConfTabSheet, TreeView1Widget},
                                {UpdTabSheet, TreeView2},
                                {ContrTabSheet, ControlViewWidget}}) {
