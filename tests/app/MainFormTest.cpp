@@ -1,6 +1,8 @@
 #include "app/engine/ModelTable.h"
 #include "app/engine/Settings.h"
+#include "app/window/Application.h"
 #include "app/window/MainForm.h"
+#include "pages/SmallDialogs.h"
 #include "pages/CommForm.h"
 #include "pages/EditForm.h"
 #include "pages/TreeNodes.h"
@@ -286,4 +288,62 @@ TEST_F(Window, ScreenshotOfTheWindow)
     const QString out = qEnvironmentVariable("FYX_SCREENSHOT");
     if (!out.isEmpty())
         form->grab().save(out);
+}
+
+TEST(Application, AnExceptionReachingTheTopShowsItsText)
+{
+    QString shown;
+    const auto show = [&](const QString& t) { shown = t; };
+    EXPECT_FALSE(NotifyGuarded([]() -> bool { throw TEditError("Ошибка параметра 'A':\nB"); }, show));
+    EXPECT_EQ(shown, "Ошибка параметра 'A':\nB");
+    EXPECT_FALSE(NotifyGuarded([]() -> bool { throw std::runtime_error("disk full"); }, show));
+    EXPECT_EQ(shown, "disk full");
+    EXPECT_TRUE(NotifyGuarded([] { return true; }, show));
+}
+
+namespace {
+struct StatusPage : TEditForm
+{
+    using TEditForm::TEditForm;
+    bool IsStatusPage() const override { return true; }
+};
+}  // namespace
+
+TEST_F(Window, LeavingAStatusPageStopsItsPolling)
+{
+    form->Main.CreateDeviceItemClick(65);
+    QTreeWidget* tree = form->TreeView1();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    // A plain editor titled like a status page is no status page.
+    auto* plain = new TEditForm(dynamic_cast<TCommForm*>(form->Main.CurrentPage()));
+    plain->setWindowTitle("StatForm");
+    form->ShowEditor(plain);
+    form->Main.SetIdleFlag(0);
+    EXPECT_FALSE(form->TreeView1Changing());  // an exchange runs
+
+    form->ShowEditor(new StatusPage(dynamic_cast<TCommForm*>(form->Main.CurrentPage())));
+    form->Main.QueueCommand(13, 4, 0x80);
+    EXPECT_TRUE(form->TreeView1Changing());
+    EXPECT_EQ(form->Main.IdleFlag(), 1);
+    EXPECT_TRUE(form->Main.ConfigQueue.IsEmpty());
+}
+
+TEST_F(Window, KeyReadAsksForTheUserTheNodeStandsFor)
+{
+    form->Main.CreateDeviceItemClick(65);
+    form->Main.AccessCode = 1;
+    QTreeWidget* tree = form->TreeView1();
+    // Under a partition's group the second sibling may be user 5.
+    QTreeWidgetItem* group = AddNode(tree, nullptr, "Пользователи", KindList, 10);
+    AddNode(tree, group, "<2> a", KindUser, 10, 2);
+    QTreeWidgetItem* user5 = AddNode(tree, group, "<5> b", KindUser, 10, 5);
+    tree->setCurrentItem(user5);
+    form->ActionDoReadKeyExecute();
+    ASSERT_NE(form->ProgressForm, nullptr);
+    EXPECT_EQ(form->ProgressForm->UserNumber(), 5);
+    EXPECT_EQ(form->ProgressForm->windowTitle(), "Приготовьтесь приложить ключ...");
+    EXPECT_EQ(form->ProgressForm->Timer1.interval(), 1000);
+    form->ProgressForm->close();
+    EXPECT_EQ(form->ProgressForm, nullptr);
+    EXPECT_TRUE(form->Main.ConfigQueue.IsEmpty());
 }

@@ -6,16 +6,24 @@
 
 #include <QMessageBox>
 
-bool TApplication::notify(QObject* receiver, QEvent* event)
+bool NotifyGuarded(const std::function<bool()>& deliver, const std::function<void(const QString&)>& show)
 {
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const TEditError& e) {
-        QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), e.Text);
+        show(e.Text);
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle), QString::fromUtf8(e.what()));
+        show(QString::fromUtf8(e.what()));
+    } catch (...) {
+        show("Неизвестная ошибка");
     }
     return false;
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    return NotifyGuarded([&] { return QApplication::notify(receiver, event); },
+                         [](const QString& text) { QMessageBox::critical(nullptr, ApplicationTitle, text); });
 }
 
 void RegisterAllPages()

@@ -3,6 +3,7 @@
 // with its text instead of ending the program.
 
 #include <QApplication>
+#include <functional>
 
 class TApplication : public QApplication
 {
@@ -10,6 +11,9 @@ public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Delivers an event; an exception it raises is shown with its text.
+bool NotifyGuarded(const std::function<bool()>& deliver, const std::function<void(const QString&)>& show);
 
 // Registers every device page class with the model table.
 void RegisterAllPages();
