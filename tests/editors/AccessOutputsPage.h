@@ -4,6 +4,7 @@
 // partition and arming-type names, gateways, packed and full output
 // records with their partition bytes.
 
+#include "support/HostedEngine.h"
 #include "app/engine/SessionEngine.h"
 #include "pages/CommForm.h"
 #include "pages/EditForm.h"
@@ -53,18 +54,12 @@ inline const TConfigLayout& PageLayout()
     return layout;
 }
 
-struct TEditorPage
+struct TEditorPage : THostedEngine
 {
-    THeadlessHost host;
-    TSessionEngine engine;
-    TScriptedUi ui;
     std::unique_ptr<TCommForm> page;
 
     TEditorPage()
     {
-        TCommForm::DefaultHost = &host;
-        engine.SetUi(&ui);
-        engine.Timer2.stop();
         page = std::make_unique<TCommForm>(&engine, &PageLayout());
         for (int p = 0; p < kPartitions; ++p)
             NameSlot(Rec(PartitionNames, p)).SetText("Раздел " + QString::number(p + 1));
@@ -72,11 +67,6 @@ struct TEditorPage
             NameSlot(Rec(SetTypeNames, s)).SetText("Пост" + QString::number(s / 4 + 1) + "." + QString::number(s % 4 + 1));
         for (int u = 0; u < kUsers; ++u)
             NameSlot(Rec(UserNames, u)).SetPlainText("Пользователь " + QString::number(u));
-    }
-    ~TEditorPage()
-    {
-        page.reset();
-        TCommForm::DefaultHost = nullptr;
     }
 
     quint8* Rec(quint8 type, int index = 0) { return page->Record(type, index); }

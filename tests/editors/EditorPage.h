@@ -3,6 +3,7 @@
 // shared editors edit, with helpers to type into editors and to check that a
 // refused Apply changed nothing.
 
+#include "support/HostedEngine.h"
 #include "app/engine/SessionEngine.h"
 #include "pages/CommForm.h"
 #include "pages/EditForm.h"
@@ -56,11 +57,8 @@ inline TConfigLayout MakeTestLayout()
     return layout;
 }
 
-struct EditorPage : ::testing::Test
+struct EditorPage : ::testing::Test, THostedEngine
 {
-    THeadlessHost host;
-    TSessionEngine engine;
-    TScriptedUi ui;
     TConfigLayout layout = MakeTestLayout();
     std::unique_ptr<TCommForm> page;
     QTreeWidget tree;
@@ -68,9 +66,6 @@ struct EditorPage : ::testing::Test
 
     EditorPage()
     {
-        TCommForm::DefaultHost = &host;
-        engine.SetUi(&ui);
-        engine.Timer2.stop();
         page = std::make_unique<TCommForm>(&engine, &layout);
         root = AddNode(&tree, nullptr, "root", KindList, 0);
         for (int p = 0; p < 16; ++p)
@@ -79,11 +74,6 @@ struct EditorPage : ::testing::Test
             Name(ArmingTypeNames, i, "П" + QString::number(i / 4 + 1) + "т" + QString::number(i % 4 + 1));
         for (int i = 0; i < 16; ++i)
             Name(InputNames, i, "Вход " + QString::number(i + 1));
-    }
-    ~EditorPage() override
-    {
-        page.reset();
-        TCommForm::DefaultHost = nullptr;
     }
 
     quint8* Rec(quint8 type, int index = 0) { return page->Record(type, index); }

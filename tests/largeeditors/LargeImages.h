@@ -3,6 +3,7 @@
 // channel, system settings and GPRS/SMS editors use, at the model's offsets
 // and in an image of the model's size.
 
+#include "support/HostedEngine.h"
 #include "app/engine/SessionEngine.h"
 #include "pages/CommForm.h"
 #include "pages/PageHost.h"
@@ -42,18 +43,8 @@ inline const TConfigLayout kVyr = RadioLayout(5111, 1378, 5, 1383);
 inline const TConfigLayout kJuxGsm = GsmLayout(4339, 1266, 6, 1272, 4102);
 inline const TConfigLayout kJux = RadioLayout(5112, 1378, 6, 1384);
 
-struct Fixture : ::testing::Test
+struct Fixture : ::testing::Test, THostedEngine
 {
-    THeadlessHost host;
-    TSessionEngine engine;
-    TScriptedUi ui;
-    Fixture()
-    {
-        TCommForm::DefaultHost = &host;
-        engine.SetUi(&ui);
-        engine.Timer2.stop();
-    }
-    ~Fixture() override { TCommForm::DefaultHost = nullptr; }
 
     std::unique_ptr<TCommForm> Page(const TConfigLayout& layout)
     {

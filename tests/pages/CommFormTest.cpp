@@ -1,3 +1,4 @@
+#include "support/HostedEngine.h"
 #include "app/engine/SessionEngine.h"
 #include "pages/CommForm.h"
 #include "pages/EditForm.h"
@@ -20,18 +21,8 @@ const TConfigLayout kLayout = {47,
                                    {63, 1, 5, 42, 6},  // ends the image; 6 bytes would run past it
                                }};
 
-struct Fixture : ::testing::Test
+struct Fixture : ::testing::Test, THostedEngine
 {
-    THeadlessHost host;
-    TSessionEngine engine;
-    TScriptedUi ui;
-    Fixture()
-    {
-        TCommForm::DefaultHost = &host;
-        engine.SetUi(&ui);
-        engine.Timer2.stop();
-    }
-    ~Fixture() override { TCommForm::DefaultHost = nullptr; }
 };
 }  // namespace
 
