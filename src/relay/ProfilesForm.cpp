@@ -187,8 +187,8 @@ TRemoteInfo TProfilesForm::ReadHeader(const TProfPropForm& dialog, const TRemote
     h.ConfiguratorAddress = qint32(number(dialog.AddrEdit, kDefaultConfiguratorAddress));
     h.SetSystemId(qint32(number(dialog.SYSIDEdit, kDefaultSystemId)));
     h.RetranslatorAddress = qint32(number(dialog.RetrEdit, 0));
-    h.AccessCode = quint32(number(dialog.KodeEdit, kDefaultAccessCode));
-    h.RemoteAccessCode = quint32(number(dialog.RKodeEdit, kDefaultRemoteAccessCode));
+    h.AccessCode = quint32(number(dialog.KodeEdit, DefaultAccessCode()));
+    h.RemoteAccessCode = quint32(number(dialog.RKodeEdit, DefaultRemoteAccessCode()));
     const int kind = dialog.LinkKind();
     // A network that keeps its kind keeps its stored port where the dialog
     // shows no port of its own.

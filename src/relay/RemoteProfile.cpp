@@ -68,6 +68,25 @@ bool ReadAll(const QString& path, QByteArray* bytes)
 }
 }  // namespace
 
+namespace {
+quint32 CodeSetting(const char* key, quint32 fallback)
+{
+    bool ok = false;
+    const quint32 v = OpenSettings()->value(QString("Config/") + key).toString().toUInt(&ok);
+    return ok && v != 0 ? v : fallback;
+}
+}  // namespace
+
+quint32 DefaultAccessCode()
+{
+    return CodeSetting("DefaultAccessCode", 65803);
+}
+
+quint32 DefaultRemoteAccessCode()
+{
+    return CodeSetting("DefaultRemoteAccessCode", 218046937);
+}
+
 QString Extension() { return QStringLiteral(".rmt2"); }
 
 QString BuiltInName() { return QStringLiteral("Прямое COM подключение"); }
@@ -77,8 +96,8 @@ TRemoteInfo BuiltInHeader()
     TRemoteInfo h;
     h.RetranslatorAddress = 0;
     h.SetSystemId(kDefaultSystemId);
-    h.AccessCode = kDefaultAccessCode;
-    h.RemoteAccessCode = kDefaultRemoteAccessCode;
+    h.AccessCode = DefaultAccessCode();
+    h.RemoteAccessCode = DefaultRemoteAccessCode();
     h.ObjectNumber = 0;
     h.LinkKind = LinkCom;
     h.Port = 1;

@@ -49,8 +49,10 @@ TRemoteInfo BuiltInHeader();
 // The defaults of a new network.
 constexpr qint32 kDefaultConfiguratorAddress = 4095;
 constexpr qint32 kDefaultSystemId = 55483;
-constexpr quint32 kDefaultAccessCode = 65803;
-constexpr quint32 kDefaultRemoteAccessCode = 218046937;
+// The codes a new network starts with: the settings "Config/DefaultAccessCode"
+// and "Config/DefaultRemoteAccessCode", 65803 and 218046937 when unset.
+quint32 DefaultAccessCode();
+quint32 DefaultRemoteAccessCode();
 constexpr qint32 kDefaultIpPort = 1086;
 constexpr qint32 kUdpPort = 41973;
 

@@ -1,3 +1,4 @@
+#include "app/engine/Settings.h"
 #include "RelayFixture.h"
 
 #include "protocol/Bytes.h"
@@ -27,6 +28,18 @@ TEST_F(ProfileFile, BuiltInHeadIsTheKnownFortyFourBytes)
     EXPECT_EQ(HexLine(Build(BuiltInHeader(), {}, false)),
               "00 00 56 43 46 47 4F 42 FF FF FF FF 00 00 00 00 BB D8 00 00 0B 01 01 00 D9 21 FF 0C 00 00 00 00 "
               "00 00 00 00 01 00 00 00 FF 0F 00 00 ");
+}
+
+TEST_F(ProfileFile, NewNetworkCodesComeFromTheSettings)
+{
+    {
+        auto settings = OpenSettings();
+        settings->setValue("Config/DefaultAccessCode", "123");
+        settings->setValue("Config/DefaultRemoteAccessCode", "not a number");
+    }
+    const TRemoteInfo h = BuiltInHeader();
+    EXPECT_EQ(h.AccessCode, 123u);
+    EXPECT_EQ(h.RemoteAccessCode, 218046937u);  // an unusable setting keeps the default
 }
 
 TEST_F(ProfileFile, ThreeDevicesRoundTripFullWidthTextsInCodePage1251)
