@@ -4,6 +4,7 @@
 #include "app/engine/Settings.h"
 #include "app/window/ConfigTreeView.h"
 #include "app/window/NetworkBar.h"
+#include "firmware/FormProgFrm.h"
 #include "link/IOUnit.h"
 #include "link/SerialPortList.h"
 #include "pages/CommForm.h"
@@ -96,6 +97,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     BuildUi();
     BuildMenus();
     setWindowTitle(Title());
+    CreateFirmwarePage = [this] { return NewFirmwarePage(); };
 
     connect(&Main, &TSessionEngine::logLine, this, &TMainForm::AddLogLine);
     connect(&Main, &TSessionEngine::logAppend, this, [this](const QString& text) {
@@ -923,7 +925,16 @@ void TMainForm::ShowFirmwarePage()
         return;
     FirmwarePage->setParent(Panel);
     Panel->layout()->addWidget(FirmwarePage);
+    if (auto* page = qobject_cast<TFormProgFrm*>(FirmwarePage))
+        page->Button2->setVisible(Main.IsIPLink());
     FirmwarePage->setVisible(true);
+}
+
+TFormProgFrm* TMainForm::NewFirmwarePage()
+{
+    auto* page = new TFormProgFrm(Main, FirmwareDir, Panel);
+    page->Dialogue.MarkLinkIndicator = [this] { Panel7->setStyleSheet("color: #ff0000;"); };
+    return page;
 }
 
 void TMainForm::SelectComboClick()
