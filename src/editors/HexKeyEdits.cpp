@@ -19,6 +19,15 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+// The next control in tab order that takes the focus.
+void FocusNext(QWidget* from)
+{
+    for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
 }  // namespace
 
 THexKeyEdits MakeHexKeyEdits(QWidget* parent, const std::function<void()>& changed)
@@ -36,10 +45,8 @@ THexKeyEdits MakeHexKeyEdits(QWidget* parent, const std::function<void()>& chang
         QObject::connect(e, &QLineEdit::textEdited, parent, [parent, e, changed] {
             if (changed)
                 changed();
-            if (e->text().size() == 2 && e->cursorPosition() == 2) {
-                if (QWidget* next = e->nextInFocusChain())
-                    next->setFocus(Qt::TabFocusReason);
-            }
+            if (e->text().size() == 2 && e->cursorPosition() == 2)
+                FocusNext(e);
         });
         edits[size_t(i)] = e;
     }

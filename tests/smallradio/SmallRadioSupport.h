@@ -2,6 +2,7 @@
 // Shared by the small radio panel tests: the page registered and shown in a
 // headless host, requests as short tokens, and the simulated panel.
 
+#include "models/LargeSupport.h"
 #include "models/smallradio/SmallRadioPage.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
@@ -12,31 +13,6 @@
 
 #include <QStringList>
 #include <QTreeWidget>
-
-// A request (D0 L command type index data) as "r9.0", "w7.12", "L", "i1",
-// or "c3" for another command.
-inline QString XarToken(const QByteArray& request)
-{
-    if (request.size() < 5)
-        return "?";
-    const int command = ByteAt(request, 2), type = ByteAt(request, 3), index = ByteAt(request, 4);
-    switch (command) {
-    case 2: return QString("r%1.%2").arg(type).arg(index);
-    case 1: return QString("w%1.%2").arg(type).arg(index);
-    case 4: return "L";
-    case 7: return QString("i%1").arg(type);
-    default: return QString("c%1").arg(command);
-    }
-}
-
-template <typename Requests>
-QStringList XarTokens(const Requests& requests)
-{
-    QStringList out;
-    for (const QByteArray& r : requests)
-        out << XarToken(r);
-    return out;
-}
 
 // "per type, indexes 0 .. n - 1".
 inline QStringList XarRange(char op, int type, int n)
@@ -128,7 +104,7 @@ struct XarRoad : SimFixture, XarHost
     ~XarRoad() override { engine.SetPage(nullptr); }
 
     TSmallRadioPage* Page() const { return dynamic_cast<TSmallRadioPage*>(engine.CurrentPage()); }
-    QStringList Sent() const { return XarTokens(Requests()); }
+    QStringList Sent() const { return Tokens(Requests()); }
     // A whole read; the page afterwards.
     TSmallRadioPage* ReadAll()
     {

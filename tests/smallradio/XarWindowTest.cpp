@@ -92,7 +92,7 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
         QList<QByteArray> sent;
         for (const QByteArray& f : sim.Device.Frames)
             sent << f.mid(1, f.size() - 3);
-        EXPECT_EQ(XarTokens(sent), (QStringList{"L", "r17.0", "w0.1"}));
+        EXPECT_EQ(Tokens(sent), (QStringList{"L", "r17.0", "w0.1"}));
         EXPECT_EQ(ByteAt(sim.Device.Record(0, 1), 8), 42);
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
 

@@ -4,6 +4,7 @@
 #include "app/engine/Settings.h"
 #include "app/window/ConfigTreeView.h"
 #include "app/window/NetworkBar.h"
+#include "firmware/DeviceInit.h"
 #include "link/IOUnit.h"
 #include "link/SerialPortList.h"
 #include "pages/CommForm.h"
@@ -159,6 +160,7 @@ TMainForm::~TMainForm()
     if (TCommForm::DefaultHost == this)
         TCommForm::DefaultHost = nullptr;
     Main.SetUi(nullptr);
+    TShowMsgFrm::FreeNotice();
 }
 
 TCommForm* TMainForm::Page() const
