@@ -9,10 +9,12 @@
 #include "editors/InputsFormXar.h"
 #include "firmware/DeviceInit.h"
 #include "link/SerialPortList.h"
-#include "relay/ConnectForm.h"
+#include "connection/ConnectForm.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -108,6 +110,106 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
         EXPECT_EQ(sim.Device.Frames, QList<QByteArray>{QByteArray::fromHex("1BD004030000889D")});
         ASSERT_FALSE(form.Messages.isEmpty());
         EXPECT_EQ(form.Messages.last(), kInitDone);
+    }
+    UseSettingsFile(QString());
+}
+
+// Every node of the tree opens its page in the real window; the file goes out
+// and comes back; "Стоп" in the middle of a read leaves the window usable.
+// With FYX_SHOT_DIR set, every page is saved there as a picture.
+TEST(XarWindow, EveryNodeFilesAndStop)
+{
+    QTemporaryDir dir;
+    UseSettingsFile(dir.path() + "/settings.ini");
+    TPtySimulator sim;
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    sim.Device.TypeCode = 32;
+    sim.Device.AccessCode = 777;
+    sim.Device.SetModel(SimModelFor(32));
+    FillXar(sim.Device);
+    {
+        auto settings = OpenSettings();
+        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
+        settings->sync();
+    }
+    RegisterSmallRadioPages();
+    const QString shots = qEnvironmentVariable("FYX_SHOT_DIR");
+    {
+        XarWindow form;
+        form.Main.Timer2.stop();
+        form.resize(1000, 700);
+        form.show();
+        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
+                              30000));
+        QList<QTreeWidgetItem*> nodes;
+        for (int i = 0; i < form.TreeView1()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = form.TreeView1()->topLevelItem(i);
+            nodes << top;
+            top->setExpanded(true);
+            for (int c = 0; c < top->childCount(); ++c)
+                nodes << top->child(c);
+        }
+        EXPECT_EQ(nodes.size(), 6 + 3 + 5 + 7 + 12);
+        int shot = 0;
+        for (QTreeWidgetItem* node : nodes) {
+            form.TreeView1()->setCurrentItem(node);
+            Spin(5);
+            ASSERT_NE(form.ShownEditor(), nullptr) << node->text(0).toStdString();
+            EXPECT_TRUE(form.ShownEditor()->isVisibleTo(&form)) << node->text(0).toStdString();
+            if (!shots.isEmpty())
+                form.grab().save(shots + QString("/xar-%1.png").arg(++shot, 2, 10, QLatin1Char('0')));
+        }
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+
+        // The file out and back in.
+        const QString path = dir.path() + "/xar.vkf";
+        ASSERT_TRUE(form.ExportFile(path));
+        EXPECT_EQ(QFileInfo(path).size(), 544);
+        auto* before = dynamic_cast<TSmallRadioPage*>(form.Main.CurrentPage());
+        ASSERT_NE(before, nullptr);
+        const std::vector<quint8> block = before->ConfigBlock;
+        ASSERT_TRUE(form.ImportFile(path));
+        auto* after = dynamic_cast<TSmallRadioPage*>(form.Main.CurrentPage());
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->ConfigBlock, block);
+        // A 300-byte file is refused and changes nothing.
+        QFile whole(path);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray head = whole.read(300);
+        whole.close();
+        const QString cut = dir.path() + "/cut.vkf";
+        QFile shortFile(cut);
+        ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+        shortFile.write(head);
+        shortFile.close();
+        form.Messages.clear();
+        EXPECT_FALSE(form.ImportFile(cut));
+        EXPECT_EQ(form.Main.CurrentPage(), after);
+        EXPECT_EQ(after->ConfigBlock, block);
+        ASSERT_EQ(form.Messages.size(), 1);
+        if (!shots.isEmpty())
+            form.grab().save(shots + "/xar-import-failed.png");
+
+        // "Стоп" in the middle of a read, then a whole read again.
+        form.Messages.clear();
+        sim.Device.ClearLog();
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return sim.Device.Frames.size() > 20; }, 10000));
+        form.ActionStop->trigger();
+        Spin(100);
+        EXPECT_EQ(form.Main.IdleFlag(), 1);
+        const qsizetype stoppedAt = sim.Device.Frames.size();
+        Spin(200);
+        EXPECT_LE(sim.Device.Frames.size(), stoppedAt + 1);
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
+                              30000));
+        EXPECT_NE(dynamic_cast<TSmallRadioPage*>(form.Main.CurrentPage()), nullptr);
+        if (!shots.isEmpty())
+            form.grab().save(shots + "/xar-reread.png");
     }
     UseSettingsFile(QString());
 }
