@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+QList<TSimRecordKind> OlderSimModel(quint16 typeCode);  // OlderSimModel.cpp
+
 namespace {
 // The large series of radio and GSM panels.
 struct TLargeDevice
@@ -80,6 +82,6 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
     case 32:
         return SmallRadioSimModel();
     default:
-        return {};
+        return OlderSimModel(typeCode);
     }
 }
