@@ -39,6 +39,8 @@ THexKeyEdits MakeHexKeyEdits(QWidget* parent, const std::function<void()>& chang
         auto* e = new QLineEdit("00", parent);
         e->setObjectName("EKEdit" + QString::number(i + 1));
         e->setMaxLength(2);
+        // Two digits wide (with room for the frame), not the row's width.
+        e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("WWW")) + 12);
         e->setEchoMode(QLineEdit::Password);
         e->setValidator(validator);
         e->installEventFilter(selectOnFocus);

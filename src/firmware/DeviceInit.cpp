@@ -142,9 +142,6 @@ void TCtrlInitFrm::InitButtonClick()
 const char* const TShowMsgFrm::kPowerOnText =
     "Включен режим загрузки/обновления программного обеспечения прибора. Включите прибор. Если он уже "
     "включен, отключите его на 10-20 секунд, затем вновь включите.";
-const char* const TShowMsgFrm::kUsbText =
-    "Включен режим загрузки/обновления программного обеспечения прибора. Отсоедините кабель USB от прибора, и "
-    "подключите снова для старта обновления.";
 
 namespace {
 QPointer<TShowMsgFrm>& NoticeInstance()

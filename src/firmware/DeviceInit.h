@@ -64,8 +64,8 @@ class TShowMsgFrm : public QDialog
 {
     Q_OBJECT
 public:
+    // The default text: switch the device on (or off and on again).
     static const char* const kPowerOnText;
-    static const char* const kUsbText;
     // The notice, created on first need.
     static TShowMsgFrm* Notice();
     // Shows the text without blocking.

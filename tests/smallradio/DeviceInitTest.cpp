@@ -3,6 +3,7 @@
 // the device answered.
 
 #include "SmallRadioSupport.h"
+#include "firmware/BootDialogue.h"
 #include "firmware/DeviceInit.h"
 
 #include <QLabel>
@@ -110,7 +111,7 @@ TEST(InitForm, HundredStepsThenOk)
 
 TEST(ShowMsgFrm, OneNoticeShowsTheLastText)
 {
-    TShowMsgFrm::ShowNotice(TShowMsgFrm::kUsbText);
+    TShowMsgFrm::ShowNotice(TBootDialogue::Boot2Notice);
     TShowMsgFrm* first = TShowMsgFrm::Notice();
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
