@@ -113,7 +113,7 @@ TFormProgFrm::TFormProgFrm(TSessionEngine& main, QString& firmwareDir, QWidget* 
 
 TFormProgFrm::~TFormProgFrm()
 {
-    delete notice_;
+    TShowMsgFrm::CloseNotice();
 }
 
 QString TFormProgFrm::OpenDialog1()
