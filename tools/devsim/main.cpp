@@ -138,8 +138,8 @@ int main(int argc, char* argv[])
         QStringLiteral("text"));
     const QCommandLineOption modelOpt(
         {QStringLiteral("m"), QStringLiteral("model")},
-        QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79) "
-                       "instead of the compact radio panel's."));
+        QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79, "
+                       "the older 16-input panel for 7, 27, 47) instead of the compact radio panel's."));
     const QCommandLineOption stateOpt(QStringLiteral("state"),
                                       QStringLiteral("State record of a state block: BLOCK:HEX (repeatable)."),
                                       QStringLiteral("text"));
