@@ -71,10 +71,14 @@ int main(int argc, char* argv[])
                                     QStringLiteral("hex"));
     const QCommandLineOption delayOpt(QStringLiteral("delay"), QStringLiteral("Reply delay in ms (default 20)."),
                                       QStringLiteral("ms"), QStringLiteral("20"));
+    const QCommandLineOption baudOpt(QStringLiteral("baud"),
+                                     QStringLiteral("Pace the line at this speed, ten bits a byte, both ways "
+                                                    "(default 0: bytes move at once)."),
+                                     QStringLiteral("speed"), QStringLiteral("0"));
     const QCommandLineOption quietOpt({QStringLiteral("q"), QStringLiteral("quiet")},
                                       QStringLiteral("Do not print the frames."));
     parser.addOptions(
-        {typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt, delayOpt, quietOpt});
+        {typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt, delayOpt, baudOpt, quietOpt});
     parser.process(app);
 
     TPtySimulator sim;
@@ -114,6 +118,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(keyOpt))
         dev.KeyBytes = FromHexLine(parser.value(keyOpt));
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
+    sim.PaceBaud = int(Number(parser.value(baudOpt), "speed", 10'000'000));
 
     QString error;
     if (!sim.Start(&error))
