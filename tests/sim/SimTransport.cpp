@@ -15,33 +15,37 @@ TSimTransport::~TSimTransport() = default;
 
 void TSimTransport::Received(const QByteArray& bytes)
 {
+    // Paced, the last of these bytes arrives after the line's time for them
+    // (ten bits a byte: start, eight data bits, stop).
+    if (PaceBaud > 0)
+        inFreeUs_ = qMax(inFreeUs_, NowUs()) + ByteUs() * bytes.size();
+    if (Responder) {
+        Q_EMIT frameReceived(bytes);
+        Schedule(Responder(bytes));
+        return;
+    }
     const qsizetype before = Device.Frames.size();
     const QList<TSimWrite> writes = Device.Receive(bytes);
     for (qsizetype i = before; i < Device.Frames.size(); ++i)
         Q_EMIT frameReceived(Device.Frames.at(i));
+    Schedule(writes);
+}
 
+void TSimTransport::Schedule(const QList<TSimWrite>& writes)
+{
     const qint64 now = NowUs();
-    if (PaceBaud <= 0) {
-        qint64 due = now + qint64(ReplyDelayMs) * 1000;
-        if (!queue_.empty())
-            due = qMax(due, queue_.back().dueUs);
-        for (const TSimWrite& w : writes) {
-            due += qint64(w.DelayMs) * 1000;
-            queue_.push_back({w.Bytes, due, {}});
-        }
-        Pump();
-        return;
-    }
-    // Ten bits a byte: start, eight data bits, stop.
-    const qint64 byteUs = 10'000'000 / PaceBaud;
-    inFreeUs_ = qMax(inFreeUs_, now) + byteUs * bytes.size();
-    qint64 due = inFreeUs_ + qint64(ReplyDelayMs) * 1000;
+    qint64 due = (PaceBaud > 0 ? qMax(now, inFreeUs_) : now) + qint64(ReplyDelayMs) * 1000;
     if (!queue_.empty())
         due = qMax(due, queue_.back().dueUs);
     for (const TSimWrite& w : writes) {
         due += qint64(w.DelayMs) * 1000;
+        if (PaceBaud <= 0) {
+            queue_.push_back({w.Bytes, due, {}});
+            continue;
+        }
+        // One byte after the other at the line's pace.
         for (qsizetype i = 0; i < w.Bytes.size(); ++i) {
-            due += byteUs;
+            due += ByteUs();
             queue_.push_back({w.Bytes.mid(i, 1), due, i + 1 == w.Bytes.size() ? w.Bytes : QByteArray()});
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/window/MainForm.h"
 #include "models/large/LargeSeriesPages.h"
+#include "models/older/VarskQel.h"
 #include "pages/EditForm.h"
 
 #include <QMessageBox>
@@ -29,4 +30,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 void RegisterAllPages()
 {
     RegisterLargeSeriesPages();
+    RegisterOlderPages();
 }
