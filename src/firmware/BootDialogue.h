@@ -134,6 +134,7 @@ private:
     void DoCloseNotice();
 
     std::set<int> confirmed_;
+    std::set<QString> refused_;  // refusals shown in this attempt
     bool inHandler_ = false;
     bool finishing_ = false;
 };

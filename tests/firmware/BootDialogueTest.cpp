@@ -178,13 +178,40 @@ TEST_F(Dialogue, SoftwareCheckOfPageZero)
     EXPECT_TRUE(engine.ProgrammingMode);
     EXPECT_FALSE(boot.SoftwareCheckOff);
 
-    // Answered Yes: the check goes off and the attempt ends incomplete.
+    // The device asks again: refused without another question.
+    const int questions = int(ui.Questions.size());
+    Deliver(Request(0, 9, 1, 3, 0x0999));
+    EXPECT_EQ(int(ui.Questions.size()), questions);
+    EXPECT_EQ(ui.Messages.filter("Программная версия").size(), 1);
+    EXPECT_TRUE(written.isEmpty());
+
+    // Another start, answered Yes: the check goes off and the attempt ends
+    // incomplete.
+    Start(spec);
     ui.YesNo.push_back(true);
     Deliver(Request(0, 9, 1, 3, 0x0999));
     EXPECT_TRUE(written.isEmpty());
     EXPECT_TRUE(boot.SoftwareCheckOff);
     EXPECT_FALSE(engine.ProgrammingMode);
     EXPECT_EQ(ui.Messages.last(), TBootDialogue::IncompleteText);
+}
+
+TEST_F(Dialogue, RepeatedRefusalsAreShownOncePerAttempt)
+{
+    Start(spec);
+    for (int i = 0; i < 3; ++i)
+        Deliver(Request(0, 9, 1, 5, 0xFFFF));
+    EXPECT_EQ(ui.Messages, (QStringList{TBootDialogue::HardwareQuestion, TBootDialogue::HardwareRefusal}));
+    EXPECT_EQ(log.filter(TBootDialogue::HardwareRefusal).size(), 3);
+    EXPECT_TRUE(written.isEmpty());
+    for (int i = 0; i < 2; ++i)
+        Deliver(Request(7));
+    EXPECT_EQ(ui.Messages.filter("Неверный номер страницы: 7").size(), 1);
+
+    // A new attempt shows them again.
+    Start(spec);
+    Deliver(Request(0, 9, 1, 5, 0xFFFF));
+    EXPECT_EQ(ui.Messages.filter(TBootDialogue::HardwareRefusal).size(), 2);
 }
 
 TEST_F(Dialogue, DeviceFaultIsRefused)
