@@ -51,7 +51,10 @@ const char* const TBootDialogue::TftpQuestion =
     "После получения команды он подключится к серверу обновления, и произведет загрузку программы.\n"
     "Во время обновления прибор будет временно недоступен.";
 
-TBootDialogue::TBootDialogue(TSessionEngine& main, QObject* parent) : QObject(parent), Main(main) {}
+TBootDialogue::TBootDialogue(TSessionEngine& main, QObject* parent) : QObject(parent), Main(main)
+{
+    BeginTftpUpdate = [this] { Main.BeginTftpUpdate(); };
+}
 
 TBootDialogue::~TBootDialogue() = default;
 

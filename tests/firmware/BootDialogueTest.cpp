@@ -1,7 +1,7 @@
 // The bootloader dialogue frame by frame on an in-memory link: the checks of
 // page 0, the refusals, the replies, the labels, the outcome and the log.
 
-#include "app/engine/SessionEngine.h"
+#include "app/EngineFixture.h"
 #include "firmware/BootDialogue.h"
 #include "firmware/BootFileBuilder.h"
 #include "link/IOUnit.h"
@@ -24,26 +24,18 @@ public:
     }
 };
 
-struct Dialogue : ::testing::Test
+struct Dialogue : EngineFixture
 {
     QTemporaryDir dir;
-    TSessionEngine engine;
-    TBoxUi ui;
+    TBoxUi boxUi;
+    TScriptedUi& ui = boxUi;
     TBootDialogue boot{engine};
-    QByteArray written;
-    QStringList log;
     TBootFileSpec spec;
     int inits = 0;
 
     Dialogue()
     {
-        engine.SetUi(&ui);
-        engine.Timer2.stop();
-        engine.IOUnit = new TIOUnit(&engine);
-        engine.IOUnit->TestSink = [this](const QByteArray& b) { written.append(b); };
-        engine.PortName = "COM1";
-        engine.LogShown = true;
-        QObject::connect(&engine, &TSessionEngine::logLine, [this](const QString& l) { log << l; });
+        engine.SetUi(&boxUi);
         boot.RunInitialisation = [this] { ++inits; };
     }
 
@@ -369,7 +361,7 @@ TEST_F(Dialogue, NotReenteredWhileAMessageBoxIsOpen)
     BootFrame fault = Request(0);
     fault.Kind = BootFrame::Fault;
     int writesWhileOpen = -1;
-    ui.WhileShown = [&] {
+    boxUi.WhileShown = [&] {
         // The device asks while the box is open: the bytes wait.
         Deliver(Request(1));
         writesWhileOpen = int(written.size());
