@@ -4,6 +4,7 @@
 #include "protocol/Bytes.h"
 #include "sim/PtySimulator.h"
 #include "sim/SimModels.h"
+#include "sim/SimRelayNode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -86,6 +87,7 @@ int main(int argc, char* argv[])
             Refuse(QStringLiteral("no model of type %1").arg(dev.TypeCode));
         dev.SetModel(model);
     }
+    const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
     if (parser.isSet(recordOpt)) {
         QList<TSimRecordKind> model;
         for (const QString& item : parser.values(recordOpt)) {

@@ -518,19 +518,3 @@ void TSessionEngine::OnControlReply(const quint8* packet, int length)
     if (!ControlQueue.IsEmpty())
         SendControlHead();
 }
-
-void TSessionEngine::OnRemoteNodeReply(const quint8* reply, int length)
-{
-    if (RemoteNodeReplyHandler) {
-        RemoteNodeReplyHandler(reply, length);
-        return;
-    }
-    ConfigQueue.RemoveHead();
-    if (ConfigQueue.IsEmpty()) {
-        if (idleFlag_ == 1)
-            SetProgress(progressMax_, progressMax_);
-        RunContinuation();
-    } else if (AccessCode != 0) {
-        SendQueueHead();
-    }
-}

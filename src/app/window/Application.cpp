@@ -2,6 +2,7 @@
 
 #include "app/window/MainForm.h"
 #include "models/large/LargeSeriesPages.h"
+#include "models/relay/RelayPage.h"
 #include "pages/EditForm.h"
 
 #include <QMessageBox>
@@ -29,4 +30,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 void RegisterAllPages()
 {
     RegisterLargeSeriesPages();
+    RegisterRelayPages();
 }
