@@ -139,8 +139,8 @@ int main(int argc, char* argv[])
         QStringLiteral("text"));
     const QCommandLineOption modelOpt(
         {QStringLiteral("m"), QStringLiteral("model")},
-        QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79) "
-                       "instead of the compact radio panel's."));
+        QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79, "
+                       "the older 16-input panel for 7, 27, 47) instead of the compact radio panel's."));
     const QCommandLineOption stateOpt(QStringLiteral("state"),
                                       QStringLiteral("State record of a state block: BLOCK:HEX (repeatable)."),
                                       QStringLiteral("text"));
@@ -208,9 +208,11 @@ int main(int argc, char* argv[])
     dev.TypeCode = quint16(Number(parser.value(typeOpt), "type code", 0xFFFF));
     if (parser.isSet(modelOpt)) {
         const QList<TSimRecordKind> model = SimModelFor(dev.TypeCode);
-        if (model.isEmpty())
+        // Behind the receiver each object takes the model of its own type.
+        if (model.isEmpty() && !parser.isSet(receiverOpt))
             Refuse(QStringLiteral("no model of type %1").arg(dev.TypeCode));
-        dev.SetModel(model);
+        if (!model.isEmpty())
+            dev.SetModel(model);
     }
     const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
     if (parser.isSet(recordOpt)) {
