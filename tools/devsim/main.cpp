@@ -8,6 +8,7 @@
 #include "sim/PtySimulator.h"
 #include "sim/ReceiverSimulator.h"
 #include "sim/SimModels.h"
+#include "sim/SimRelayNode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -217,6 +218,7 @@ int main(int argc, char* argv[])
         if (!model.isEmpty())
             dev.SetModel(model);
     }
+    const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
     if (parser.isSet(recordOpt)) {
         QList<TSimRecordKind> model;
         for (const QString& item : parser.values(recordOpt)) {
