@@ -141,6 +141,11 @@ bool TCommForm::BeginGuardedWrite()
 
 void TCommForm::SaveToFile(const QString& fileName)
 {
+    SaveConfigFile(fileName, ConfigBlock);
+}
+
+void TCommForm::SaveConfigFile(const QString& fileName, std::vector<quint8> body)
+{
     const QString failed = "Не удалось записать конфигурацию в файл:\n'" + fileName + "'!";
     CfgFileHeader header;
     header.InitCfgHeader();
@@ -148,7 +153,6 @@ void TCommForm::SaveToFile(const QString& fileName)
     TScrambler scrambler;
     header.SetSeed(scrambler.InitScrambler(TScrambler::kFileFactor));
     header.SetTypeCode(main_->DeviceInfo.TypeCode());
-    std::vector<quint8> body = ConfigBlock;
     scrambler.Scramble(body.data(), unsigned(body.size() / 2));
 
     QSaveFile file(fileName);
