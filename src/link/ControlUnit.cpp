@@ -4,6 +4,7 @@
 #include "protocol/Frame.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QTcpSocket>
 
 TControlSenderThread::TControlSenderThread(quint32 registrationAddress, QObject* parent)
@@ -75,10 +76,16 @@ void TControlSenderThread::SocketConnected()
     if (!self || state_ != State::Registering)
         return;
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    Register();
+}
+
+void TControlSenderThread::Register()
+{
     if (socket_->write(RegistrationMessage(registrationAddress_, EndMark)) != kRegistrationSize) {
         Fail("!!!WriteBuffer ERROR!!! " + socket_->errorString());
         return;
     }
+    // The acceptance byte is awaited in SocketReadyRead.
     registration_.start(RegistrationTimeout);
 }
 
@@ -151,6 +158,11 @@ void TControlSenderThread::ScheduleReconnect()
 
 void TControlSenderThread::Send(const QByteArray& frame)
 {
+    // A frame sent again while it still waits for the channel (the response
+    // time-out resends it) is kept once: every copy would be answered, and
+    // each answer would take another request off the session's queue.
+    if (state_ != State::Open && std::find(sendQueue_.begin(), sendQueue_.end(), frame) != sendQueue_.end())
+        return;
     sendQueue_.push_back(frame);
     if (state_ == State::Open)
         Flush();
@@ -164,10 +176,16 @@ void TControlSenderThread::Flush()
             Fail("!!!WriteBuffer ERROR!!! " + socket_->errorString());
             return;  // the frame stays queued for the next connection
         }
-        sendQueue_.pop_front();
+        PopSent();
     }
     if (state_ == State::Open)
         socket_->flush();
+}
+
+void TControlSenderThread::PopSent()
+{
+    if (!sendQueue_.empty())
+        sendQueue_.pop_front();
 }
 
 void TControlSenderThread::Received(const QByteArray& bytes)

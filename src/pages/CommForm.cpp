@@ -132,9 +132,19 @@ bool TCommForm::QueueWrite(quint8 type, int index)
     return main_->QueueWriteParam(record, wire, type, quint8(index));
 }
 
+bool TCommForm::BeginGuardedWrite()
+{
+    return main_->DeviceInfo.Serial() != 0 && main_->BeginSingleWrite();
+}
+
 // ---- files -------------------------------------------------------------------------
 
 void TCommForm::SaveToFile(const QString& fileName)
+{
+    SaveConfigFile(fileName, ConfigBlock);
+}
+
+void TCommForm::SaveConfigFile(const QString& fileName, std::vector<quint8> body)
 {
     const QString failed = "Не удалось записать конфигурацию в файл:\n'" + fileName + "'!";
     CfgFileHeader header;
@@ -143,7 +153,6 @@ void TCommForm::SaveToFile(const QString& fileName)
     TScrambler scrambler;
     header.SetSeed(scrambler.InitScrambler(TScrambler::kFileFactor));
     header.SetTypeCode(main_->DeviceInfo.TypeCode());
-    std::vector<quint8> body = ConfigBlock;
     scrambler.Scramble(body.data(), unsigned(body.size() / 2));
 
     QSaveFile file(fileName);

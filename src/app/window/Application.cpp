@@ -2,7 +2,9 @@
 
 #include "app/window/MainForm.h"
 #include "models/large/LargeSeriesPages.h"
+#include "models/relay/RelayPage.h"
 #include "models/older/VarskQel.h"
+#include "models/smallradio/SmallRadioPage.h"
 #include "pages/EditForm.h"
 
 #include <QMessageBox>
@@ -30,5 +32,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 void RegisterAllPages()
 {
     RegisterLargeSeriesPages();
+    RegisterRelayPages();
     RegisterOlderPages();
+    RegisterSmallRadioPages();
 }
