@@ -219,9 +219,9 @@ void TTimerForm::Apply()
     const bool active = ActivityCBox1->isChecked();
     int partition = rec.Partition();
     bool partitionStored = false;
-    if (active) {
-        // Every shown field is checked before anything is stored; the fields
-        // hidden by the schedule take their fixed codes.
+    {
+        // Every shown field is checked before anything is stored, active or
+        // not; the fields hidden by the schedule take their fixed codes.
         const int schedule = std::max(0, TypeComboBox->currentIndex());
         struct Field
         {

@@ -98,8 +98,8 @@ TEST_F(GatewayEditorTest, RadioPageStoresAddressesAndFrequencyOnTheGrid)
     EXPECT_EQ(g.Word(0), 0x3123);  // no sender edit: untouched
     EXPECT_EQ(g.Word(1), 0x5000);
     EXPECT_EQ(g.Word(2), 0x9FFF);
-    EXPECT_EQ(g.Frequency(), kFlag | 433925000u);
-    EXPECT_EQ(g.Power(), 5);  // hidden power stays as it was
+    EXPECT_EQ(g.Frequency(), 433925000u);  // bit 31 shown and stored cleared
+    EXPECT_EQ(g.Power(), 1);  // hidden low-power flag: a power of 5 goes back as 1
     EXPECT_EQ(g.SubnetMask(), 1234);
     EXPECT_FALSE(editor->Modified);
 }
@@ -303,8 +303,8 @@ TEST_F(GatewayEditorTest, GsmPageEditsReceiverAndRelayOnly)
     EXPECT_EQ(ApplyError(*editor), "Ошибка параметра 'Адрес получателя':\nАдрес получателя должен быть указан!");
     Type(editor->Edit2, "7");
     EXPECT_EQ(ApplyError(*editor), "");
-    EXPECT_EQ(Gateway(1).Frequency(), kFlag | 433937000u);  // the frequency is not this editor's
-    EXPECT_EQ(Gateway(1).Power(), 5);
+    EXPECT_EQ(Gateway(1).Frequency(), 433937000u);  // not edited, yet bit 31 is cleared
+    EXPECT_EQ(Gateway(1).Power(), 5);  // the GSM editor leaves the power byte alone
 }
 
 TEST_F(GatewayEditorTest, NullRecordLeavesTheEditorUnbound)

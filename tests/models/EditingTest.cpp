@@ -419,6 +419,11 @@ TEST_F(Editing, InputEditorOfThe8InputPages)
     EXPECT_EQ(form->FuncComboBox->count(), 18);
     EXPECT_EQ(form->FuncComboBox->itemText(17), ActiveFireZoneName);
     EXPECT_EQ(form->FuncComboBox->currentIndex(), 17);
+    // Revert binds again: the active fire zone stays listed and shown.
+    form->FuncComboBox->setCurrentIndex(3);
+    form->Revert();
+    EXPECT_EQ(form->FuncComboBox->count(), 18);
+    EXPECT_EQ(form->FuncComboBox->currentIndex(), 17);
 
     Open(57);
     form = dynamic_cast<TInputEditBase*>(Select(Top("Входы")->child(2)));

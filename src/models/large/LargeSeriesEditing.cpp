@@ -284,18 +284,10 @@ void TLargeSeriesPage::OpenInput(QTreeWidgetItem* node, int input)
     ShowEditor(form);
     form->OnApplied = Callback(&TLargeSeriesPage::WriteInput);
     form->ZoneUpDown->setMaximum(e.ZoneMax);
+    form->ActiveFireOnEveryInput = e.ActiveFireOnEveryInput;
     form->BindInput(Record(PPartitionName), node, ShortInput(input), InputMeasure(input), Record(PInputName, input),
                     input, InputCount(), main_->ZoneFunctionCodes, ButtonSetTypeByte(0), Record(PSetTypeName),
                     ImagePartitionCount(), main_->DeviceInfo.CapabilityBits() & 0x20, main_->DeviceInfo.TypeCode());
-    // The bind fills the function list: the active fire zone joins it then,
-    // and a stored active fire zone is shown again.
-    if (e.ActiveFireOnEveryInput && form->FuncComboBox->findText(ActiveFireZoneName) < 0) {
-        const QSignalBlocker block(form->FuncComboBox);
-        form->FuncComboBox->addItem(ActiveFireZoneName);
-        const int function = ShortInputRecord(ShortInput(input)).Function();
-        if (form->FuncComboBox->currentIndex() < 0 && function < form->FuncComboBox->count())
-            form->FuncComboBox->setCurrentIndex(function);
-    }
 }
 
 void TLargeSeriesPage::OpenSystem()
