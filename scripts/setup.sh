@@ -3,7 +3,11 @@
 # Sourced, not run.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The tests' build (a debug build with the tests); scripts/run sets its own
+# build directory and type before calling fyx_setup.
 BUILD_DIR="${FYX_BUILD_DIR:-$ROOT/build}"
+BUILD_TYPE=Debug
+BUILD_OPTIONS=()
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
           qt6-charts-dev libqt6opengl6-dev libusb-1.0-0-dev libgtest-dev libgmock-dev)
@@ -32,9 +36,9 @@ fyx_install_missing() {
 
 fyx_build() {
     if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug || return 1
+        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${BUILD_OPTIONS[@]}" || return 1
     fi
-    cmake --build "$BUILD_DIR" -- -j "${FYX_JOBS:-$(nproc)}" || return 1
+    cmake --build "$BUILD_DIR" ${BUILD_TARGETS:+--target $BUILD_TARGETS} -- -j "${FYX_JOBS:-$(nproc)}" || return 1
 }
 
 fyx_setup() {

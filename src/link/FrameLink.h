@@ -8,5 +8,7 @@ class TFrameLink
 {
 public:
     virtual ~TFrameLink() = default;
+    // Puts the frame on the line before it returns (WriteNow.h): the next
+    // request must not wait for a repaint or any other turn of the loop.
     virtual void Send(const QByteArray& frame) = 0;
 };

@@ -1,6 +1,7 @@
 #include "link/IOUnit.h"
 
 #include "link/SerialLine.h"
+#include "link/WriteNow.h"
 
 #include <QPointer>
 #include <QSerialPort>
@@ -61,7 +62,7 @@ bool TIOUnit::Open(const QString& devicePath, qint32 baud, QString* error)
     errorReported_ = false;
     ++openCount_;
     if (!TransmitBuffer.isEmpty())
-        port_->write(TransmitBuffer);
+        WriteNow(*port_, TransmitBuffer);
     idle_->start(IdleOfferMs);
     return true;
 }
@@ -102,7 +103,7 @@ void TIOUnit::Transmit(const QByteArray& bytes)
 {
     TransmitBuffer.append(bytes);
     if (IsOpen()) {
-        port_->write(bytes);
+        WriteNow(*port_, bytes);
         return;
     }
     if (!TestSink)

@@ -40,9 +40,10 @@ public:
     QString DevicePath() const { return devicePath_; }
     qint32 Baud() const;
 
-    // Appends the frame and two 0x00 bytes to the transmit buffer.
+    // Appends the frame and two 0x00 bytes to the transmit buffer.  With
+    // the port open they are on the line when Send returns (see WriteNow.h).
     void Send(const QByteArray& frame);
-    // Appends the bytes as they are.
+    // Appends the bytes as they are; written at once like Send.
     void Write(const QByteArray& bytes);
 
     // Received bytes not yet consumed by the hook.

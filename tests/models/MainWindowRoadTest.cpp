@@ -9,7 +9,7 @@
 #include "app/window/NetworkBar.h"
 #include "editors/InputEditBase.h"
 #include "link/SerialPortList.h"
-#include "relay/ConnectForm.h"
+#include "connection/ConnectForm.h"
 #include "sim/PtySimulator.h"
 #include "support/Wait.h"
 

@@ -4,6 +4,7 @@
 #include "app/engine/Settings.h"
 #include "app/window/ConfigTreeView.h"
 #include "app/window/NetworkBar.h"
+#include "app/window/TransferView.h"
 #include "link/IOUnit.h"
 #include "link/SerialPortList.h"
 #include "pages/CommForm.h"
@@ -120,16 +121,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     connect(TreeView1Widget->model(), &QAbstractItemModel::modelReset, this, settled);
     setWindowTitle(Title());
 
-    connect(&Main, &TSessionEngine::logLine, this, &TMainForm::AddLogLine);
-    connect(&Main, &TSessionEngine::logAppend, this, [this](const QString& text) {
-        QTextCursor cursor(Memo1->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text);
-    });
-    connect(&Main, &TSessionEngine::progressChanged, this, [this](int pos, int max) {
-        ProgressBar1->setMaximum(qMax(1, max));
-        ProgressBar1->setValue(pos);
-    });
+    TransferView = new TTransferView(&Main, Memo1, ProgressBar1, this);
     connect(&Main, &TSessionEngine::linkStateChanged, this, &TMainForm::ShowLinkState);
     connect(&Main, &TSessionEngine::namePanelChanged, NamePanel, &QLabel::setText);
     connect(&Main, &TSessionEngine::idleChanged, this, &TMainForm::UpdateActions);
@@ -522,11 +514,6 @@ void TMainForm::FormDestroy()
 }
 
 // ---- state shown -------------------------------------------------------------------
-
-void TMainForm::AddLogLine(const QString& line)
-{
-    Memo1->appendPlainText(line);
-}
 
 void TMainForm::ShowLinkState()
 {

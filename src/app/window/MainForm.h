@@ -24,6 +24,7 @@ class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TTransferView;
 class TCommForm;
 class TConfigTreeView;
 class TEditForm;
@@ -63,6 +64,7 @@ public:
     QPushButton* Button1 = nullptr;
     QLabel* Panel7 = nullptr;  // the link label
     QProgressBar* ProgressBar1 = nullptr;
+    TTransferView* TransferView = nullptr;  // shows the log pane and progress, coalesced
     QLabel* ComStatePanel = nullptr;
     QLabel* RecordLabel = nullptr;
     QWidget* Panel6 = nullptr;  // the network bar's place
@@ -198,7 +200,6 @@ private:
     void LeaveFirmwareUpdate();
     void ShowFirmwarePage();
     void StartCodeRead(int mode);
-    void AddLogLine(const QString& line);
     TCommForm* Page() const;
 
     void NodesRemoved(const QModelIndex& parent, int first, int last);

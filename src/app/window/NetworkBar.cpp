@@ -1,9 +1,9 @@
 #include "app/window/NetworkBar.h"
 
 #include "app/engine/SessionEngine.h"
-#include "relay/ConnectForm.h"
-#include "relay/DialogHooks.h"
-#include "relay/RemEdForm.h"
+#include "connection/ConnectForm.h"
+#include "connection/DialogHooks.h"
+#include "connection/RemEdForm.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "relay/RemEdForm.h"
+#include "connection/RemEdForm.h"
 
-#include "relay/DialogHooks.h"
-#include "relay/EchoListForm.h"
-#include "relay/RemoteObjProp.h"
+#include "connection/DialogHooks.h"
+#include "connection/EchoListForm.h"
+#include "connection/RemoteObjProp.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "relay/RemoteObjProp.h"
+#include "connection/RemoteObjProp.h"
 
 #include "pages/EditForm.h"
-#include "relay/DialogHooks.h"
-#include "relay/RemoteProfile.h"
+#include "connection/DialogHooks.h"
+#include "connection/RemoteProfile.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

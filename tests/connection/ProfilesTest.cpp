@@ -1,12 +1,12 @@
-#include "RelayFixture.h"
+#include "ConnectionFixture.h"
 
 #include "app/engine/SessionEngine.h"
 #include "link/SerialPortList.h"
 #include "protocol/Bytes.h"
-#include "relay/ConnectForm.h"
-#include "relay/ProfPropForm.h"
-#include "relay/ProfilesForm.h"
-#include "relay/RemEdForm.h"
+#include "connection/ConnectForm.h"
+#include "connection/ProfPropForm.h"
+#include "connection/ProfilesForm.h"
+#include "connection/RemEdForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,7 @@
 using namespace NetworkProfile;
 
 namespace {
-struct Profiles : RelayFixture
+struct Profiles : ConnectionFixture
 {
     TSessionEngine engine;
     QComboBox devices;

@@ -1,8 +1,8 @@
-#include "RelayFixture.h"
+#include "ConnectionFixture.h"
 
-#include "relay/EchoListForm.h"
-#include "relay/RemEdForm.h"
-#include "relay/RemoteObjProp.h"
+#include "connection/EchoListForm.h"
+#include "connection/RemEdForm.h"
+#include "connection/RemoteObjProp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 using namespace NetworkProfile;
 
 namespace {
-struct DeviceList : RelayFixture
+struct DeviceList : ConnectionFixture
 {
     TRemoteInfo info;
     std::unique_ptr<TRemEdForm> form;

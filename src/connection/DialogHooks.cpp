@@ -1,4 +1,4 @@
-#include "relay/DialogHooks.h"
+#include "connection/DialogHooks.h"
 
 #include "app/window/MainForm.h"
 

@@ -1,10 +1,10 @@
-#include "relay/ConnectForm.h"
+#include "connection/ConnectForm.h"
 
 #include "app/engine/SessionEngine.h"
 #include "app/engine/Settings.h"
-#include "relay/DialogHooks.h"
-#include "relay/ProfilesForm.h"
-#include "relay/RemEdForm.h"
+#include "connection/DialogHooks.h"
+#include "connection/ProfilesForm.h"
+#include "connection/RemEdForm.h"
 
 #include <QComboBox>
 #include <QSettings>

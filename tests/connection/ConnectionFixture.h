@@ -3,8 +3,8 @@
 // folder and settings file, and scripted answers for every dialog.
 
 #include "app/engine/Settings.h"
-#include "relay/DialogHooks.h"
-#include "relay/RemoteProfile.h"
+#include "connection/DialogHooks.h"
+#include "connection/RemoteProfile.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -17,7 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-struct RelayFixture : ::testing::Test
+struct ConnectionFixture : ::testing::Test
 {
     QTemporaryDir temp;
     QString places;
@@ -31,7 +31,7 @@ struct RelayFixture : ::testing::Test
     std::function<int(QDialog&)> OnExec;
     int Execs = 0;
 
-    RelayFixture()
+    ConnectionFixture()
     {
         places = temp.path() + "/Places";
         QDir().mkpath(places);
@@ -54,7 +54,7 @@ struct RelayFixture : ::testing::Test
         };
         TDialogHooks::Beep = [this] { ++Beeps; };
     }
-    ~RelayFixture() override
+    ~ConnectionFixture() override
     {
         TDialogHooks::Exec = nullptr;
         TDialogHooks::Message = nullptr;

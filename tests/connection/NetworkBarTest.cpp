@@ -1,4 +1,4 @@
-#include "RelayFixture.h"
+#include "ConnectionFixture.h"
 
 #include "app/engine/SessionEngine.h"
 #include "app/window/NetworkBar.h"
@@ -6,9 +6,9 @@
 #include "link/IOUnit.h"
 #include "link/SerialPortList.h"
 #include "protocol/Bytes.h"
-#include "relay/ConnectForm.h"
-#include "relay/EchoListForm.h"
-#include "relay/RemEdForm.h"
+#include "connection/ConnectForm.h"
+#include "connection/EchoListForm.h"
+#include "connection/RemEdForm.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -78,7 +78,7 @@ struct Pty
     }
 };
 
-using NetworkBar = RelayFixture;
+using NetworkBar = ConnectionFixture;
 }  // namespace
 
 TEST_F(NetworkBar, FirstStartCreatesTheBuiltInProfile)

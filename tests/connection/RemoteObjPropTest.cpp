@@ -1,6 +1,6 @@
-#include "RelayFixture.h"
+#include "ConnectionFixture.h"
 
-#include "relay/RemoteObjProp.h"
+#include "connection/RemoteObjProp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,7 +10,7 @@
 #include <QTest>
 
 namespace {
-using DeviceDialog = RelayFixture;
+using DeviceDialog = ConnectionFixture;
 
 void Type(QWidget* w, const QString& text)
 {

@@ -1,9 +1,9 @@
-#include "RelayFixture.h"
+#include "ConnectionFixture.h"
 
 #include "app/engine/SessionEngine.h"
 #include "link/FrameLink.h"
 #include "protocol/Bytes.h"
-#include "relay/EchoListForm.h"
+#include "connection/EchoListForm.h"
 #include "support/Wait.h"
 
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 
 namespace {
-using SearchWindow = RelayFixture;
+using SearchWindow = ConnectionFixture;
 
 // The registered devices as the device list shows them.
 struct Registered

@@ -1,10 +1,10 @@
-#include "relay/ProfilesForm.h"
+#include "connection/ProfilesForm.h"
 
-#include "relay/ConnectForm.h"
-#include "relay/DialogHooks.h"
-#include "relay/ProfPropForm.h"
-#include "relay/RemEdForm.h"
-#include "relay/RemoteProfile.h"
+#include "connection/ConnectForm.h"
+#include "connection/DialogHooks.h"
+#include "connection/ProfPropForm.h"
+#include "connection/RemEdForm.h"
+#include "connection/RemoteProfile.h"
 
 #include <QAction>
 #include <QCheckBox>

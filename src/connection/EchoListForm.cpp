@@ -1,6 +1,6 @@
-#include "relay/EchoListForm.h"
+#include "connection/EchoListForm.h"
 
-#include "relay/DialogHooks.h"
+#include "connection/DialogHooks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "app/engine/Settings.h"
-#include "RelayFixture.h"
+#include "ConnectionFixture.h"
 
 #include "protocol/Bytes.h"
 #include "protocol/Cp1251.h"
-#include "relay/RemEdForm.h"
+#include "connection/RemEdForm.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 using namespace NetworkProfile;
 
 namespace {
-using ProfileFile = RelayFixture;
+using ProfileFile = ConnectionFixture;
 
 QStringList NumberTexts(const TRemEdForm& form)
 {

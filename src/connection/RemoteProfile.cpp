@@ -1,4 +1,4 @@
-#include "relay/RemoteProfile.h"
+#include "connection/RemoteProfile.h"
 
 #include "app/engine/Settings.h"
 #include "protocol/Bytes.h"

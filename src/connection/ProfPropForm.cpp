@@ -1,10 +1,10 @@
-#include "relay/ProfPropForm.h"
+#include "connection/ProfPropForm.h"
 
 #include "app/engine/Settings.h"
 #include "link/SerialPortList.h"
 #include "pages/EditForm.h"
-#include "relay/DialogHooks.h"
-#include "relay/RemoteProfile.h"
+#include "connection/DialogHooks.h"
+#include "connection/RemoteProfile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

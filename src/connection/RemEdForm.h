@@ -5,7 +5,7 @@
 // the user edits the list in it (add by hand or from a search, change,
 // remove, find).  Every edit changes the rows only; OK writes them back.
 
-#include "relay/RemoteProfile.h"
+#include "connection/RemoteProfile.h"
 
 #include <QDialog>
 #include <QList>
