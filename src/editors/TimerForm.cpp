@@ -6,6 +6,8 @@
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
+#include "pages/SmallDialogs.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,7 +183,7 @@ void TTimerForm::ShowMessage(const QString& text)
     if (TSessionEngine* main = Main())
         main->Ui->ShowMessage(text);
     else
-        QMessageBox::warning(this, QApplication::applicationDisplayName(), text);
+        QMessageBox::warning(this, ApplicationTitle, text);
 }
 
 bool TTimerForm::CheckField(QLineEdit* edit)

@@ -18,10 +18,21 @@ QByteArray H(const char* hex) { return FromHexLine(QString::fromLatin1(hex)); }
 
 struct ComRoad : SimFixture
 {
+    // The simulated device's type needs a page, or its first identity reply
+    // ends the exchange; a bare page stands in when none is registered.
+    bool ownPage = !TModelTable::IsRegistered("TVarskXeb");
     ComRoad()
     {
         sim.Device.AccessCode = 0xC3C2C1C0;
         ui.DefaultAccessCode = QString::number(0xC3C2C1C0u);
+        if (ownPage)
+            TModelTable::RegisterPageClass("TVarskXeb", [](TSessionEngine* m) { return new TCommForm(m); });
+    }
+    ~ComRoad() override
+    {
+        engine.SetPage(nullptr);
+        if (ownPage)
+            TModelTable::RegisterPageClass("TVarskXeb", nullptr);
     }
 };
 }  // namespace
@@ -124,7 +135,6 @@ TEST_F(ComRoad, WrongAccessCodeIsReportedOnceAndEmptiesTheQueue)
     engine.StartIdentification();
     ASSERT_TRUE(WaitIdle());
     Spin(100);
-    // The identity reply before the login names a model without a page yet.
     EXPECT_EQ(ui.Messages.count("Введен некорректный код доступа!"), 1);
     EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
     EXPECT_EQ(engine.AccessCode, 0u);

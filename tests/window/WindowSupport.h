@@ -7,7 +7,7 @@
 #include "app/engine/Settings.h"
 #include "app/window/MainForm.h"
 #include "app/window/NetworkBar.h"
-#include "relay/ConnectForm.h"
+#include "connection/ConnectForm.h"
 #include "link/SerialPortList.h"
 #include "models/large/LargeSeriesPages.h"
 #include "pages/CommForm.h"
@@ -160,6 +160,7 @@ struct SimWindowFixture : WindowFixture
         sim.Device.TypeCode = typeCode;
         sim.Device.AccessCode = 123456;
         sim.Device.SetModel(SimModelFor(typeCode));
+        sim.Device.SetSerial(1234567);
         auto settings = OpenSettings();
         TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
         settings->sync();

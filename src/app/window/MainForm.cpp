@@ -40,13 +40,14 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
 bool DebugFlag = false;
 int ApplicationTag = 0;
-QString ApplicationTitle = QString::fromUtf8(kApplicationTitle);
 
 namespace {
 QString Title()
@@ -396,8 +397,46 @@ QMenu* TMainForm::ConnectionMenu() const
 
 // ---- lifecycle -----------------------------------------------------------------
 
+namespace {
+// The program's hints: light green, at most 240 pixels wide (longer texts
+// wrap), shown for 10 seconds.
+class THintStyle : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const QString text = widget->toolTip();
+        if (text.isEmpty())
+            return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), "<p>" + text.toHtmlEscaped() + "</p>", widget, QRect(), 10000);
+        return true;
+    }
+};
+}  // namespace
+
+void InstallHintStyle()
+{
+    static QPointer<THintStyle> installed;
+    if (installed || !qApp)
+        return;
+    installed = new THintStyle(qApp);
+    qApp->installEventFilter(installed);
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipBase, QColor(0xC0, 0xDC, 0xC0));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(palette);
+    qApp->setStyleSheet(qApp->styleSheet() +
+                        "QToolTip { background-color: #C0DCC0; color: black; max-width: 240px; }");
+}
+
 void TMainForm::FormCreate()
 {
+    InstallHintStyle();
     Panel3->setVisible(DebugFlag);
     Main.LogShown = DebugFlag;
     auto settings = OpenSettings();

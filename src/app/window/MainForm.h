@@ -39,6 +39,9 @@ extern const char* const kApplicationTitle;
 // host's.
 extern QString ApplicationTitle;
 
+// The hints' colour, width and display time, for the whole program.
+void InstallHintStyle();
+
 class TMainForm : public QMainWindow, public TEngineUi, public TPageHost
 {
     Q_OBJECT

@@ -304,9 +304,6 @@ void TLargeSeriesPage::OpenSystem()
         form->BindSystem(SystemRecord(), 0, false, 0);
     // The clock and remote code buttons are the page's; the identifier goes
     // to the main window as the editor has it.
-    disconnect(form->ReadTimeButton, nullptr, form, nullptr);
-    disconnect(form->SetTimeButton, nullptr, form, nullptr);
-    disconnect(form->PasswordBut, nullptr, form, nullptr);
     connect(form->ReadTimeButton, &QToolButton::clicked, this, &TLargeSeriesPage::ReadClockClick);
     connect(form->SetTimeButton, &QPushButton::clicked, this, &TLargeSeriesPage::SetClockClick);
     connect(form->PasswordBut, &QPushButton::clicked, this, &TLargeSeriesPage::RemoteCodeClick);
@@ -314,8 +311,11 @@ void TLargeSeriesPage::OpenSystem()
     systemEditor_ = form;
     if (e.TrafficSavingCaption && form->WinterSummerCheckBox && SavesTraffic(main_->DeviceInfo.SoftwareVersion()))
         form->WinterSummerCheckBox->setText("Экономия трафика");
-    if (e.FirstClockRead == TLargeClockRead::Always ||
-        (e.FirstClockRead == TLargeClockRead::WhenIdle && !main_->IsBusy()))
+    // A configuration made offline or loaded from a file has no device to
+    // ask: opening its node never opens the port or asks for a code.
+    if (main_->DeviceInfo.Serial() != 0 &&
+        (e.FirstClockRead == TLargeClockRead::Always ||
+         (e.FirstClockRead == TLargeClockRead::WhenIdle && !main_->IsBusy())))
         ReadClockClick();
 }
 
