@@ -1,6 +1,9 @@
 #include "sim/SimModels.h"
+#include "sim/SimRelayNode.h"
 
 #include <numeric>
+
+QList<TSimRecordKind> OlderSimModel(quint16 typeCode);  // OlderSimModel.cpp
 
 namespace {
 // The large series of radio and GSM panels.
@@ -58,6 +61,8 @@ QList<TSimRecordKind> LargeSeries(const TLargeDevice& d)
 
 QList<TSimRecordKind> SimModelFor(quint16 typeCode)
 {
+    if (const QList<TSimRecordKind> relay = SimRelayModel(typeCode); !relay.isEmpty())
+        return relay;
     switch (typeCode) {
     case 52:  // 16 inputs, GSM, without SMS tables and network groups
         return LargeSeries({16, 5, 2, true, false, false});
@@ -78,6 +83,6 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
     case 57:  // 8 inputs, radio
         return LargeSeries({8, 6, 4});
     default:
-        return {};
+        return OlderSimModel(typeCode);
     }
 }

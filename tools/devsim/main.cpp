@@ -1,12 +1,18 @@
 // devsim: a simulated device on a pseudo-terminal.  Prints the slave path,
-// then answers the configurator there until stopped (Ctrl+C).
+// then answers the configurator there until stopped (Ctrl+C).  With
+// --receiver it is the monitoring station's receiver on TCP instead, with
+// one or more simulated objects behind it.
 
 #include "protocol/Bytes.h"
+#include "sim/BootloaderSimulator.h"
 #include "sim/PtySimulator.h"
+#include "sim/ReceiverSimulator.h"
 #include "sim/SimModels.h"
+#include "sim/SimRelayNode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTime>
 
 #include <cstdio>
@@ -32,6 +38,77 @@ quint32 Number(const QString& text, const char* what, quint64 max)
     if (!ok || v > max)
         Refuse(QStringLiteral("bad %1: %2").arg(QLatin1String(what), text));
     return quint32(v);
+}
+QString Stamp() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")); }
+
+// The receiver with its objects; each object is a copy of the device the
+// options describe, with its own number, type code and codes.
+int RunReceiver(QCoreApplication& app, const QCommandLineParser& parser, const TDeviceSimulator& device, bool ownModel)
+{
+    TReceiverSimulator receiver;
+    QString address = parser.value(QStringLiteral("receiver"));
+    QString host = QStringLiteral("127.0.0.1");
+    const qsizetype colon = address.lastIndexOf(u':');
+    if (colon >= 0) {
+        host = address.left(colon);
+        address = address.mid(colon + 1);
+    }
+    const QHostAddress listenOn(host);
+    if (listenOn.isNull())
+        Refuse(QStringLiteral("bad host: ") + host);
+    const quint16 port = quint16(Number(address, "port", 0xFFFF));
+    receiver.EndMark = quint8(Number(parser.value(QStringLiteral("end-mark")), "end mark", 0xFF));
+    const quint32 defaultRemote = Number(parser.value(QStringLiteral("remote-code")), "remote access code", 0xFFFFFFFFu);
+    QStringList objects = parser.values(QStringLiteral("object"));
+    if (objects.isEmpty())
+        objects << QStringLiteral("1");
+    QSet<int> drops;
+    for (const QString& item : parser.values(QStringLiteral("drop"))) {
+        const QStringList parts = item.split(u':');
+        if (parts.size() != 2)
+            Refuse(QStringLiteral("bad drop: ") + item);
+        drops.insert(int((Number(parts[0], "record type", 255) << 8) | Number(parts[1], "record index", 255)));
+    }
+    for (const QString& item : objects) {
+        const QStringList parts = item.split(u':');
+        if (parts.size() > 4)
+            Refuse(QStringLiteral("bad object: ") + item);
+        const int number = int(Number(parts[0], "object number", 14095));
+        if (number < 1 || (number > 4095 && number <= 10000))
+            Refuse(QStringLiteral("bad object number: ") + parts[0]);
+        const quint16 type = parts.size() > 1 ? quint16(Number(parts[1], "type code", 0xFFFF)) : device.TypeCode;
+        const quint32 code = parts.size() > 2 ? Number(parts[2], "access code", 0xFFFFFFFFu) : device.AccessCode;
+        const quint32 remote = parts.size() > 3 ? Number(parts[3], "remote access code", 0xFFFFFFFFu) : defaultRemote;
+        TSimObject& object = receiver.AddObject(number, type, code, remote);
+        TDeviceSimulator& d = object.Device;
+        d.SetModel(ownModel && !SimModelFor(type).isEmpty() ? SimModelFor(type) : device.Model());
+        d.SetSerial(device.Serial());
+        d.Name = device.Name;
+        d.Hardware = device.Hardware;
+        d.Software = device.Software;
+        d.StateRecords = device.StateRecords;
+        d.KeyBytes = device.KeyBytes;
+        object.DropInBulk = drops;
+    }
+    QString error;
+    if (!receiver.Listen(listenOn, port, &error))
+        Refuse(QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(error));
+    Print(QStringLiteral("receiver on %1:%2").arg(host).arg(receiver.Port()));
+    for (const auto& o : receiver.Objects)
+        Print(QStringLiteral("object %1: type %2, access code %3, remote access code %4")
+                  .arg(o->Number)
+                  .arg(o->Device.TypeCode)
+                  .arg(o->Device.AccessCode)
+                  .arg(o->RemoteAccessCode));
+    if (!parser.isSet(QStringLiteral("quiet"))) {
+        QObject::connect(&receiver, &TReceiverSimulator::registered, &app,
+                         [](const QByteArray& m) { Print(Stamp() + QStringLiteral(" REG ") + HexLine(m)); });
+        QObject::connect(&receiver, &TReceiverSimulator::frameReceived, &app,
+                         [](const QByteArray& f) { Print(Stamp() + QStringLiteral(" >> ") + HexLine(f)); });
+        QObject::connect(&receiver, &TReceiverSimulator::bytesSent, &app,
+                         [](const QByteArray& b) { Print(Stamp() + QStringLiteral(" << ") + HexLine(b)); });
+    }
+    return app.exec();
 }
 }  // namespace
 
@@ -62,8 +139,8 @@ int main(int argc, char* argv[])
         QStringLiteral("text"));
     const QCommandLineOption modelOpt(
         {QStringLiteral("m"), QStringLiteral("model")},
-        QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79) "
-                       "instead of the compact radio panel's."));
+        QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79, "
+                       "the older 16-input panel for 7, 27, 47) instead of the compact radio panel's."));
     const QCommandLineOption stateOpt(QStringLiteral("state"),
                                       QStringLiteral("State record of a state block: BLOCK:HEX (repeatable)."),
                                       QStringLiteral("text"));
@@ -73,8 +150,57 @@ int main(int argc, char* argv[])
                                       QStringLiteral("ms"), QStringLiteral("20"));
     const QCommandLineOption quietOpt({QStringLiteral("q"), QStringLiteral("quiet")},
                                       QStringLiteral("Do not print the frames."));
-    parser.addOptions(
-        {typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt, delayOpt, quietOpt});
+    const QCommandLineOption receiverOpt(
+        QStringLiteral("receiver"),
+        QStringLiteral("Be the monitoring station's receiver on TCP instead of a device on a pseudo-terminal: "
+                       "listen on [HOST:]PORT (HOST 127.0.0.1 when left out)."),
+        QStringLiteral("address"));
+    const QCommandLineOption objectOpt(
+        QStringLiteral("object"),
+        QStringLiteral("With --receiver: an object behind the receiver, NUMBER[:TYPE[:CODE[:REMOTE]]] (repeatable; "
+                       "default 1 with the device options above and remote access code 0).  The device options "
+                       "apply to every object; TYPE and CODE override the type code and access code."),
+        QStringLiteral("text"));
+    const QCommandLineOption remoteOpt(QStringLiteral("remote-code"),
+                                       QStringLiteral("With --receiver: remote access code of the objects that "
+                                                      "give none (default 0)."),
+                                       QStringLiteral("number"), QStringLiteral("0"));
+    const QCommandLineOption dropOpt(QStringLiteral("drop"),
+                                     QStringLiteral("With --receiver: leave TYPE:INDEX out of the bulk load "
+                                                    "(repeatable)."),
+                                     QStringLiteral("text"));
+    const QCommandLineOption endMarkOpt(QStringLiteral("end-mark"),
+                                        QStringLiteral("With --receiver: the registration's end mark (default 0x5A)."),
+                                        QStringLiteral("byte"), QStringLiteral("0x5A"));
+    const QCommandLineOption bootOpt(
+        QStringLiteral("bootloader"),
+        QStringLiteral("Be a device in its bootloader instead: it asks for the pages of a firmware image, "
+                       "COUNT:SIZE or a .BSK file whose head gives them."),
+        QStringLiteral("image"));
+    const QCommandLineOption bootHwOpt(QStringLiteral("boot-hardware"),
+                                       QStringLiteral("Bootloader: the device's hardware version A.B.C "
+                                                      "(default: no firmware)."),
+                                       QStringLiteral("version"));
+    const QCommandLineOption bootSwOpt(QStringLiteral("boot-software"),
+                                       QStringLiteral("Bootloader: the device's software version, a 16-bit number "
+                                                      "(default 0xFFFF, none)."),
+                                       QStringLiteral("number"));
+    const QCommandLineOption bootStopOpt(QStringLiteral("boot-stop-after"),
+                                         QStringLiteral("Bootloader: stop asking once this many pages are confirmed."),
+                                         QStringLiteral("count"));
+    const QCommandLineOption bootFaultOpt(QStringLiteral("boot-fault"),
+                                          QStringLiteral("Bootloader: report a fault instead of asking for this page."),
+                                          QStringLiteral("page"));
+    const QCommandLineOption bootBadOpt(QStringLiteral("boot-bad-check"),
+                                        QStringLiteral("Bootloader: the first request of this page has a wrong check."),
+                                        QStringLiteral("page"));
+    const QCommandLineOption bootRepeatOpt(QStringLiteral("boot-repeat"),
+                                           QStringLiteral("Bootloader: ask again after this many ms without a "
+                                                          "reply (default 1000, 0 never)."),
+                                           QStringLiteral("ms"), QStringLiteral("1000"));
+    parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
+                       delayOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
+                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, dropOpt, endMarkOpt});
     parser.process(app);
 
     TPtySimulator sim;
@@ -82,10 +208,13 @@ int main(int argc, char* argv[])
     dev.TypeCode = quint16(Number(parser.value(typeOpt), "type code", 0xFFFF));
     if (parser.isSet(modelOpt)) {
         const QList<TSimRecordKind> model = SimModelFor(dev.TypeCode);
-        if (model.isEmpty())
+        // Behind the receiver each object takes the model of its own type.
+        if (model.isEmpty() && !parser.isSet(receiverOpt))
             Refuse(QStringLiteral("no model of type %1").arg(dev.TypeCode));
-        dev.SetModel(model);
+        if (!model.isEmpty())
+            dev.SetModel(model);
     }
+    const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
     if (parser.isSet(recordOpt)) {
         QList<TSimRecordKind> model;
         for (const QString& item : parser.values(recordOpt)) {
@@ -115,10 +244,56 @@ int main(int argc, char* argv[])
         dev.KeyBytes = FromHexLine(parser.value(keyOpt));
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
 
+    if (parser.isSet(receiverOpt))
+        return RunReceiver(app, parser, dev, parser.isSet(modelOpt));
+
     QString error;
     if (!sim.Start(&error))
         Refuse(QStringLiteral("cannot create the pseudo-terminal: ") + error);
     Print(sim.SlavePath());
+
+    TBootloaderSimulator boot;
+    if (parser.isSet(bootOpt)) {
+        const QString image = parser.value(bootOpt);
+        const QStringList parts = image.split(u':');
+        if (parts.size() == 2 && !QFile::exists(image)) {
+            boot.PageCount = int(Number(parts[0], "page count", 0x1000));
+            boot.PageSize = int(Number(parts[1], "page size", 0xFFFF));
+        } else {
+            QFile file(image);
+            if (!file.open(QIODevice::ReadOnly))
+                Refuse(QStringLiteral("cannot read ") + image);
+            const QByteArray head = file.read(16);
+            if (head.size() < 16)
+                Refuse(QStringLiteral("no firmware file: ") + image);
+            boot.PageCount = GetLe16(UBytes(head) + 12);
+            boot.PageSize = GetLe16(UBytes(head) + 14);
+        }
+        if (parser.isSet(bootHwOpt)) {
+            const QStringList v = parser.value(bootHwOpt).split(u'.');
+            if (v.size() != 3)
+                Refuse(QStringLiteral("bad hardware version: ") + parser.value(bootHwOpt));
+            boot.HardwareFirst = quint8(Number(v[0], "hardware version", 0xFF));
+            boot.HardwareMiddle = quint16(Number(v[1], "hardware version", 0xFFFF));
+            boot.HardwareLast = quint8(Number(v[2], "hardware version", 0xFF));
+        }
+        if (parser.isSet(bootSwOpt))
+            boot.SoftwareVersion = quint16(Number(parser.value(bootSwOpt), "software version", 0xFFFF));
+        if (parser.isSet(bootStopOpt))
+            boot.StopAfter = int(Number(parser.value(bootStopOpt), "page count", 0x1000));
+        if (parser.isSet(bootFaultOpt))
+            boot.FaultAtPage = int(Number(parser.value(bootFaultOpt), "page", 0xFFF));
+        if (parser.isSet(bootBadOpt))
+            boot.BadCheckAtPage = int(Number(parser.value(bootBadOpt), "page", 0xFFF));
+        boot.RepeatMs = int(Number(parser.value(bootRepeatOpt), "repeat", 600000));
+        Print(QStringLiteral("bootloader: %1 pages of %2 bytes").arg(boot.PageCount).arg(boot.PageSize));
+        boot.Attach(sim);
+        QObject::connect(&sim, &TSimTransport::bytesSent, &app, [&boot, told = false](const QByteArray&) mutable {
+            if (boot.Done && !told)
+                Print(QStringLiteral("bootloader: every page received"));
+            told = told || boot.Done;
+        });
+    }
 
     if (!parser.isSet(quietOpt)) {
         const auto stamp = [] { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")); };

@@ -292,7 +292,7 @@ void TSessionEngine::ActionLoadFromDeviceExecute()
     else if (PortName == "UDP") {
         if (UdpRead)
             UdpRead();
-    } else if (BeginSeance) {
+    } else {
         BeginSeance(0);
     }
 }
@@ -326,8 +326,10 @@ void TSessionEngine::ActionSaveToDeviceExecute()
     }
     WriteModeTag = 1;
     if (!DirectFraming) {
-        if (BeginSeance)
-            BeginSeance(0);
+        // The exchange runs from here on: the window offers "Стоп", not a
+        // second start, while the session is being opened.
+        SetIdleFlag(0);
+        BeginSeance(0);
         return;
     }
     SetProgress(0, 0);

@@ -2,6 +2,8 @@
 
 #include "app/window/MainForm.h"
 #include "models/large/LargeSeriesPages.h"
+#include "models/relay/RelayPage.h"
+#include "models/older/VarskQel.h"
 #include "pages/EditForm.h"
 
 #include <QMessageBox>
@@ -29,4 +31,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 void RegisterAllPages()
 {
     RegisterLargeSeriesPages();
+    RegisterRelayPages();
+    RegisterOlderPages();
 }

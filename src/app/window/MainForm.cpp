@@ -5,6 +5,7 @@
 #include "app/window/ConfigTreeView.h"
 #include "app/window/NetworkBar.h"
 #include "app/window/TransferView.h"
+#include "firmware/FormProgFrm.h"
 #include "link/IOUnit.h"
 #include "link/SerialPortList.h"
 #include "pages/CommForm.h"
@@ -121,6 +122,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     connect(TreeView1Widget->model(), &QAbstractItemModel::rowsRemoved, this, settled);
     connect(TreeView1Widget->model(), &QAbstractItemModel::modelReset, this, settled);
     setWindowTitle(Title());
+    CreateFirmwarePage = [this] { return NewFirmwarePage(); };
 
     TransferView = new TTransferView(&Main, Memo1, ProgressBar1, this);
     connect(&Main, &TSessionEngine::linkStateChanged, this, &TMainForm::ShowLinkState);
@@ -1033,7 +1035,16 @@ void TMainForm::ShowFirmwarePage()
         return;
     FirmwarePage->setParent(Panel);
     Panel->layout()->addWidget(FirmwarePage);
+    if (auto* page = qobject_cast<TFormProgFrm*>(FirmwarePage))
+        page->Button2->setVisible(Main.IsIPLink());
     FirmwarePage->setVisible(true);
+}
+
+TFormProgFrm* TMainForm::NewFirmwarePage()
+{
+    auto* page = new TFormProgFrm(Main, FirmwareDir, Panel);
+    page->Dialogue.MarkLinkIndicator = [this] { Panel7->setStyleSheet("color: #ff0000;"); };
+    return page;
 }
 
 void TMainForm::SelectComboClick()
