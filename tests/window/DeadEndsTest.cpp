@@ -43,6 +43,11 @@ TEST_F(WindowFixture, ReadsAndWritesOnALinkWithoutItsRoadEndAtOnce)
 {
     UserWindow& w = Open();
     w.Main.CreateDeviceItemClick(54);
+    // The links' roads taken away (those not built yet have none anyway).
+    w.Main.OpenUsb = nullptr;
+    w.Main.OpenReceiverChannel = nullptr;
+    w.Main.UdpRead = nullptr;
+    w.Main.UdpWrite = nullptr;
     for (const char* link : {"USB", "IP", "UDP"}) {
         SCOPED_TRACE(link);
         w.Main.SelectPort(link);

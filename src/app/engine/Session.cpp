@@ -244,9 +244,9 @@ bool TSessionEngine::LinkRoadMissing(bool write)
     if (PortName == "UDP")
         missing = write ? !UdpWrite : !UdpRead;
     else if (PortName == "USB")
-        missing = !BeginSeance || (!UsbLink && !OpenUsb);
+        missing = !UsbLink && !OpenUsb;
     else if (!DirectFraming)
-        missing = !BeginSeance || (!ReceiverChannel && !OpenReceiverChannel);
+        missing = !ReceiverChannel && !OpenReceiverChannel;
     if (!missing)
         return false;
     // Nothing could carry the exchange: it ends before it begins.
