@@ -2,6 +2,7 @@
 // the simulated device.
 
 #include "support/SimFixture.h"
+#include "support/StandInPage.h"
 
 #include "app/engine/ModelTable.h"
 #include "link/ComSearcher.h"
@@ -18,22 +19,15 @@ QByteArray H(const char* hex) { return FromHexLine(QString::fromLatin1(hex)); }
 
 struct ComRoad : SimFixture
 {
-    // The simulated device's type needs a page, or its first identity reply
-    // ends the exchange; a bare page stands in when none is registered.
-    bool ownPage = !TModelTable::IsRegistered("TVarskXeb");
+    // The simulated device's type (65) needs a page, or its first identity
+    // reply ends the exchange.
+    TStandInPage standIn{"TVarskXeb"};
     ComRoad()
     {
         sim.Device.AccessCode = 0xC3C2C1C0;
         ui.DefaultAccessCode = QString::number(0xC3C2C1C0u);
-        if (ownPage)
-            TModelTable::RegisterPageClass("TVarskXeb", [](TSessionEngine* m) { return new TCommForm(m); });
     }
-    ~ComRoad() override
-    {
-        engine.SetPage(nullptr);
-        if (ownPage)
-            TModelTable::RegisterPageClass("TVarskXeb", nullptr);
-    }
+    ~ComRoad() override { engine.SetPage(nullptr); }
 };
 }  // namespace
 
