@@ -1,6 +1,7 @@
 #include "app/window/Application.h"
 
 #include "app/window/MainForm.h"
+#include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
 #include "pages/EditForm.h"
 
@@ -29,4 +30,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 void RegisterAllPages()
 {
     RegisterLargeSeriesPages();
+    RegisterEthernetPages();
 }
