@@ -4,9 +4,11 @@
 #include "protocol/Bytes.h"
 #include "sim/PtySimulator.h"
 #include "sim/SimModels.h"
+#include "sim/UdpModuleSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QTime>
 
 #include <cstdio>
@@ -32,6 +34,48 @@ quint32 Number(const QString& text, const char* what, quint64 max)
     if (!ok || v > max)
         Refuse(QStringLiteral("bad %1: %2").arg(QLatin1String(what), text));
     return quint32(v);
+}
+int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const QCommandLineOption& udpOpt,
+                 const QCommandLineOption& macOpt, const QCommandLineOption& remoteOpt,
+                 const QCommandLineOption& serialOpt, const QCommandLineOption& nameOpt,
+                 const QCommandLineOption& hwOpt, const QCommandLineOption& swOpt,
+                 const QCommandLineOption& quietOpt)
+{
+    const QString where = parser.value(udpOpt);
+    const qsizetype colon = where.lastIndexOf(u':');
+    const QHostAddress host(colon < 0 ? QStringLiteral("127.0.0.1") : where.left(colon));
+    if (host.isNull() || !host.isLoopback())
+        Refuse(QStringLiteral("the module serves a loopback address only: ") + where);
+    const quint16 port = quint16(Number(colon < 0 ? where : where.mid(colon + 1), "port", 65535));
+
+    static TUdpModuleSim module;
+    const QStringList octets = parser.value(macOpt).split(u':');
+    if (octets.size() != 6)
+        Refuse(QStringLiteral("bad hardware address: ") + parser.value(macOpt));
+    for (int i = 0; i < 6; ++i)  // stored lowest octet first
+        module.Hardware[size_t(5 - i)] = quint8(Number(QStringLiteral("0x") + octets[i], "hardware address", 255));
+    module.Key = Number(parser.value(remoteOpt), "remote code", 0xFFFFFFFFu);
+    module.Serial = Number(parser.value(serialOpt), "serial", 0xFFFFFFFFu);
+    if (parser.isSet(nameOpt))
+        module.Name = parser.value(nameOpt);
+    if (parser.isSet(hwOpt))
+        module.HardwareVersion = parser.value(hwOpt);
+    if (parser.isSet(swOpt))
+        module.SoftwareVersion = parser.value(swOpt);
+    module.Ipv4 = host.toIPv4Address();
+    // A module as it leaves the factory: static 192.168.1.10, console 192.168.1.1:15000.
+    module.System = FromHexLine(QStringLiteral("01 00 01 00 0A 00 01 01"));
+    module.Network = FromHexLine(QStringLiteral("C0 A8 01 0A C0 A8 01 01 FF FF FF 00 C0 A8 01 01 98 3A 98 3A A5 00"));
+    QString error;
+    if (!module.Start(host, port, &error))
+        Refuse(QStringLiteral("cannot bind the module's port: ") + error);
+    Print(QStringLiteral("UDP module %1 on %2:%3").arg(parser.value(macOpt), host.toString()).arg(module.Port()));
+    if (!parser.isSet(quietOpt)) {
+        QObject::connect(&module, &TUdpModuleSim::datagramReceived, &app, [](const QString& what) {
+            Print(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" >> ") + what);
+        });
+    }
+    return app.exec();
 }
 }  // namespace
 
@@ -73,9 +117,24 @@ int main(int argc, char* argv[])
                                       QStringLiteral("ms"), QStringLiteral("20"));
     const QCommandLineOption quietOpt({QStringLiteral("q"), QStringLiteral("quiet")},
                                       QStringLiteral("Do not print the frames."));
-    parser.addOptions(
-        {typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt, delayOpt, quietOpt});
+    const QCommandLineOption udpOpt(
+        QStringLiteral("udp-module"),
+        QStringLiteral("Simulate an Ethernet-RS485 module on loopback UDP instead of a panel: [HOST:]PORT "
+                       "(HOST a loopback address, default 127.0.0.1)."),
+        QStringLiteral("address"));
+    const QCommandLineOption macOpt(QStringLiteral("mac"),
+                                    QStringLiteral("The module's hardware address (default 00:08:DC:00:00:01)."),
+                                    QStringLiteral("text"), QStringLiteral("00:08:DC:00:00:01"));
+    const QCommandLineOption remoteOpt(QStringLiteral("remote-code"),
+                                       QStringLiteral("The module's remote access code, its datagram key "
+                                                      "(default 218046937)."),
+                                       QStringLiteral("number"), QStringLiteral("218046937"));
+    parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
+                       delayOpt, quietOpt, udpOpt, macOpt, remoteOpt});
     parser.process(app);
+
+    if (parser.isSet(udpOpt))
+        return RunUdpModule(app, parser, udpOpt, macOpt, remoteOpt, serialOpt, nameOpt, hwOpt, swOpt, quietOpt);
 
     TPtySimulator sim;
     TDeviceSimulator& dev = sim.Device;
