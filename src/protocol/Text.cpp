@@ -45,3 +45,8 @@ void InitPanelConfigImage(quint8* image)
     std::memset(image + kPanelPhoneOffset, '.', kPanelPhoneSize);
     std::memset(image + kPanelFirmNameOffset, '.', kPanelFirmNameSize);
 }
+
+QString IntToAnsiString(qint32 value)
+{
+    return QString::number(value);
+}

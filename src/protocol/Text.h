@@ -36,3 +36,7 @@ constexpr int kPanelFirmNameOffset = 5419;
 constexpr int kPanelFirmNameSize = 80;
 // All zero, then the phone and firm-name text fields filled with '.'.
 void InitPanelConfigImage(quint8* image);
+
+// The decimal text of a signed value: a leading '-' for negative values, no
+// leading zeros, blanks or separators.
+QString IntToAnsiString(qint32 value);

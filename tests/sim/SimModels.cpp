@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+QList<TSimRecordKind> OlderSimModel(quint16 typeCode);  // OlderSimModel.cpp
+
 namespace {
 // The large series of radio and GSM panels.
 struct TLargeDevice
@@ -78,6 +80,6 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
     case 57:  // 8 inputs, radio
         return LargeSeries({8, 6, 4});
     default:
-        return {};
+        return OlderSimModel(typeCode);
     }
 }

@@ -20,13 +20,14 @@ int IndexOf(const QByteArray& b, quint8 value, int from = 0)
     return int(b.indexOf(char(value), from));
 }
 
-QString FrameDescription(const NetFrameHeader& h)
+}  // namespace
+
+QString TSessionEngine::FrameDescription(const NetFrameHeader& h)
 {
     return "[" + QString::number(h.source) + "->" + QString::number(h.firstHop) + "->" +
            QString::number(h.destination) + "][порт:" + QString::number(h.port) + "][протокол:" +
            QString::number(h.frameClass) + "]";
 }
-}  // namespace
 
 // ---- the queue step --------------------------------------------------------
 
@@ -367,9 +368,16 @@ void TSessionEngine::ParseNetFrames(QByteArray& buffer)
                 }
                 case PortIgnored:
                     break;
-                case PortControl:
-                    OnControlReply(UBytes(data), dataLength);
+                case PortControl: {
+                    // Only the object the session addresses answers control
+                    // packets; a frame of another source removes nothing.
+                    const auto selected = ObjectNumberToAddress(RemoteInfo.ObjectNumber);
+                    if (selected && selected->address == h.source)
+                        OnControlReply(UBytes(data), dataLength);
+                    else
+                        Log("Игнорирован пакет управления от: " + QString::number(h.source));
                     break;
+                }
                 case PortRemoteNode:
                     if (dataLength >= 1 && ByteAt(data, 0) <= dataLength)
                         OnRemoteNodeReply(UBytes(data), ByteAt(data, 0));
@@ -506,17 +514,6 @@ void TSessionEngine::ActionRefreshEchoListExecute()
         UsbLink->Send(frame);
     if (LogShown)
         LogRaw(">> " + HexLine(frame));
-}
-
-void TSessionEngine::OnControlReply(const quint8* packet, int length)
-{
-    if (ControlReplyHandler) {
-        ControlReplyHandler(packet, length);
-        return;
-    }
-    ControlQueue.RemoveHead();
-    if (!ControlQueue.IsEmpty())
-        SendControlHead();
 }
 
 void TSessionEngine::OnRemoteNodeReply(const quint8* reply, int length)

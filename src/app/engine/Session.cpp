@@ -224,7 +224,7 @@ void TSessionEngine::ActionLoadFromDeviceExecute()
     else if (PortName == "UDP") {
         if (UdpRead)
             UdpRead();
-    } else if (BeginSeance) {
+    } else {
         BeginSeance(0);
     }
 }
@@ -242,8 +242,7 @@ void TSessionEngine::ActionSaveToDeviceExecute()
     }
     WriteModeTag = 1;
     if (!DirectFraming) {
-        if (BeginSeance)
-            BeginSeance(0);
+        BeginSeance(0);
         return;
     }
     SetProgress(0, 0);

@@ -1,5 +1,6 @@
 #include "app/engine/SessionEngine.h"
 
+#include "link/ControlUnit.h"
 #include "link/FrameLink.h"
 #include "link/IOUnit.h"
 #include "protocol/Bytes.h"
@@ -12,6 +13,8 @@
 TSessionEngine::TSessionEngine(QObject* parent) : QObject(parent), Ui(&nullUi_)
 {
     Scrambler.InitScrambler(TScrambler::kSessionFactor);
+    OpenReceiverChannel = [this] { OpenChannel(); };
+    CloseReceiverChannel = [this] { CloseChannel(); };
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] {
         if (udpTimeout_)
@@ -36,6 +39,11 @@ TSessionEngine::~TSessionEngine()
     Timer1.stop();
     Timer2.stop();
     sendTimer_.stop();
+    if (channel_) {
+        ReceiverChannel = nullptr;
+        delete channel_;  // its destructor silences its callbacks first
+        channel_ = nullptr;
+    }
     if (IOUnit) {
         IOUnit->OnData = nullptr;
         IOUnit->OnWriteDone = nullptr;

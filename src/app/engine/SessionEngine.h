@@ -27,6 +27,8 @@
 
 class TIOUnit;
 class TFrameLink;
+class TControlSenderThread;
+struct NetFrameHeader;
 class TComSearcher;
 
 enum class TLinkState { Closed, Open, Error };
@@ -123,12 +125,27 @@ public:
     void OnEchoFrame(const quint8* payload, int address, int length);
     // Sends the broadcast device search through the USB adaptor.
     void ActionRefreshEchoListExecute();
-    // Handlers that later links and pages fill; by default they only take
+    // Handler that later links and pages fill; by default it only takes
     // the queue step.
-    std::function<void(const quint8* packet, int length)> ControlReplyHandler;
     std::function<void(const quint8* reply, int length)> RemoteNodeReplyHandler;
-    void OnControlReply(const quint8* packet, int length);
     void OnRemoteNodeReply(const quint8* reply, int length);
+
+    // ---- control protocol and remote sessions --------------------------------
+    quint32 CipherCode = 0;
+    // 0: the session-start reply starts an identification; otherwise it only
+    // continues sending ConfigQueue.
+    int RemoteSessionMode = 0;
+    // The cipher-code reply sends the firmware update command instead of the
+    // session start.
+    bool UpdateAfterCipher = false;
+    void QueueRequestCipherCode(int objectNumber);
+    void QueueDeviceCommand(quint8 command);
+    void QueueTftpUpdateCommand();
+    void BeginSeance(int mode);
+    void BeginTftpUpdate();
+    // A port-19 packet from the object the session addresses.
+    void OnControlReply(const quint8* packet, int length);
+    static QString FrameDescription(const NetFrameHeader& header);
 
     // ---- time-out and retries ----------------------------------------------
     void StartResponseTimer();
@@ -173,7 +190,6 @@ public:
     // sessions through the receiver or the adaptor).
     std::function<void()> UdpRead;
     std::function<void()> UdpWrite;
-    std::function<void(int mode)> BeginSeance;
 
     // ---- clock, identifier, codes ----------------------------------------
     // The computer's local time; tests replace it.
@@ -219,6 +235,17 @@ public:
     std::function<void()> CloseUdp;
     // Receiver channel is up (Panel7 in the normal text colour on "IP").
     bool ReceiverUp = false;
+    // The receiver's TCP port; the host is the setting "RemoteCfgServer".
+    int ReceiverPort = 8808;
+    // The receiver channel the engine opens by default (the hooks above can
+    // replace it); null until the first opening.
+    TControlSenderThread* Channel() const { return channel_; }
+    void OpenChannel();
+    void CloseChannel();
+    void OnChannelConnect();
+    void ClientSocketDisconnect();
+    void OnChannelOpen();
+    void OnChannelError(const QString& text);
 
     void SelectPort(const QString& name);
     void OpenPort();
@@ -268,6 +295,7 @@ private:
     void AdvanceProgress();
     NetRoute SelectedRoute(bool control) const;
 
+    TControlSenderThread* channel_ = nullptr;
     TNullUi nullUi_;
     QPointer<TDevicePage> currentPage_;
     int idleFlag_ = 1;

@@ -3,6 +3,7 @@
 #include "app/window/MainForm.h"
 #include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
+#include "models/older/VarskQel.h"
 #include "pages/EditForm.h"
 
 #include <QMessageBox>
@@ -31,4 +32,5 @@ void RegisterAllPages()
 {
     RegisterLargeSeriesPages();
     RegisterEthernetPages();
+    RegisterOlderPages();
 }

@@ -1,0 +1,130 @@
+#include "editors/AddDevFrm.h"
+
+#include "pages/TreeNodes.h"
+#include "protocol/Bytes.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+constexpr int kFlags = 7;
+constexpr int kPairMax = 10000;
+
+void SetBit(quint8* byte, int bit, bool on)
+{
+    *byte = quint8(on ? *byte | (1u << bit) : *byte & ~(1u << bit));
+}
+}  // namespace
+
+TAddDevFrm::TAddDevFrm(TCommForm* owner) : TEditForm(owner)
+{
+    setWindowTitle("Дополнительные свойства");
+    Tag = KindAdditional;
+    HelpContext = 26;
+
+    AccCheckBox = new QCheckBox("Внутренний аккумулятор", this);
+    SupplCheckBox = new QCheckBox("Внутренний источник", this);
+    ResetSupplCheckBox = new QCheckBox("Сброс внутр ист (разр\\запр)", this);
+    Sup485 = new QCheckBox("Питание через интерфейс RS485", this);
+    Sup485->hide();
+    PeriodUD = new QSpinBox(this);
+    PeriodUD->setRange(0, kPairMax);
+    ResetTimeUD = new QSpinBox(this);
+    ResetTimeUD->setRange(0, kPairMax);
+    PeriodLabel = new QLabel("Период измерений", this);
+    ResetTimeLabel = new QLabel("Время предустановки питания(сек)", this);
+
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* w : {static_cast<QWidget*>(AccCheckBox), static_cast<QWidget*>(SupplCheckBox),
+                       static_cast<QWidget*>(ResetSupplCheckBox), static_cast<QWidget*>(Sup485)})
+        layout->addWidget(w);
+    auto* pair = new QFormLayout;
+    pair->addRow(PeriodLabel, PeriodUD);
+    pair->addRow(ResetTimeLabel, ResetTimeUD);
+    layout->addLayout(pair);
+    layout->addStretch();
+    for (QWidget* w : {static_cast<QWidget*>(PeriodLabel), static_cast<QWidget*>(PeriodUD),
+                       static_cast<QWidget*>(ResetTimeLabel), static_cast<QWidget*>(ResetTimeUD)})
+        w->hide();
+    WatchChanges(this);
+}
+
+void TAddDevFrm::ShowMeasuringControls()
+{
+    for (QWidget* w : {static_cast<QWidget*>(PeriodLabel), static_cast<QWidget*>(PeriodUD),
+                       static_cast<QWidget*>(ResetTimeLabel), static_cast<QWidget*>(ResetTimeUD)})
+        w->show();
+}
+
+void TAddDevFrm::Show(quint8* block, int optionMask, int deviceType)
+{
+    block_ = block;
+    optionMask_ = optionMask;
+    deviceType_ = deviceType;
+    if (!block)
+        return;
+    AccCheckBox->setVisible(optionMask & 0x01);
+    SupplCheckBox->setVisible(optionMask & 0x02);
+    ResetSupplCheckBox->setVisible(optionMask & 0x04);
+    AccCheckBox->setText(deviceType == 14 || deviceType == 21 ? "Режим энергосбережения" : "Внутренний аккумулятор");
+    const quint8 flags = block[kFlags];
+    if (!ResetSupplCheckBox->isHidden() || !Sup485->isHidden()) {
+        ResetSupplCheckBox->setChecked(flags & 0x20);
+        SupplCheckBox->setChecked(flags & 0x10);
+        Sup485->setChecked(flags & 0x80);
+    }
+    AccCheckBox->setChecked(flags & 0x08);
+}
+
+void TAddDevFrm::BindOptions(quint8* block, int optionMask, int deviceType)
+{
+    pair_ = nullptr;
+    Show(block, optionMask, deviceType);
+    Modified = false;
+}
+
+void TAddDevFrm::BindOptionsWithMeasuring(quint8* block, quint8* pair, int deviceType, int optionMask)
+{
+    if (!block || !pair)
+        return;
+    pair_ = pair;
+    Show(block, optionMask, deviceType);
+    PeriodUD->setValue(std::clamp<int>(qint16(GetLe16(pair)), 0, kPairMax));
+    ResetTimeUD->setValue(std::clamp<int>(qint16(GetLe16(pair + 2)), 0, kPairMax));
+    Modified = false;
+}
+
+void TAddDevFrm::Apply()
+{
+    if (!block_)
+        return;
+    // The pair is checked before anything is stored.
+    if (pair_ && PeriodUD->value() <= ResetTimeUD->value())
+        throw TEditError("Период измерений должен быть больше времени предустановки питания!");
+    quint8* flags = block_ + kFlags;
+    SetBit(flags, 3, AccCheckBox->isChecked());
+    if (!ResetSupplCheckBox->isHidden() || !Sup485->isHidden()) {
+        SetBit(flags, 4, SupplCheckBox->isChecked());
+        SetBit(flags, 5, ResetSupplCheckBox->isChecked());
+        SetBit(flags, 7, Sup485->isChecked());
+    }
+    if (pair_) {
+        PutLe16(pair_, quint16(PeriodUD->value()));
+        PutLe16(pair_ + 2, quint16(ResetTimeUD->value()));
+    }
+    Modified = false;
+    if (OnApplied)
+        OnApplied(0, 0);
+}
+
+void TAddDevFrm::Revert()
+{
+    if (pair_)
+        BindOptionsWithMeasuring(block_, pair_, deviceType_, optionMask_);
+    else
+        BindOptions(block_, optionMask_, deviceType_);
+}

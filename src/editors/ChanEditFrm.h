@@ -1,0 +1,67 @@
+#pragma once
+// "Свойства канала" of the older panel family: one of the five channels that
+// share the 8-byte ChannelPeriodsBlock (telemetry, alarm, duplicate,
+// measuring, telephone).  One hidden tab per channel kind; the editor
+// changes only the fields of the kind it was bound with.
+//
+// Block bytes: 0 telemetry period by day, 1 by night, 2 measuring period
+// (also the telephone channel's telemetry period), 3-6 the gateways of the
+// telemetry, alarm, duplicate and measuring channels, 7 flags (bit 0 alarm
+// on, bit 1 duplicate on, bit 2 measuring on, bit 7 telephone on; the other
+// bits belong to the additional properties).
+
+#include "pages/EditForm.h"
+
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTabWidget;
+
+class TChanEditFrm : public TEditForm
+{
+    Q_OBJECT
+public:
+    explicit TChanEditFrm(TCommForm* owner = nullptr);
+
+    enum Kind : int { Telemetry = 0, Alarm = 1, Duplicate = 2, Measuring = 3, Phone = 4 };
+    static constexpr int BlockSize = 8;
+
+    // block: the page's ChannelPeriodsBlock (null raises "Параметр
+    // конфигурации отсутствует."); kind: the channel (the node's state);
+    // deviceType: 79 disables the measuring gateway; gatewayNames: the
+    // page's gateway list; nodeIndex: reported as OnApplied's first value,
+    // the kind as its second.
+    void BindChannel(quint8* block, int kind, int deviceType, const QStringList& gatewayNames, int nodeIndex);
+    // Checks the fields of the shown kind and stores them only when all pass.
+    void Apply() override;
+    void Revert() override;
+
+    QTabWidget* PageControl1;
+    QCheckBox* TelemChBox;  // always checked, disabled
+    QWidget* TelemPanel;
+    QLineEdit* NigthTMEdit;
+    QLineEdit* DayTMEdit;
+    QComboBox* TGateCBox;
+    QCheckBox* AlertCUsedCheckBox;
+    QWidget* AlertPanel;
+    QComboBox* AGateCBox;
+    QCheckBox* DoubleCheckBox;
+    QWidget* DoublePanel;
+    QComboBox* RGateCBox;
+    QCheckBox* MeasureCheckBox;
+    QWidget* MeasurePanel;
+    QLineEdit* MeasureRepTimeEdit;
+    QComboBox* MGateCBox;
+    QCheckBox* TLFPanelChBox;
+    QWidget* TLFPanel;
+    QLineEdit* TelemEdit;
+
+private:
+    quint8* block_ = nullptr;
+    int kind_ = 0;
+    int deviceType_ = 0;
+    QStringList names_;
+    int nodeIndex_ = 0;
+};

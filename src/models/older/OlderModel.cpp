@@ -1,0 +1,72 @@
+#include "models/older/OlderModel.h"
+
+#include "editors/OutputEditForm.h"
+#include "protocol/InputRecords.h"
+#include "protocol/Records.h"
+#include "protocol/Text.h"
+
+namespace {
+TConfigLayout MakePanelLayout()
+{
+    TConfigLayout l;
+    l.ImageSize = kPanelConfigImageSize;
+    // type, records, bytes each, offset, bytes on the wire
+    l.Records = {
+        {OpInput, 16, InputRecord::Size, 0},
+        {OpUser, 64, UserRecord::Size, 256},
+        {OpOutputFunction, 30, OutputFunctionRecord::Size, 1152},  // 5 outputs × 6 functions
+        {OpOutputPartition, 5, 1, 1572},
+        {OpChannels, 1, 8, 1577},
+        {OpSetType, 16, 16, 1585},  // zone bytes: one per input, whatever the device's inputs
+        {kOlderSetTypeFlags, 16, 1, 1841},
+        {OpQuickArm, 4, 1, 1857},
+        {OpTimer, 4, TimerRecord::Size, 1861},
+        {OpDescriptions, 1, 28, 1881},
+        // A keypad's write carries the image byte behind its record.
+        {OpKeypad, 4, ExtDeviceRecord::Size, 1909, 8},
+        {OpSetTypeName, 16, NameSlot::Size, 1937},
+        {OpUserName, 64, NameSlot::Size, 2209},
+        {OpInputName, 16, NameSlot::Size, 3297},
+        // 3569: 272 zero bytes
+        {OpInputMeasure, 16, InputMeasureRecord::Size, 3841},
+        // 5057: 56 zero bytes
+        {OpGateway, 4, GatewayRecord::Size, 5113},  // radio gateways, then RS-485
+        {OpPartition, 4, PartitionRecord::Size, 5165},
+        {OpPartitionName, 4, NameSlot::Size, 5185},
+        {OpPartitionCount, 1, 1, 5253},
+        {OpUserPartitions, 64, 2, 5254},
+        {OpEventSend, 1, 4, 5382},
+        // 5386: 7 zero bytes
+        {OpGatewayUse, 6, 1, 5393},
+        // 5399: 20 and 80 bytes of '.', then 80 zero bytes
+    };
+    return l;
+}
+
+TOlderModel MakeQel()
+{
+    TOlderModel m;
+    m.ClassName = "TVarskQel";
+    m.Codes = {7, 27, 47};
+    m.GatewayNames = {"Шлюз 1 (радиоканал)", "Шлюз 2 (радиоканал)", "Шлюз 3 (радиоканал)", "Шлюз 4 (485)"};
+    m.ZoneTypes = {"Зона с задержкой",   "Внутренняя зона",    "24х.часовая",        "Пожарн. зона пасс.",
+                   "Пожарн. зона акт.",  "Быстрая зона",       "Постан. тумблером",  "Постан. кнопкой",
+                   "Снятие кнопкой",     "Кнопка \"Тревога\"", "Кнопка \"Пожар\"",   "Сброс пож. трев.",
+                   "Вход ИБП \"Tovrin\"", "Авария напр. ИБП",   "Авария аккум. ИБП",  "Вход отметки",
+                   "Управл. выходом",    "Флаг пользоват.1"};
+    m.OutputTypes = &TOutputsForm::FunctQelList;
+    return m;
+}
+}  // namespace
+
+const TConfigLayout& PanelConfigLayout()
+{
+    static const TConfigLayout layout = MakePanelLayout();
+    return layout;
+}
+
+const TOlderModel& QelModel()
+{
+    static const TOlderModel model = MakeQel();
+    return model;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The older panel family as data: the 5579-byte panel configuration image
+// that every older page keeps (one layout table), and what a page of the
+// family announces and offers (capacities, gateway names, zone and output
+// function lists).  One page class (TVarskQel) carries the image; its
+// variants name their own model.
+
+#include "pages/CommForm.h"
+
+#include <QStringList>
+#include <array>
+#include <vector>
+
+// Parameter types of the older family.
+enum OlderParam : quint8 {
+    OpInput = 0,
+    OpInputName = 2,
+    OpInputMeasure = 3,
+    OpMeasureCalib = 4,
+    OpUser = 5,
+    OpUserName = 6,
+    OpOutputFunction = 7,
+    OpChannels = 9,
+    OpGateway = 10,
+    OpKeypad = 11,
+    OpSetType = 12,
+    OpSetTypeName = 13,
+    OpTimer = 14,
+    OpQuickArm = 15,
+    OpDescriptions = 16,
+    OpSerial = 17,
+    OpRangeStart = 18,
+    OpRangeWidth = 19,
+    OpClock = 25,
+    OpPartition = 27,
+    OpPartitionCount = 28,
+    OpOutputPartition = 29,
+    OpPartitionName = 30,
+    OpUserPartitions = 31,
+    OpEventSend = 32,
+    OpGatewayUse = 33,
+};
+
+// The arming types' flag bytes: no request names them (they travel at the
+// end of a type-12 record); their key lies above every parameter type.
+constexpr quint8 kOlderSetTypeFlags = 0xF0;
+
+// The image of the older panels; its tables lie at the offsets the
+// configuration files fix.
+const TConfigLayout& PanelConfigLayout();
+
+struct TOlderModel
+{
+    const char* ClassName = "";
+    std::vector<int> Codes;
+    // What InitDefaults announces in the main window's identity record.
+    int Inputs = 16;
+    int Outputs = 5;
+    int Sounders = 0;
+    int RadioGateways = 3;
+    int Rs485Gateways = 1;
+    int Partitions = 4;
+    int Timers = 4;
+    int Users = 64;
+    int FunctionsPerOutput = 6;
+    quint8 Capability = 0xBF;
+    std::array<quint32, 6> ZoneFunctionCodes{1, 0, 4, 3, 6, 7};
+    // The channel editor's gateway choice ("GNames"); a gateway byte is a
+    // position in it.
+    QStringList GatewayNames;
+    // The zone types of the arming-type editor.
+    QStringList ZoneTypes;
+    // The output editor's function list.
+    QStringList (*OutputTypes)() = nullptr;
+};
+
+// 16 inputs, up to four partitions; type codes 7, 27, 47.
+const TOlderModel& QelModel();

@@ -1,0 +1,608 @@
+// The older 16-input page: image, defaults, reply storage, whole transfers,
+// the file body and the tree.  Editors and single writes are in
+// VarskQelEditing.cpp.
+
+#include "models/older/VarskQel.h"
+
+#include "app/engine/ModelTable.h"
+#include "app/engine/SessionEngine.h"
+#include "pages/PageHost.h"
+#include "pages/TreeNodes.h"
+#include "protocol/Bytes.h"
+#include "protocol/Cp1251.h"
+#include "protocol/Text.h"
+
+#include <QIODevice>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kNameWidth = 16;
+constexpr int kSetTypeRow = 16;      // zone bytes per arming type in the image
+constexpr quint8 kZoneBits = 0x07;
+constexpr quint8 kSetTypeFlagBits = 0x03;
+constexpr quint8 kCommonCountBit = 0x10;  // PartitionCountByte: a common partition exists
+constexpr int kKeypads = 4;
+constexpr int kFixedTimers = 4;
+constexpr int kFixedPartitionNames = 4;
+
+// Root folders by their image.
+enum Root : int {
+    RootKeypads = 7,
+    RootInputs = 8,
+    RootOutputs = 9,
+    RootUsers = 10,
+    RootTimers = 11,
+    RootSetTypes = 12,
+    RootPartitions = 14,
+    ImagePartition = 15,
+};
+}  // namespace
+
+TVarskQel::TVarskQel(TSessionEngine* main) : TVarskQel(main, QelModel()) {}
+
+TVarskQel::TVarskQel(TSessionEngine* main, const TOlderModel& model)
+    : TCommForm(main, &PanelConfigLayout()), model_(model)
+{
+    InitPanelConfigImage(ConfigBlock.data());
+}
+
+// ---- counts -------------------------------------------------------------------------
+
+int TVarskQel::TableCount(quint8 type) const
+{
+    const TRecordLayout* r = layout_->Find(type);
+    return r ? r->Count : 0;
+}
+
+int TVarskQel::InputCount() const { return std::min<int>(main_->DeviceInfo.InputCount(), TableCount(OpInput)); }
+int TVarskQel::OutputCount() const
+{
+    return std::min<int>(main_->DeviceInfo.OutputCount(), TableCount(OpOutputPartition));
+}
+int TVarskQel::SounderCount() const
+{
+    return std::min<int>(main_->DeviceInfo.SounderCount(), TableCount(OpOutputPartition) - OutputCount());
+}
+int TVarskQel::FunctionsPerOutput() const { return std::min<int>(main_->DeviceInfo.FunctionsPerOutput(), 6); }
+int TVarskQel::UserCount() const { return std::min<int>(main_->DeviceInfo.UserCount(), TableCount(OpUser)); }
+int TVarskQel::TimerCount() const { return std::min<int>(main_->DeviceInfo.TimerCount(), TableCount(OpTimer)); }
+int TVarskQel::PartitionCount() const
+{
+    return std::min<int>(main_->DeviceInfo.PartitionCount(), TableCount(OpPartition));
+}
+int TVarskQel::RadioGatewayCount() const
+{
+    return std::min<int>(main_->DeviceInfo.RadioGatewayCount(), TableCount(OpGateway));
+}
+
+int TVarskQel::ImagePartitionCount()
+{
+    const quint8* count = PartitionCountByte();
+    return std::min((*count & 0x0F) + 1, TableCount(OpPartition));
+}
+
+int TVarskQel::CommonPartition()
+{
+    const int count = ImagePartitionCount();
+    for (int p = 0; p < count; ++p)
+        if (Partition(p).Common())
+            return p;
+    return -1;
+}
+
+bool TVarskQel::HasAdministrator()
+{
+    constexpr int kAdministrator = 8;
+    for (int u = 1; u < UserCount(); ++u) {
+        const UserRecord r = User(u);
+        if (r.KeypadCode() != 0 && r.CodeLevel() == kAdministrator)
+            return true;
+        if (r.KeyLevel() == kAdministrator && r.KeyCode() != 0)
+            return true;
+    }
+    return false;
+}
+
+bool TVarskQel::UserHasCode(int user)
+{
+    const quint8* r = Record(OpUser, user);
+    if (!r)
+        return false;
+    quint32 sum = GetLe32(r + 2);
+    for (int i = 6; i < 12; ++i)
+        sum += r[i];
+    return sum != 0;
+}
+
+int TVarskQel::OutputPartition(int output)
+{
+    const quint8* byte = OutputPartitionByte(output);
+    return byte ? (*byte >> 1) & 0x0F : -1;
+}
+
+// ---- defaults --------------------------------------------------------------------------
+
+void TVarskQel::InitDefaults()
+{
+    DeviceInfoRecord& info = main_->DeviceInfo;
+    info.SetInputCount(quint8(model_.Inputs));
+    info.SetOutputCount(quint8(model_.Outputs));
+    info.SetSounderCount(quint8(model_.Sounders));
+    info.SetRadioGatewayCount(quint8(model_.RadioGateways));
+    info.SetRs485GatewayCount(quint8(model_.Rs485Gateways));
+    info.SetPartitionCount(quint8(model_.Partitions));
+    info.SetTimerCount(quint8(model_.Timers));
+    info.SetUserCount(quint8(model_.Users));
+    info.SetFunctionsPerOutput(quint8(model_.FunctionsPerOutput));
+    info.SetCapabilityBits(model_.Capability);
+    main_->ZoneFunctionCodes = model_.ZoneFunctionCodes;
+    DeviceInfo = info;
+}
+
+// ---- replies ---------------------------------------------------------------------------------
+
+void TVarskQel::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
+{
+    if (!data || count <= 0)
+        return;
+    DeviceInfoRecord& info = main_->DeviceInfo;
+    switch (type) {
+    case OpInputName:
+    case OpUserName:
+    case OpSetTypeName:
+    case OpPartitionName:
+        StoreName(type, index, data, count);
+        return;
+    case OpInputMeasure:
+        if (StoreRecord(type, index, data, count) > 0)
+            measureKnown_.set(index);
+        return;
+    case OpMeasureCalib:
+        std::memcpy(MeasureCalibrationBlock.data(), data,
+                    size_t(std::min<int>(count, int(MeasureCalibrationBlock.size()))));
+        return;
+    case OpSetType:
+        StoreSetType(index, data, count);
+        return;
+    case OpSerial:
+        if (count >= 4) {
+            const quint32 serial = GetLe32(data);
+            info.SetSerial(serial);
+            DeviceInfo.SetSerial(serial);
+            main_->SerialReceived(serial);
+        }
+        return;
+    case OpRangeStart:
+    case OpRangeWidth:
+        std::memcpy(info.Data() + (type == OpRangeStart ? 14 : 18), data, size_t(std::min(count, 4)));
+        return;
+    case OpClock:
+        std::memcpy(main_->DeviceTime.Bytes.data(), data, size_t(std::min(count, DeviceTimeRecord::WireSize)));
+        return;
+    case OpPartition:
+        StorePartition(data, count);
+        return;
+    case OpInput:
+    case OpUser:
+    case OpOutputFunction:
+    case OpChannels:
+    case OpGateway:
+    case OpKeypad:
+    case OpTimer:
+    case OpQuickArm:
+    case OpDescriptions:
+    case OpPartitionCount:
+    case OpOutputPartition:
+    case OpUserPartitions:
+    case OpEventSend:
+    case OpGatewayUse:
+        // Only within the table and the record; a keypad keeps its 7 bytes.
+        StoreRecord(type, index, data, count);
+        return;
+    default:
+        return;
+    }
+}
+
+void TVarskQel::StoreName(quint8 type, int index, const quint8* data, int count)
+{
+    quint8* slot = Record(type, index);
+    if (!slot)
+        return;
+    // The reply's text up to its NUL, at most 16 characters, padded.
+    std::array<quint8, NameSlot::Size> text{};
+    std::memcpy(text.data(), data, size_t(std::min(count, kNameWidth)));
+    StrLCopyPad(slot, text.data(), kNameWidth);
+}
+
+// One byte per input of the device, then the flag byte: only the bits the
+// arming type uses are replaced.
+void TVarskQel::StoreSetType(int index, const quint8* data, int count)
+{
+    quint8* zones = SetTypeZoneFlags(index);
+    quint8* flags = SetTypeFlags(index);
+    if (!zones || !flags)
+        return;
+    const int inputs = InputCount();
+    const int stored = std::min(inputs, count);
+    for (int i = 0; i < stored; ++i)
+        zones[i] = quint8((zones[i] & ~kZoneBits) | (data[i] & kZoneBits));
+    if (inputs < count)
+        *flags = quint8((*flags & ~kSetTypeFlagBits) | (data[inputs] & kSetTypeFlagBits));
+}
+
+// The device keeps the record of the one common partition, which names its
+// own partition in the low nibble of byte 4; its common flag is the low bit
+// of type 28's common-partition count (read before it).
+void TVarskQel::StorePartition(const quint8* data, int count)
+{
+    if (count < PartitionRecord::Size)
+        return;
+    const int partition = data[4] & 0x0F;
+    if (partition >= TableCount(OpPartition))
+        return;
+    for (int p = 0; p < TableCount(OpPartition); ++p)
+        std::memset(Record(OpPartition, p), 0, PartitionRecord::Size);
+    quint8* record = Record(OpPartition, partition);
+    std::memcpy(record, data, PartitionRecord::Size);
+    PartitionRecord(record).SetCommon(*PartitionCountByte() & kCommonCountBit);
+}
+
+// ---- whole transfers -----------------------------------------------------------------------------
+
+void TVarskQel::ReadAll()
+{
+    main_->BeginReadAll();
+    for (quint8 type : {OpDescriptions, OpChannels, OpEventSend, OpPartitionCount, OpPartition})
+        QueueRead(type);
+    QueueReadRange(OpPartitionName, PartitionCount());
+    QueueReadRange(OpGateway, RadioGatewayCount() + DeviceInfo.Rs485GatewayCount());
+    for (int i = 0; i < InputCount(); ++i) {
+        QueueRead(OpInputName, i);
+        QueueRead(OpInput, i);
+    }
+    QueueReadRange(OpOutputFunction, main_->DeviceInfo.OutputCount() * FunctionsPerOutput());
+    QueueReadRange(OpOutputPartition, DeviceInfo.OutputCount());
+    for (int u = 0; u < UserCount(); ++u) {
+        QueueRead(OpUserName, u);
+        QueueRead(OpUser, u);
+        QueueRead(OpUserPartitions, u);
+    }
+    for (int n = 0; n < std::min(4 * PartitionCount(), TableCount(OpSetType)); ++n) {
+        QueueRead(OpSetTypeName, n);
+        QueueRead(OpSetType, n);
+    }
+    QueueReadRange(OpQuickArm, PartitionCount());
+    QueueReadRange(OpTimer, TimerCount());
+    QueueReadRange(OpKeypad, kKeypads);
+    QueueRead(OpClock);
+    main_->StartTransfer();
+}
+
+QByteArray TVarskQel::SetTypeWireBytes(int setType)
+{
+    const quint8* zones = SetTypeZoneFlags(setType);
+    const quint8* flags = SetTypeFlags(setType);
+    if (!zones || !flags)
+        return {};
+    const int inputs = InputCount();
+    // A 16-input device takes 17 bytes; a smaller one 9: eight zone bytes
+    // (0 where it has no input) and the flag byte.
+    const int positions = inputs == kSetTypeRow ? kSetTypeRow : 8;
+    QByteArray bytes(positions + 1, '\0');
+    for (int i = 0; i < std::min(inputs, positions); ++i)
+        bytes[i] = char(zones[i] & kZoneBits);
+    bytes[positions] = char(*flags & kSetTypeFlagBits);
+    return bytes;
+}
+
+void TVarskQel::QueueRecordWrite(quint8 type, int index)
+{
+    if (type == OpSetType) {
+        const QByteArray bytes = SetTypeWireBytes(index);
+        if (!bytes.isEmpty())
+            main_->QueueWriteParam(UBytes(bytes), int(bytes.size()), OpSetType, quint8(index));
+        return;
+    }
+    QueueWrite(type, index);
+}
+
+void TVarskQel::QueueCommonPartition()
+{
+    const int common = CommonPartition();
+    if (common >= 0)
+        main_->QueueWriteParam(Record(OpPartition, common), PartitionRecord::Size, OpPartition, 0);
+}
+
+// Name, record, and the measuring record where the device's block is known:
+// a whole write never puts zeros or stale bytes over it.
+void TVarskQel::QueueInputWrite(int input, bool wholeWrite)
+{
+    QueueRecordWrite(OpInputName, input);
+    QueueRecordWrite(OpInput, input);
+    if (Input(input).Kind() != 0 && (!wholeWrite || MeasureKnown(input)))
+        QueueRecordWrite(OpInputMeasure, input);
+}
+
+void TVarskQel::WriteAll()
+{
+    // The device must keep an administrator code.
+    if (!HasAdministrator()) {
+        main_->Ui->Beep();
+        main_->Ui->ShowMessage(NoAdministratorText);
+        main_->QueueFinished();
+        return;
+    }
+    main_->BeginWriteAll();
+    QueueRecordWrite(OpDescriptions);
+    QueueRecordWrite(OpChannels);
+    main_->QueueLogin();
+    const int gateways = std::min<int>(main_->DeviceInfo.RadioGatewayCount() + main_->DeviceInfo.Rs485GatewayCount(),
+                                       TableCount(OpGateway));
+    for (int g = 0; g < gateways; ++g)
+        QueueRecordWrite(OpGateway, g);
+    main_->QueueLogin();
+    for (int d = 0; d < kKeypads; ++d)
+        QueueRecordWrite(OpKeypad, d);
+    for (int i = 0; i < InputCount(); ++i)
+        QueueInputWrite(i, true);
+    main_->QueueLogin();
+    const int functions = std::min(OutputCount() * FunctionsPerOutput(), TableCount(OpOutputFunction));
+    for (int f = 0; f < functions; ++f)
+        QueueRecordWrite(OpOutputFunction, f);
+    main_->QueueLogin();
+    if (PartitionCount() > 1) {
+        for (int o = 0; o < OutputCount(); ++o)
+            QueueRecordWrite(OpOutputPartition, o);
+        QueueRecordWrite(OpPartitionCount);
+        QueueCommonPartition();
+        for (int p = 0; p < kFixedPartitionNames; ++p)
+            QueueRecordWrite(OpPartitionName, p);
+    }
+    main_->QueueLogin();
+    for (int u = 0; u < UserCount(); ++u) {
+        QueueRecordWrite(OpUserName, u);
+        QueueRecordWrite(OpUser, u);
+        QueueRecordWrite(OpUserPartitions, u);
+    }
+    main_->QueueLogin();
+    for (int t = 0; t < kFixedTimers; ++t)
+        QueueRecordWrite(OpTimer, t);
+    main_->QueueLogin();
+    for (int n = 0; n < std::min(4 * PartitionCount(), TableCount(OpSetType)); ++n) {
+        QueueRecordWrite(OpSetType, n);
+        QueueRecordWrite(OpSetTypeName, n);
+    }
+    main_->QueueLogin();
+    for (int p = 0; p < PartitionCount(); ++p)
+        QueueRecordWrite(OpQuickArm, p);
+    main_->QueueLogin();
+    // The whole record, as the single write sends it: three bytes would
+    // leave the device's configuration send period zero.
+    QueueRecordWrite(OpEventSend);
+    main_->StartTransfer();
+}
+
+// ---- files -------------------------------------------------------------------------------------------
+
+void TVarskQel::LoadFromStream(QIODevice& stream, bool format2, quint16 seed)
+{
+    TCommForm::LoadFromStream(stream, format2, seed);
+    // The file carries every measuring record.
+    measureKnown_.set();
+    DeviceInfo = main_->DeviceInfo;
+}
+
+QString TVarskQel::DeviceAddressText()
+{
+    return QString::number(GetLe16(Record(OpGateway, 0)));
+}
+
+void TVarskQel::ShowServicePage() {}
+
+// ---- the tree -------------------------------------------------------------------------------------------
+
+QString TVarskQel::NameText(quint8 type, int index)
+{
+    const quint8* slot = Record(type, index);
+    return slot ? FromCp1251Z(slot, NameSlot::Size).trimmed() : QString();
+}
+
+QTreeWidgetItem* TVarskQel::RootNode(int image) const
+{
+    if (!host_)
+        return nullptr;
+    QTreeWidget* tree = host_->TreeView1();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        if (ImageIndex(node) == image && NodeKind(node) == (image == RootPartitions ? KindPartitions : KindList))
+            return node;
+    }
+    return nullptr;
+}
+
+void TVarskQel::AddInputNode(QTreeWidgetItem* parent, int input)
+{
+    QTreeWidgetItem* node =
+        AddNode(nullptr, parent, NumberedText(input + 1, NameText(OpInputName, input)), KindInput, 8, input);
+    SetNodeActive(node, Input(input).Active());
+}
+
+void TVarskQel::AddOutputNode(QTreeWidgetItem* parent, int output)
+{
+    const int outputs = OutputCount();
+    if (output < outputs)
+        AddNode(nullptr, parent, NumberedText(output + 1, "Выход " + QString::number(output + 1)), KindOutput, 9,
+                output);
+    else
+        AddNode(nullptr, parent, NumberedText(output + 1, "Зуммер " + QString::number(output - outputs + 1)),
+                KindOutput, 13, output);
+}
+
+void TVarskQel::AddKeypadNode(QTreeWidgetItem* parent, int keypad, const QString& word)
+{
+    QTreeWidgetItem* node = AddNode(nullptr, parent, NumberedText(keypad + 1, word + " " + QString::number(keypad + 1)),
+                                    KindExtDevice, 7, keypad);
+    SetNodeActive(node, Keypad(keypad).Active());
+}
+
+void TVarskQel::AddTimerNode(QTreeWidgetItem* parent, int timer)
+{
+    QTreeWidgetItem* node = AddNode(nullptr, parent, NumberedText(timer + 1, "Таймер " + QString::number(timer + 1)),
+                                    KindTimer, 11, timer);
+    SetNodeActive(node, Timer(timer).Active());
+}
+
+void TVarskQel::AddUserNode(QTreeWidgetItem* parent, int user)
+{
+    QTreeWidgetItem* node =
+        AddNode(nullptr, parent, NumberedText(user, NameText(OpUserName, user)), KindUser, 10, user);
+    SetNodeActive(node, UserHasCode(user));
+}
+
+void TVarskQel::BuildTree(QTreeWidget* tree)
+{
+    AddNode(tree, nullptr, "Общая информация о приборе", KindInfo, 0);
+    AddNode(tree, nullptr, "Системные настройки", KindSystem, 1);
+    AddNode(tree, nullptr, "Текстовые описания", KindDescriptions, 2);
+    AddNode(tree, nullptr, "Дополнительное оборудование", KindAdditional, 3);
+
+    QTreeWidgetItem* channels = AddNode(tree, nullptr, "Каналы", KindList, 4);
+    const char* const channelNames[] = {"Канал телеметрии", "Тревожный канал", "Дублирующий канал"};
+    for (int c = 0; c < 3; ++c)
+        AddNode(nullptr, channels, channelNames[c], KindChannel, 4, c);
+
+    QTreeWidgetItem* gateways = AddNode(tree, nullptr, "Шлюзы", KindList, 5);
+    const int table = TableCount(OpGateway);
+    for (int g = 0; g < RadioGatewayCount(); ++g)
+        AddNode(nullptr, gateways, NumberedText(g + 1, "Шлюз " + QString::number(g + 1) + " (радиоканал)"),
+                KindGateway, 5, g);
+    const int first = DeviceInfo.RadioGatewayCount();
+    for (int h = 0; h < DeviceInfo.Rs485GatewayCount() && first + h < table; ++h)
+        AddNode(nullptr, gateways, NumberedText(first + h + 1, "Шлюз " + QString::number(first + h + 1) + " (485)"),
+                KindGateway, 5, first + h);
+
+    QTreeWidgetItem* inputs = AddNode(tree, nullptr, "Входы", KindList, RootInputs);
+    for (int i = 0; i < InputCount(); ++i)
+        AddInputNode(inputs, i);
+
+    QTreeWidgetItem* outputs = AddNode(tree, nullptr, "Выходы", KindList, RootOutputs);
+    for (int o = 0; o < OutputCount() + SounderCount(); ++o)
+        AddOutputNode(outputs, o);
+
+    FillSetTypeNodes(AddNode(tree, nullptr, "Типы постановок", KindList, RootSetTypes), 0);
+
+    QTreeWidgetItem* keypads = AddNode(tree, nullptr, "Локальные пульты", KindList, RootKeypads);
+    for (int d = 0; d < kKeypads; ++d)
+        AddKeypadNode(keypads, d, "Пульт");
+
+    if (TimerCount() != 0) {
+        QTreeWidgetItem* timers = AddNode(tree, nullptr, "Таймеры", KindList, RootTimers);
+        for (int t = 0; t < TimerCount(); ++t)
+            AddTimerNode(timers, t);
+    }
+
+    QTreeWidgetItem* users = AddNode(tree, nullptr, "Пользователи", KindList, RootUsers);
+    for (int u = 1; u < UserCount(); ++u)
+        AddUserNode(users, u);
+
+    QTreeWidgetItem* partitions = AddNode(tree, nullptr, "Разделы", KindPartitions, RootPartitions);
+    AddNode(nullptr, partitions, "???", KindPartition, -1);
+    // Expanding fills the partitions; without the page's handler on this
+    // tree the page fills them itself.
+    const int expandings = expandings_;
+    partitions->setExpanded(true);
+    if (expandings_ == expandings)
+        TreeExpanding(partitions);
+}
+
+int TVarskQel::FillSetTypeNodes(QTreeWidgetItem* parent, int partition)
+{
+    if (!parent)
+        return 0;
+    DeleteChildren(parent);
+    if (partition < 0 || partition >= TableCount(OpPartition))
+        return 0;
+    for (int k = 0; k < 4; ++k)
+        AddNode(nullptr, parent, NumberedText(k + 1, NameText(OpSetTypeName, 4 * partition + k)), KindArmingType, 12,
+                k);
+    return 4;
+}
+
+void TVarskQel::TreeExpanding(QTreeWidgetItem* node)
+{
+    ++expandings_;
+    if (!node)
+        return;
+    if (node == RootNode(RootSetTypes)) {
+        DeleteChildren(node);
+        if (PartitionCount() > 1) {
+            for (int p = 0; p < ImagePartitionCount(); ++p) {
+                const QString text = "Пост-ки для '" + NameText(OpPartitionName, p) + "'";
+                FillSetTypeNodes(AddNode(nullptr, node, NumberedText(p + 1, text), KindNone, 12, p), p);
+            }
+        } else {
+            FillSetTypeNodes(node, 0);
+        }
+    }
+    if (ImageIndex(node) == ImagePartition) {
+        FillPartitionNode(node);
+    } else if (ImageIndex(node) == RootPartitions) {
+        QTreeWidgetItem* root = RootNode(RootPartitions);
+        if (!root)
+            return;
+        DeleteChildren(root);
+        for (int p = 0; p < ImagePartitionCount(); ++p)
+            FillPartitionNode(
+                AddNode(nullptr, root, NumberedText(p + 1, NameText(OpPartitionName, p)), KindPartition, ImagePartition, p));
+    }
+}
+
+void TVarskQel::FillPartitionNode(QTreeWidgetItem* node)
+{
+    QTreeWidgetItem* root = RootNode(RootPartitions);
+    const int p = root && node->parent() == root ? root->indexOfChild(node) : SiblingIndex(node);
+    DeleteChildren(node);
+    if (p < 0 || p >= TableCount(OpPartition))
+        return;
+    QTreeWidgetItem* inputs = AddNode(nullptr, node, "Входы", KindList, 8);
+    for (int i = 0; i < InputCount(); ++i)
+        if (Input(i).Partition() == p)
+            AddInputNode(inputs, i);
+    QTreeWidgetItem* outputs = AddNode(nullptr, node, "Выходы", KindList, 9);
+    for (int o = 0; o < OutputCount() + SounderCount(); ++o)
+        if (OutputPartition(o) == p)
+            AddOutputNode(outputs, o);
+    QTreeWidgetItem* keypads = AddNode(nullptr, node, "Локальные пульты", KindList, 7);
+    for (int d = 0; d < kKeypads; ++d)
+        if (Keypad(d).Partition() == p)
+            AddKeypadNode(keypads, d, "Прибор");
+    FillSetTypeNodes(AddNode(nullptr, node, "Типы постановок", KindList, 12), p);
+    QTreeWidgetItem* users = AddNode(nullptr, node, "Пользователи", KindList, 10);
+    // User 32 is listed under every partition.
+    for (int u = 1; u < UserCount(); ++u)
+        if (User(u).KeyPartition() == p || (GetLe16(UserPartitionMask(u)) >> p) & 1 || u == 32)
+            AddUserNode(users, u);
+    if (TimerCount() != 0) {
+        QTreeWidgetItem* timers = AddNode(nullptr, node, "Таймеры", KindList, 11);
+        for (int t = 0; t < TimerCount(); ++t)
+            if (Timer(t).Partition() == p)
+                AddTimerNode(timers, t);
+    }
+}
+
+void TVarskQel::SetChildActive(int rootImage, int child, bool active)
+{
+    QTreeWidgetItem* node = RootNode(rootImage);
+    if (node && child >= 0 && child < node->childCount())
+        SetNodeActive(node->child(child), active);
+}
+
+// ---- registration ----------------------------------------------------------------------------------------
+
+void RegisterOlderPages()
+{
+    TModelTable::RegisterPageClass("TVarskQel", [](TSessionEngine* main) { return new TVarskQel(main); });
+}

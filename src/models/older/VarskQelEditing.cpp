@@ -1,0 +1,501 @@
+// The older 16-input page's editors: which editor a node opens and how it is
+// bound to the image, the single writes after an editor applied, the
+// administrator check, and the partition logic.
+
+#include "models/older/VarskQel.h"
+
+#include "app/engine/SessionEngine.h"
+#include "editors/AccessEditForm.h"
+#include "editors/AddDevFrm.h"
+#include "editors/ChanEditFrm.h"
+#include "editors/DescrFrm.h"
+#include "editors/ExtDevEdForm.h"
+#include "editors/GatewayEdFrm.h"
+#include "editors/InfoForm.h"
+#include "editors/InputsCfgDlg.h"
+#include "editors/ListFrm.h"
+#include "editors/OutputEditForm.h"
+#include "editors/PartForm.h"
+#include "editors/PartPrForm.h"
+#include "editors/SetEditForm.h"
+#include "editors/TimeForm.h"
+#include "editors/TimerForm.h"
+#include "pages/PageHost.h"
+#include "pages/TreeNodes.h"
+#include "protocol/Bytes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cstring>
+
+namespace {
+constexpr int kKeypads = 4;
+constexpr int kRootInputs = 8;
+constexpr int kRootUsers = 10;
+constexpr int kRootTimers = 11;
+constexpr int kRootSetTypes = 12;
+constexpr int kRootPartitions = 14;
+
+QByteArray Bytes(const quint8* record, int size)
+{
+    return record ? QByteArray(reinterpret_cast<const char*>(record), size) : QByteArray();
+}
+
+void Restore(quint8* record, const QByteArray& bytes)
+{
+    if (record && !bytes.isEmpty())
+        std::memcpy(record, bytes.constData(), size_t(bytes.size()));
+}
+}  // namespace
+
+const char* const TVarskQel::NoAdministratorText =
+    "Невозможно произвести запись конфигурации, так как\n"
+    "нет ни одного активного кода доступа с уровнем\n"
+    "администратора. Задайте хотя-бы один код и повторите\n"
+    "попытку.";
+
+std::function<void(int, int)> TVarskQel::Callback(void (TVarskQel::*method)(int, int))
+{
+    const QPointer<TVarskQel> self(this);
+    return [self, method](int first, int second) {
+        if (self)
+            (self.data()->*method)(first, second);
+    };
+}
+
+// ---- dispatch ---------------------------------------------------------------------------
+
+void TVarskQel::TreeChange(QTreeWidgetItem* node)
+{
+    if (!node) {
+        ShowEditor(nullptr);
+        return;
+    }
+    try {
+        OpenEditor(node);
+    } catch (const TEditError& e) {
+        main_->Ui->ShowMessage(e.Text);
+    }
+}
+
+void TVarskQel::OpenEditor(QTreeWidgetItem* node)
+{
+    const int state = StateIndex(node);
+    const int typeCode = main_->DeviceInfo.TypeCode();
+    const int partitions = ImagePartitionCount();
+    quint8* partitionNames = Record(OpPartitionName);
+    quint8* setTypeNames = Record(OpSetTypeName);
+    switch (NodeKind(node)) {
+    case KindTimer: {
+        quint8* record = Record(OpTimer, state);
+        if (!record)
+            return;
+        auto* form = new TTimerForm(this);
+        ShowEditor(form);
+        form->BindTimer(node, record, partitions, partitionNames, setTypeNames);
+        form->PartNamesCombo->setEnabled(true);
+        form->OnApplied = Callback(&TVarskQel::WriteTimer);
+        return;
+    }
+    case KindUser: {
+        if (!Record(OpUser, state) || !Record(OpUserName, state) || !UserPartitionMask(state))
+            return;
+        auto* form = new TAccessEditFrm(this);
+        ShowEditor(form);
+        userBefore_ = TakeUserRecords(state);
+        form->BindUser(node, Record(OpUser, state), Record(OpUserName, state), setTypeNames, partitionNames, partitions,
+                       UserPartitionMask(state), state, Record(OpUser), UserCount(), TableCount(OpUser));
+        form->PartNamesCombo->setEnabled(true);
+        form->CheckListBox2->setEnabled(true);
+        form->OnApplied = Callback(&TVarskQel::WriteUser);
+        return;
+    }
+    case KindArmingType: {
+        // The arming type's partition: that of its partition node, or of its
+        // "Пост-ки для" group.
+        const QTreeWidgetItem* parent = node->parent();
+        const QTreeWidgetItem* grand = parent ? parent->parent() : nullptr;
+        const int partition = grand && ImageIndex(grand) == 15 ? StateIndex(grand) : grand ? StateIndex(parent) : 0;
+        const int n = 4 * partition + state;
+        if (partition < 0 || state < 0 || state > 3 || !SetTypeZoneFlags(n))
+            return;
+        auto* form = new TSetEditFrm(this);
+        ShowEditor(form);
+        form->BindSetType(node, SetTypeZoneFlags(n), SetTypeFlags(n), InputCount(), main_->ZoneFunctionCodes,
+                          Record(OpSetTypeName, n), Record(OpInput), Record(OpInputName), partition, typeCode);
+        form->OnApplied = Callback(&TVarskQel::WriteSetType);
+        return;
+    }
+    case KindInput: {
+        if (!Record(OpInput, state) || !Record(OpInputName, state))
+            return;
+        auto* form = new TInputsForm(this);
+        ShowEditor(form);
+        form->OnApplied = Callback(&TVarskQel::WriteInput);
+        form->BindInput(partitionNames, node, Record(OpInput, state), Record(OpInputMeasure, state),
+                        Record(OpInputName, state), state, InputCount(), main_->ZoneFunctionCodes,
+                        Record(OpQuickArm), setTypeNames, partitions, main_->DeviceInfo.CapabilityBits() & 0x20,
+                        typeCode);
+        form->PartNamesCombo->setEnabled(true);
+        form->ZoneUpDown->setEnabled(true);
+        return;
+    }
+    case KindOutput: {
+        quint8* records = Record(OpOutputFunction, state * 6);
+        if (state < 0 || !records || !OutputPartitionByte(state))
+            return;
+        auto* form = new TOutputsForm(this, host_ ? host_->OutputPresetsDir() : QString());
+        ShowEditor(form);
+        if (model_.OutputTypes) {
+            form->TypeComboBox->clear();
+            form->TypeComboBox->addItems(model_.OutputTypes());
+        }
+        form->BindOutput(records, OutputPartitionByte(state), partitionNames, partitions, state,
+                         FunctionsPerOutput(), typeCode);
+        form->OnApplied = Callback(&TVarskQel::WriteOutput);
+        return;
+    }
+    case KindGateway: {
+        quint8* record = Record(OpGateway, state);
+        if (!record)
+            return;
+        auto* form = new TGatewayEditFrm(this);
+        ShowEditor(form);
+        const DeviceInfoRecord& info = main_->DeviceInfo;
+        form->BindGateway(record, typeCode, state, info.RangeWidth(), info.RangeStart(),
+                          state >= info.RadioGatewayCount() ? 1 : 0);
+        form->OnApplied = Callback(&TVarskQel::WriteGateway);
+        return;
+    }
+    case KindChannel: {
+        auto* form = new TChanEditFrm(this);
+        ShowEditor(form);
+        form->BindChannel(ChannelPeriods(), state, typeCode, model_.GatewayNames, SiblingIndex(node));
+        form->OnApplied = Callback(&TVarskQel::WriteChannels);
+        return;
+    }
+    case KindSystem: {
+        auto* form = new TTimeForm(this);
+        ShowEditor(form);
+        form->BindSystem(EventSend(), main_->DeviceInfo.CapabilityBits());
+        TSessionEngine* engine = main_;
+        disconnect(form->ReadTimeButton, nullptr, form, nullptr);
+        disconnect(form->SetTimeButton, nullptr, form, nullptr);
+        disconnect(form->IDButton, nullptr, form, nullptr);
+        connect(form->ReadTimeButton, &QPushButton::clicked, this, [engine] { engine->BeginReadTime(); });
+        connect(form->SetTimeButton, &QPushButton::clicked, this, [engine] { engine->BeginWriteTime(); });
+        connect(form->IDButton, &QPushButton::clicked, this, [engine] { engine->BeginWriteID(); });
+        form->OnApplied = Callback(&TVarskQel::WriteSystemSettings);
+        return;
+    }
+    case KindExtDevice: {
+        quint8* record = Record(OpKeypad, state);
+        if (!record)
+            return;
+        auto* form = new TExtDevEdForm(this);
+        ShowEditor(form);
+        form->BindDevice(node, record, partitions, partitionNames);
+        form->PartNamesCombo->setEnabled(true);
+        form->OnApplied = Callback(&TVarskQel::WriteExtDevice);
+        return;
+    }
+    case KindList: {
+        auto* form = new TListFrm(this);
+        ShowEditor(form);
+        form->ListNode(node, host_);
+        return;
+    }
+    case KindDescriptions: {
+        auto* form = new TDescrFrm(this);
+        ShowEditor(form);
+        form->BindTexts(Record(OpDescriptions));
+        form->OnApplied = Callback(&TVarskQel::WriteDescriptions);
+        return;
+    }
+    case KindInfo: {
+        auto* form = new TInfoForm(this);
+        ShowEditor(form);
+        form->ShowInfo(main_->DeviceInfo);
+        return;
+    }
+    case KindAdditional: {
+        auto* form = new TAddDevFrm(this);
+        ShowEditor(form);
+        form->BindOptions(ChannelPeriods(), main_->DeviceInfo.CapabilityBits(), typeCode);
+        form->OnApplied = Callback(&TVarskQel::WriteAdditional);
+        return;
+    }
+    case KindPartition: {
+        if (state < 0 || !Record(OpSetTypeName, state * 4) || !Record(OpPartition, state))
+            return;
+        auto* form = new TPartForm(this);
+        ShowEditor(form);
+        const QPointer<TVarskQel> self(this);
+        form->OnCommonChanged = [self](int partition, bool common) {
+            if (self)
+                self->CommonPartitionChanged(partition, common);
+        };
+        form->BindPartition(node, state, partitions, partitionNames, Record(OpSetTypeName, state * 4),
+                            Record(OpPartition));
+        form->OnApplied = Callback(&TVarskQel::PartitionApplied);
+        return;
+    }
+    case KindPartitions: {
+        auto* form = new TPartPrForm(this);
+        ShowEditor(form);
+        const QPointer<TVarskQel> self(this);
+        form->OnCountChanged = [self](int count) {
+            if (self)
+                self->PartitionCountChanged(count);
+        };
+        form->BindPartitions(PartitionCountByte(), Record(OpPartition),
+                             std::min<int>(DeviceInfo.PartitionCount(), TableCount(OpPartition)), partitionNames);
+        form->OnApplied = Callback(&TVarskQel::PartitionsApplied);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ---- single writes ---------------------------------------------------------------------------
+
+// The older pages write whatever the configuration's serial number is.
+bool TVarskQel::BeginWrite()
+{
+    return main_->BeginSingleWrite();
+}
+
+void TVarskQel::WriteRecords(std::initializer_list<std::pair<quint8, int>> records)
+{
+    if (!BeginWrite())
+        return;
+    for (const auto& [type, index] : records)
+        QueueRecordWrite(type, index);
+    main_->RunQueue();
+}
+
+void TVarskQel::WriteOutput(int output, int)
+{
+    if (!Record(OpOutputFunction, output * 6) || !BeginWrite())
+        return;
+    for (int f = 0; f < 6; ++f)
+        QueueRecordWrite(OpOutputFunction, output * 6 + f);
+    QueueRecordWrite(OpOutputPartition, output);
+    main_->RunQueue();
+}
+
+void TVarskQel::WriteChannels(int, int) { WriteRecords({{OpChannels, 0}}); }
+
+void TVarskQel::WriteSystemSettings(int, int) { WriteRecords({{OpChannels, 0}, {OpEventSend, 0}}); }
+
+void TVarskQel::WriteInput(int input, int partition)
+{
+    if (!Record(OpInput, input))
+        return;
+    SetChildActive(kRootInputs, input, Input(input).Active());
+    // What the editor applied is what the device gets, its measuring block
+    // included.
+    if (Input(input).Kind() != 0)
+        measureKnown_.set(size_t(input));
+    if (!BeginWrite())
+        return;
+    QueueInputWrite(input, false);
+    QueueRecordWrite(OpQuickArm, partition);
+    main_->RunQueue();
+}
+
+void TVarskQel::WriteSetType(int setType, int partition)
+{
+    const int n = 4 * partition + setType;
+    WriteRecords({{OpSetType, n}, {OpSetTypeName, n}, {OpQuickArm, partition}});
+}
+
+void TVarskQel::WriteDescriptions(int, int) { WriteRecords({{OpDescriptions, 0}}); }
+
+void TVarskQel::WriteGateway(int gateway, int) { WriteRecords({{OpGateway, gateway}}); }
+
+void TVarskQel::WriteExtDevice(int keypad, int) { WriteRecords({{OpKeypad, keypad}}); }
+
+void TVarskQel::WriteTimer(int timer, int)
+{
+    if (!Record(OpTimer, timer))
+        return;
+    if (timer < TimerCount())
+        SetChildActive(kRootTimers, timer, Timer(timer).Active());
+    WriteRecords({{OpTimer, timer}});
+}
+
+void TVarskQel::WriteAdditional(int, int) { WriteRecords({{OpChannels, 0}}); }
+
+// ---- users -----------------------------------------------------------------------------------
+
+TVarskQel::TUserRecords TVarskQel::TakeUserRecords(int user)
+{
+    return {user, Bytes(Record(OpUser, user), UserRecord::Size), Bytes(Record(OpUserName, user), NameSlot::Size),
+            Bytes(UserPartitionMask(user), 2)};
+}
+
+void TVarskQel::RestoreUserRecords(const TUserRecords& records)
+{
+    Restore(Record(OpUser, records.User), records.Record);
+    Restore(Record(OpUserName, records.User), records.Name);
+    Restore(UserPartitionMask(records.User), records.Mask);
+}
+
+void TVarskQel::WriteUser(int user, int)
+{
+    if (!Record(OpUser, user))
+        return;
+    if (!HasAdministrator()) {
+        main_->Ui->Beep();
+        main_->Ui->ShowMessage(NoAdministratorText);
+        // The refused change leaves the image too, or a whole write would
+        // take it to the device.
+        if (userBefore_.User == user) {
+            RestoreUserRecords(userBefore_);
+            if (auto* form = dynamic_cast<TAccessEditFrm*>(host_ ? host_->ShownEditor() : nullptr);
+                form && form->BoundRecord == Record(OpUser, user)) {
+                form->Revert();
+                if (form->BoundNode)
+                    form->BoundNode->setText(0, NumberedText(user, Name(OpUserName, user).Text()));
+            }
+        }
+        return;
+    }
+    userBefore_ = TakeUserRecords(user);
+    SetChildActive(kRootUsers, user - 1, UserHasCode(user));
+    WriteRecords({{OpUserName, user}, {OpUser, user}, {OpUserPartitions, user}});
+}
+
+// ---- partitions ----------------------------------------------------------------------------------
+
+void TVarskQel::CommonPartitionChanged(int partition, bool common)
+{
+    if (!common)
+        return;
+    for (int p = 0; p < ImagePartitionCount(); ++p)
+        Partition(p).SetCommon(false);
+    if (const PartitionRecord record = Partition(partition); !record.IsNull())
+        record.SetCommon(true);
+}
+
+void TVarskQel::PartitionApplied(int partition, int)
+{
+    const bool several = PartitionCount() > 1;
+    // The image follows the editor even when nothing can be written now.
+    if (several) {
+        quint8* count = PartitionCountByte();
+        *count = quint8((*count & 0x0F) | (CommonPartition() >= 0 ? 0x10 : 0x00));
+    }
+    if (!BeginWrite())
+        return;
+    if (several) {
+        QueueRecordWrite(OpPartitionName, partition);
+        QueueCommonPartition();
+        QueueRecordWrite(OpPartitionCount);
+    }
+    main_->RunQueue();
+}
+
+void TVarskQel::PartitionsApplied(int, int)
+{
+    if (!BeginWrite())
+        return;
+    if (PartitionCount() > 1) {
+        QueueRecordWrite(OpPartitionCount);
+        QueueCommonPartition();
+    }
+    main_->RunQueue();
+}
+
+void TVarskQel::PartitionCountChanged(int count)
+{
+    QTreeWidget* tree = host_ ? host_->TreeView1() : nullptr;
+    if (tree)
+        tree->setUpdatesEnabled(false);
+    count = std::clamp(count, 1, TableCount(OpPartition));
+    if (count < ImagePartitionCount()) {
+        if (!main_->Ui->AskYesNo("Количество разделов уменьшилось. Входы, выходы, локальные\n"
+                                 "приборы, таймеры, коды доступа удаляемых разделов будут \n"
+                                 "перенаправлены на раздел 1. Нажмите 'Да' для продолжения \n"
+                                 "или 'Нет' для отмены изменения списка разделов.")) {
+            if (auto* form = dynamic_cast<TPartPrForm*>(host_ ? host_->ShownEditor() : nullptr))
+                form->Revert();
+            if (tree)
+                tree->setUpdatesEnabled(true);
+            return;
+        }
+        // n is the highest partition kept; whatever lay above it moves to
+        // partition 1, and each changed record goes to the device behind a
+        // login.
+        const int n = count - 1;
+        const bool write = BeginWrite();
+        const auto queue = [&](quint8 type, int index) {
+            if (!write)
+                return;
+            main_->QueueLogin();
+            QueueRecordWrite(type, index);
+        };
+        for (int j = 0; j < InputCount(); ++j) {
+            quint8* record = Record(OpInput, j);
+            if ((record[InputRecord::PartitionByte] & 0x0F) > n) {
+                record[InputRecord::PartitionByte] = quint8(j << 4);  // zone number j + 1, partition 1
+                queue(OpInput, j);
+            }
+        }
+        for (int k = 0; k < OutputCount() + SounderCount(); ++k) {
+            if (OutputPartition(k) > n) {
+                *OutputPartitionByte(k) &= quint8(~0x1E);
+                queue(OpOutputPartition, k);
+            }
+        }
+        for (int d = 0; d < kKeypads; ++d)
+            if (Keypad(d).Partition() > n) {
+                Keypad(d).SetPartition(0);
+                queue(OpKeypad, d);
+            }
+        if (write)
+            main_->QueueLogin();
+        const quint16 keep = quint16((1u << count) - 1);
+        for (int u = 1; u < UserCount(); ++u) {
+            quint8* mask = UserPartitionMask(u);
+            const quint16 before = GetLe16(mask);
+            PutLe16(mask, quint16(before & keep));
+            const UserRecord user = User(u);
+            const bool moved = user.KeyPartition() > n;
+            if (moved)
+                user.SetKeyPartition(0);
+            // Every user whose partitions changed goes to the device.
+            if (write && (moved || GetLe16(mask) != before)) {
+                main_->QueueLogin();
+                QueueRecordWrite(OpUser, u);
+                QueueRecordWrite(OpUserPartitions, u);
+            }
+        }
+        for (int t = 0; t < TimerCount(); ++t)
+            if (Timer(t).Partition() > n) {
+                Timer(t).SetPartition(0);
+                queue(OpTimer, t);
+            }
+        if (write)
+            main_->RunQueue();
+    }
+    quint8* byte = PartitionCountByte();
+    *byte = quint8((*byte & 0xF0) | ((count - 1) & 0x0F));
+    if (QTreeWidgetItem* partitions = RootNode(kRootPartitions)) {
+        partitions->setExpanded(false);
+        partitions->setExpanded(true);
+        if (treeConnections_.empty())
+            TreeExpanding(partitions);
+    }
+    if (QTreeWidgetItem* setTypes = RootNode(kRootSetTypes))
+        setTypes->setExpanded(false);
+    if (tree)
+        tree->setUpdatesEnabled(true);
+}

@@ -1,0 +1,171 @@
+// Remote sessions through the receiver: the control protocol on port 19 and
+// the configuration requests on port 15, against the simulated receiver on
+// loopback; the control replies' matching; the initialisation command.
+
+#include "EngineFixture.h"
+#include "protocol/ControlPacket.h"
+#include "protocol/Rc5Cipher.h"
+#include "support/ReceiverFixture.h"
+
+namespace {
+struct RemoteSession : ReceiverFixture
+{
+    QList<NetFrameHeader> Headers() const
+    {
+        QList<NetFrameHeader> out;
+        for (const QByteArray& f : receiver.Frames)
+            out << NetFrameHeader::Decode(reinterpret_cast<const quint8*>(f.constData()));
+        return out;
+    }
+    QByteArray Payload(int i) const
+    {
+        const QByteArray& f = receiver.Frames[i];
+        return f.mid(NetFrameHeader::Size, quint8(f[7]));
+    }
+};
+
+QByteArray ControlFrom(int source, const QByteArray& packet)
+{
+    NetFrameHeader h;
+    h.firstHop = 3001;
+    h.destination = 3001;
+    h.source = quint16(source);
+    h.port = PortControl;
+    h.frameClass = 1;
+    return BuildNetFrame(h, QByteArray(2, '\0') + packet);
+}
+}  // namespace
+
+TEST_F(RemoteSession, BeginSeancePutsTheControlExchangeThenIdentificationOnTheWire)
+{
+    engine.Now = [] { return QDateTime(QDate(2026, 12, 31), QTime(23, 59, 41)); };
+    engine.BeginSeance(0);
+    ASSERT_TRUE(WaitUntil([&] { return engine.DeviceInfo.TypeCode() == 65 && engine.ConfigQueue.IsEmpty(); }, 10000));
+    ASSERT_EQ(receiver.Registrations.size(), 1);
+    EXPECT_EQ(quint8(receiver.Registrations[0][5]), 3001 & 0xFF);
+    EXPECT_EQ(quint8(receiver.Registrations[0][6]), 3001 >> 8);
+
+    const QList<NetFrameHeader> h = Headers();
+    ASSERT_GE(h.size(), 5);
+    // The cipher-code request and the session start: control frames from the
+    // configurator's own control address to object 5.
+    for (int i : {0, 1}) {
+        EXPECT_EQ(h[i].port, PortControl) << i;
+        EXPECT_EQ(h[i].frameClass, 1) << i;
+        EXPECT_EQ(h[i].destination, kObject) << i;
+        EXPECT_EQ(h[i].firstHop, kObject) << i;
+        EXPECT_EQ(h[i].source, 4095) << i;
+    }
+    EXPECT_EQ(HexLine(Payload(0)), HexLine(QByteArray(2, '\0') + CipherCodeRequest()));
+    const QByteArray start = Payload(1).mid(2);
+    ASSERT_EQ(start.size(), 14);
+    EXPECT_EQ(HexLine(start.left(6)), "01 00 28 03 00 00 ");
+    QByteArray block = start.mid(6);
+    Rc5Cipher(object->CipherCode).Decrypt(UBytes(block), 1);
+    EXPECT_EQ(HexLine(block), HexLine(FromHexLine("09 03 00 00 0C 1F 17 3B")));  // 777, 31.12 23:59
+    EXPECT_EQ(engine.CipherCode, object->CipherCode);
+    EXPECT_TRUE(object->SessionOpen);
+    EXPECT_EQ(engine.AccessCode, kAccess);
+
+    // Then identity, login, identity as configuration frames from the
+    // profile's configurator address.
+    QStringList tokens;
+    for (const QByteArray& r : Requests())
+        tokens << QString::number(quint8(r[2])) + "." + QString::number(quint8(r[3]));
+    EXPECT_EQ(tokens.mid(0, 3), (QStringList{"7.0", "4.0", "7.0"}));
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_EQ(h[i].port, PortConfig) << i;
+        EXPECT_EQ(h[i].source, kConfigurator) << i;
+    }
+    EXPECT_TRUE(LogHas("<<[Прибор] Получен код шифрования"));
+    EXPECT_TRUE(LogHas("<<[Прибор] Старт сеанса конфигурирования"));
+    EXPECT_TRUE(LogHas("Открыт канал Приемник->Конфигуратор"));
+    EXPECT_EQ(engine.PortState, TLinkState::Open);
+}
+
+TEST_F(RemoteSession, HighObjectNumberKeysTheCipherReplyWithItsAddress)
+{
+    receiver.Objects.clear();
+    object = &receiver.AddObject(10005, 65, kAccess, kRemote);
+    engine.RemoteInfo.ObjectNumber = 10005;
+    engine.RemoteInfo.RetranslatorAddress = 120;
+    engine.BeginSeance(0);
+    ASSERT_TRUE(WaitUntil([&] { return object->SessionOpen; }, 10000));
+    EXPECT_EQ(engine.CipherCode, object->CipherCode);
+    const NetFrameHeader h = NetFrameHeader::Decode(reinterpret_cast<const quint8*>(receiver.Frames[0].constData()));
+    EXPECT_EQ(h.firstHop, 120);
+    EXPECT_EQ(h.destination, 5);
+    EXPECT_EQ(h.highNumbers, 1);
+}
+
+TEST_F(RemoteSession, WrongRemoteCodeLeavesTheObjectSilent)
+{
+    engine.RemoteInfo.RemoteAccessCode = kRemote + 1;
+    engine.ResponseTimeout = 100;
+    engine.BeginSeance(0);
+    ASSERT_TRUE(WaitUntil([&] { return ui.Messages.size() == 1; }, 10000));
+    EXPECT_EQ(ui.Messages[0], "Нет ответа от прибора. Сеанс связи будет завершен!");
+    EXPECT_FALSE(object->SessionOpen);
+    EXPECT_NE(engine.CipherCode, object->CipherCode);
+    EXPECT_TRUE(engine.ControlQueue.IsEmpty());
+    // The start command went out ten times.
+    int starts = 0;
+    for (const QByteArray& f : receiver.Frames)
+        starts += quint8(f[7]) == 16 ? 1 : 0;
+    EXPECT_EQ(starts, 10);
+}
+
+TEST_F(RemoteSession, ForeignUnsolicitedAndShortControlRepliesRemoveNothing)
+{
+    engine.PortName = "USB";  // nothing on the wire: the replies are injected
+    engine.ControlQueue.Append(CipherCodeRequest());
+    const quint32 key = CipherReplyKey(kRemote, kObject);
+    QByteArray buffer;
+    struct Case
+    {
+        const char* name;
+        QByteArray frame;
+    };
+    QByteArray shortReply = CipherCodeReply(1, key).left(10);
+    QByteArray otherCommand = CipherCodeReply(1, key);
+    otherCommand[3] = char(CtlEndSession);
+    QByteArray message = CipherCodeReply(1, key);
+    message[2] = char(ControlKindByte(ObjectDevice, ControlMessage));
+    const Case cases[] = {
+        {"another object", ControlFrom(6, CipherCodeReply(1, key))},
+        {"shorter than its packet", ControlFrom(kObject, shortReply)},
+        {"another command", ControlFrom(kObject, otherCommand)},
+        {"a message", ControlFrom(kObject, message)},
+        {"head only", ControlFrom(kObject, CipherCodeReply(1, key).left(4))},
+    };
+    for (const Case& c : cases) {
+        buffer = c.frame;
+        engine.ParseNetFrames(buffer);
+        EXPECT_EQ(engine.ControlQueue.Count(), 1) << c.name;
+        EXPECT_EQ(engine.CipherCode, 0u) << c.name;
+    }
+    // The answer to the head takes it off and queues the session start.
+    buffer = ControlFrom(kObject, CipherCodeReply(0xABCD, key));
+    engine.ParseNetFrames(buffer);
+    EXPECT_EQ(engine.CipherCode, 0xABCDu);
+    ASSERT_EQ(engine.ControlQueue.Count(), 1);
+    EXPECT_EQ(quint8(engine.ControlQueue.Head()[3]), CtlStartSession);
+}
+
+TEST_F(RemoteSession, UnknownDeviceReplyIsLoggedByItsText)
+{
+    engine.PortName = "USB";
+    QByteArray packet = CipherCodeRequest();
+    packet[2] = char(ControlKindByte(ObjectDevice, ControlReply));
+    packet[3] = 5;
+    QByteArray buffer = ControlFrom(kObject, packet);
+    engine.ParseNetFrames(buffer);
+    EXPECT_TRUE(LogHas("<<[Прибор] Ответ на неизвестную команду"));
+}
+
+TEST_F(EngineFixture, InitDeviceSendsWithoutAnAccessCode)
+{
+    engine.AccessCode = 0;
+    engine.InitDevice();
+    EXPECT_EQ(HexLine(TakeWritten()), HexLine(Hex("1B D0 04 03 00 00 88 9D 00 00")));
+}

@@ -1,0 +1,39 @@
+// The older panel family's devices: the records each keeps, with the sizes
+// in which it reads and writes them.
+
+#include "sim/DeviceSimulator.h"
+
+QList<TSimRecordKind> OlderSimModel(quint16 typeCode);
+
+QList<TSimRecordKind> OlderSimModel(quint16 typeCode)
+{
+    switch (typeCode) {
+    case 7:
+    case 27:
+    case 47:  // 16 inputs, 5 outputs, 4 partitions, 3 radio gateways and one RS-485
+        return {
+            {0, 16, 16},   // inputs
+            {2, 17, 16},   // input names
+            {3, 76, 16},   // measuring records
+            {5, 14, 64},   // users
+            {6, 17, 64},   // user names
+            {7, 14, 30},   // output functions
+            {29, 1, 5},    // output partitions
+            {9, 8, 1},     // channel periods and options
+            {10, 13, 4},   // gateways
+            {11, 7, 4, 8}, // local keypads: a write carries one byte more
+            {12, 17, 16},  // arming types: 16 zone bytes and the flags
+            {13, 17, 16},  // arming-type names
+            {14, 5, 4},    // timers
+            {15, 1, 4},    // quick-arm arming types
+            {16, 28, 1},   // texts
+            {27, 5, 1},    // the common partition
+            {28, 1, 1},    // partition count
+            {30, 17, 4},   // partition names
+            {31, 2, 64},   // users' partitions
+            {32, 4, 1},    // event sending
+        };
+    default:
+        return {};
+    }
+}
