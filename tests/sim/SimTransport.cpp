@@ -15,11 +15,20 @@ TSimTransport::~TSimTransport() = default;
 
 void TSimTransport::Received(const QByteArray& bytes)
 {
+    if (Responder) {
+        Q_EMIT frameReceived(bytes);
+        Schedule(Responder(bytes));
+        return;
+    }
     const qsizetype before = Device.Frames.size();
     const QList<TSimWrite> writes = Device.Receive(bytes);
     for (qsizetype i = before; i < Device.Frames.size(); ++i)
         Q_EMIT frameReceived(Device.Frames.at(i));
+    Schedule(writes);
+}
 
+void TSimTransport::Schedule(const QList<TSimWrite>& writes)
+{
     const qint64 now = clock_.elapsed();
     qint64 due = now + ReplyDelayMs;
     if (!queue_.empty())

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 
 class QTimer;
 
@@ -28,8 +29,16 @@ public:
     // Writes scheduled but not yet on the line.
     int PendingWrites() const { return int(queue_.size()); }
 
+    // Another device behind the line (a bootloader): when set, it answers
+    // what arrives instead of Device.
+    std::function<QList<TSimWrite>(const QByteArray& bytes)> Responder;
+    // Puts writes on the line in order, after what is already scheduled,
+    // without anything having arrived (a device that speaks first).
+    void Schedule(const QList<TSimWrite>& writes);
+
 Q_SIGNALS:
-    // A frame that arrived (ESC to CRC), after the device has taken it.
+    // A frame that arrived (ESC to CRC), after the device has taken it; with
+    // a Responder, the bytes as they arrived.
     void frameReceived(const QByteArray& frame);
     // Bytes just put on the line.
     void bytesSent(const QByteArray& bytes);

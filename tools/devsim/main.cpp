@@ -2,12 +2,14 @@
 // then answers the configurator there until stopped (Ctrl+C).
 
 #include "protocol/Bytes.h"
+#include "sim/BootloaderSimulator.h"
 #include "sim/PtySimulator.h"
 #include "sim/SimModels.h"
 #include "sim/UdpModuleSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QTime>
 
@@ -129,8 +131,35 @@ int main(int argc, char* argv[])
                                        QStringLiteral("The module's remote access code, its datagram key "
                                                       "(default 218046937)."),
                                        QStringLiteral("number"), QStringLiteral("218046937"));
+    const QCommandLineOption bootOpt(
+        QStringLiteral("bootloader"),
+        QStringLiteral("Be a device in its bootloader instead: it asks for the pages of a firmware image, "
+                       "COUNT:SIZE or a .BSK file whose head gives them."),
+        QStringLiteral("image"));
+    const QCommandLineOption bootHwOpt(QStringLiteral("boot-hardware"),
+                                       QStringLiteral("Bootloader: the device's hardware version A.B.C "
+                                                      "(default: no firmware)."),
+                                       QStringLiteral("version"));
+    const QCommandLineOption bootSwOpt(QStringLiteral("boot-software"),
+                                       QStringLiteral("Bootloader: the device's software version, a 16-bit number "
+                                                      "(default 0xFFFF, none)."),
+                                       QStringLiteral("number"));
+    const QCommandLineOption bootStopOpt(QStringLiteral("boot-stop-after"),
+                                         QStringLiteral("Bootloader: stop asking once this many pages are confirmed."),
+                                         QStringLiteral("count"));
+    const QCommandLineOption bootFaultOpt(QStringLiteral("boot-fault"),
+                                          QStringLiteral("Bootloader: report a fault instead of asking for this page."),
+                                          QStringLiteral("page"));
+    const QCommandLineOption bootBadOpt(QStringLiteral("boot-bad-check"),
+                                        QStringLiteral("Bootloader: the first request of this page has a wrong check."),
+                                        QStringLiteral("page"));
+    const QCommandLineOption bootRepeatOpt(QStringLiteral("boot-repeat"),
+                                           QStringLiteral("Bootloader: ask again after this many ms without a "
+                                                          "reply (default 1000, 0 never)."),
+                                           QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
-                       delayOpt, quietOpt, udpOpt, macOpt, remoteOpt});
+                       delayOpt, quietOpt, udpOpt, macOpt, remoteOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt,
+                       bootFaultOpt, bootBadOpt, bootRepeatOpt});
     parser.process(app);
 
     if (parser.isSet(udpOpt))
@@ -178,6 +207,49 @@ int main(int argc, char* argv[])
     if (!sim.Start(&error))
         Refuse(QStringLiteral("cannot create the pseudo-terminal: ") + error);
     Print(sim.SlavePath());
+
+    TBootloaderSimulator boot;
+    if (parser.isSet(bootOpt)) {
+        const QString image = parser.value(bootOpt);
+        const QStringList parts = image.split(u':');
+        if (parts.size() == 2 && !QFile::exists(image)) {
+            boot.PageCount = int(Number(parts[0], "page count", 0x1000));
+            boot.PageSize = int(Number(parts[1], "page size", 0xFFFF));
+        } else {
+            QFile file(image);
+            if (!file.open(QIODevice::ReadOnly))
+                Refuse(QStringLiteral("cannot read ") + image);
+            const QByteArray head = file.read(16);
+            if (head.size() < 16)
+                Refuse(QStringLiteral("no firmware file: ") + image);
+            boot.PageCount = GetLe16(UBytes(head) + 12);
+            boot.PageSize = GetLe16(UBytes(head) + 14);
+        }
+        if (parser.isSet(bootHwOpt)) {
+            const QStringList v = parser.value(bootHwOpt).split(u'.');
+            if (v.size() != 3)
+                Refuse(QStringLiteral("bad hardware version: ") + parser.value(bootHwOpt));
+            boot.HardwareFirst = quint8(Number(v[0], "hardware version", 0xFF));
+            boot.HardwareMiddle = quint16(Number(v[1], "hardware version", 0xFFFF));
+            boot.HardwareLast = quint8(Number(v[2], "hardware version", 0xFF));
+        }
+        if (parser.isSet(bootSwOpt))
+            boot.SoftwareVersion = quint16(Number(parser.value(bootSwOpt), "software version", 0xFFFF));
+        if (parser.isSet(bootStopOpt))
+            boot.StopAfter = int(Number(parser.value(bootStopOpt), "page count", 0x1000));
+        if (parser.isSet(bootFaultOpt))
+            boot.FaultAtPage = int(Number(parser.value(bootFaultOpt), "page", 0xFFF));
+        if (parser.isSet(bootBadOpt))
+            boot.BadCheckAtPage = int(Number(parser.value(bootBadOpt), "page", 0xFFF));
+        boot.RepeatMs = int(Number(parser.value(bootRepeatOpt), "repeat", 600000));
+        Print(QStringLiteral("bootloader: %1 pages of %2 bytes").arg(boot.PageCount).arg(boot.PageSize));
+        boot.Attach(sim);
+        QObject::connect(&sim, &TSimTransport::bytesSent, &app, [&boot, told = false](const QByteArray&) mutable {
+            if (boot.Done && !told)
+                Print(QStringLiteral("bootloader: every page received"));
+            told = told || boot.Done;
+        });
+    }
 
     if (!parser.isSet(quietOpt)) {
         const auto stamp = [] { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")); };

@@ -7,6 +7,7 @@
 #include "app/window/UdpSession.h"
 #include "connection/EchoListForm.h"
 #include "app/window/TransferView.h"
+#include "firmware/FormProgFrm.h"
 #include "link/IOUnit.h"
 #include "link/SerialPortList.h"
 #include "pages/CommForm.h"
@@ -99,6 +100,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     BuildUi();
     BuildMenus();
     setWindowTitle(Title());
+    CreateFirmwarePage = [this] { return NewFirmwarePage(); };
 
     TransferView = new TTransferView(&Main, Memo1, ProgressBar1, this);
     connect(&Main, &TSessionEngine::linkStateChanged, this, &TMainForm::ShowLinkState);
@@ -921,7 +923,16 @@ void TMainForm::ShowFirmwarePage()
         return;
     FirmwarePage->setParent(Panel);
     Panel->layout()->addWidget(FirmwarePage);
+    if (auto* page = qobject_cast<TFormProgFrm*>(FirmwarePage))
+        page->Button2->setVisible(Main.IsIPLink());
     FirmwarePage->setVisible(true);
+}
+
+TFormProgFrm* TMainForm::NewFirmwarePage()
+{
+    auto* page = new TFormProgFrm(Main, FirmwareDir, Panel);
+    page->Dialogue.MarkLinkIndicator = [this] { Panel7->setStyleSheet("color: #ff0000;"); };
+    return page;
 }
 
 void TMainForm::SelectComboClick()

@@ -28,6 +28,7 @@ class TTransferView;
 class TCommForm;
 class TConfigTreeView;
 class TEditForm;
+class TFormProgFrm;
 class TNetworkBar;
 class TProgressForm;
 
@@ -168,6 +169,8 @@ public:
     // The firmware page's place in the right panel.
     QWidget* FirmwarePage = nullptr;
     std::function<QWidget*()> CreateFirmwarePage;
+    // The firmware update page with its links to this window.
+    TFormProgFrm* NewFirmwarePage();
 
     QPointer<TProgressForm> ProgressForm;
 
