@@ -213,7 +213,8 @@ TEST_F(EthSetFormTest, KeyFilterRefusesLettersAndBlanks)
         QTest::sendKeyEvent(QTest::KeyAction::Click, form.GapEdit, Qt::Key_unknown, c, Qt::NoModifier);
     }
     EXPECT_EQ(form.GapEdit->text(), "12");
-    form.RecIPEdit->clear();
+    form.RecIPEdit->setFocus();
+    QTest::keyClick(form.RecIPEdit, Qt::Key_A, Qt::ControlModifier);  // select all: a shortcut, not typing
     QTest::keyClicks(form.RecIPEdit, "10.0.0.1");
     EXPECT_EQ(form.RecIPEdit->text(), "10.0.0.1");
 }

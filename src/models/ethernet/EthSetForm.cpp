@@ -158,7 +158,13 @@ bool TEthSetForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        if (text.size() == 1) {
+        // Shortcuts and the keys that move the focus or close a window type
+        // nothing.
+        const bool typing = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+                            key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
+                            key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
+                            key->key() != Qt::Key_Escape;
+        if (typing && text.size() == 1) {
             const char16_t c = text.at(0).unicode();
             const bool digit = c >= '0' && c <= '9';
             if (!digit && c != 8 && (c < '.' || c > 127)) {
