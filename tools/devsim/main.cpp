@@ -1,9 +1,12 @@
 // devsim: a simulated device on a pseudo-terminal.  Prints the slave path,
-// then answers the configurator there until stopped (Ctrl+C).
+// then answers the configurator there until stopped (Ctrl+C).  With
+// --receiver it is the monitoring station's receiver on TCP instead, with
+// one or more simulated objects behind it.
 
 #include "protocol/Bytes.h"
 #include "sim/BootloaderSimulator.h"
 #include "sim/PtySimulator.h"
+#include "sim/ReceiverSimulator.h"
 #include "sim/SimModels.h"
 #include "sim/UdpModuleSim.h"
 
@@ -37,6 +40,9 @@ quint32 Number(const QString& text, const char* what, quint64 max)
         Refuse(QStringLiteral("bad %1: %2").arg(QLatin1String(what), text));
     return quint32(v);
 }
+QString Stamp() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")); }
+
+// The Ethernet-RS485 module on loopback UDP.
 int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const QCommandLineOption& udpOpt,
                  const QCommandLineOption& macOpt, const QCommandLineOption& remoteOpt,
                  const QCommandLineOption& serialOpt, const QCommandLineOption& nameOpt,
@@ -56,7 +62,8 @@ int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const 
         Refuse(QStringLiteral("bad hardware address: ") + parser.value(macOpt));
     for (int i = 0; i < 6; ++i)  // stored lowest octet first
         module.Hardware[size_t(5 - i)] = quint8(Number(QStringLiteral("0x") + octets[i], "hardware address", 255));
-    module.Key = Number(parser.value(remoteOpt), "remote code", 0xFFFFFFFFu);
+    // Unless told otherwise, the code a new network starts with.
+    module.Key = parser.isSet(remoteOpt) ? Number(parser.value(remoteOpt), "remote code", 0xFFFFFFFFu) : 218046937u;
     module.Serial = Number(parser.value(serialOpt), "serial", 0xFFFFFFFFu);
     if (parser.isSet(nameOpt))
         module.Name = parser.value(nameOpt);
@@ -74,8 +81,78 @@ int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const 
     Print(QStringLiteral("UDP module %1 on %2:%3").arg(parser.value(macOpt), host.toString()).arg(module.Port()));
     if (!parser.isSet(quietOpt)) {
         QObject::connect(&module, &TUdpModuleSim::datagramReceived, &app, [](const QString& what) {
-            Print(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" >> ") + what);
+            Print(Stamp() + QStringLiteral(" >> ") + what);
         });
+    }
+    return app.exec();
+}
+
+// The receiver with its objects; each object is a copy of the device the
+// options describe, with its own number, type code and codes.
+int RunReceiver(QCoreApplication& app, const QCommandLineParser& parser, const TDeviceSimulator& device, bool ownModel)
+{
+    TReceiverSimulator receiver;
+    QString address = parser.value(QStringLiteral("receiver"));
+    QString host = QStringLiteral("127.0.0.1");
+    const qsizetype colon = address.lastIndexOf(u':');
+    if (colon >= 0) {
+        host = address.left(colon);
+        address = address.mid(colon + 1);
+    }
+    const QHostAddress listenOn(host);
+    if (listenOn.isNull())
+        Refuse(QStringLiteral("bad host: ") + host);
+    const quint16 port = quint16(Number(address, "port", 0xFFFF));
+    receiver.EndMark = quint8(Number(parser.value(QStringLiteral("end-mark")), "end mark", 0xFF));
+    const quint32 defaultRemote = Number(parser.value(QStringLiteral("remote-code")), "remote access code", 0xFFFFFFFFu);
+    QStringList objects = parser.values(QStringLiteral("object"));
+    if (objects.isEmpty())
+        objects << QStringLiteral("1");
+    QSet<int> drops;
+    for (const QString& item : parser.values(QStringLiteral("drop"))) {
+        const QStringList parts = item.split(u':');
+        if (parts.size() != 2)
+            Refuse(QStringLiteral("bad drop: ") + item);
+        drops.insert(int((Number(parts[0], "record type", 255) << 8) | Number(parts[1], "record index", 255)));
+    }
+    for (const QString& item : objects) {
+        const QStringList parts = item.split(u':');
+        if (parts.size() > 4)
+            Refuse(QStringLiteral("bad object: ") + item);
+        const int number = int(Number(parts[0], "object number", 14095));
+        if (number < 1 || (number > 4095 && number <= 10000))
+            Refuse(QStringLiteral("bad object number: ") + parts[0]);
+        const quint16 type = parts.size() > 1 ? quint16(Number(parts[1], "type code", 0xFFFF)) : device.TypeCode;
+        const quint32 code = parts.size() > 2 ? Number(parts[2], "access code", 0xFFFFFFFFu) : device.AccessCode;
+        const quint32 remote = parts.size() > 3 ? Number(parts[3], "remote access code", 0xFFFFFFFFu) : defaultRemote;
+        TSimObject& object = receiver.AddObject(number, type, code, remote);
+        TDeviceSimulator& d = object.Device;
+        d.SetModel(ownModel && !SimModelFor(type).isEmpty() ? SimModelFor(type) : device.Model());
+        d.SetSerial(device.Serial());
+        d.Name = device.Name;
+        d.Hardware = device.Hardware;
+        d.Software = device.Software;
+        d.StateRecords = device.StateRecords;
+        d.KeyBytes = device.KeyBytes;
+        object.DropInBulk = drops;
+    }
+    QString error;
+    if (!receiver.Listen(listenOn, port, &error))
+        Refuse(QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(error));
+    Print(QStringLiteral("receiver on %1:%2").arg(host).arg(receiver.Port()));
+    for (const auto& o : receiver.Objects)
+        Print(QStringLiteral("object %1: type %2, access code %3, remote access code %4")
+                  .arg(o->Number)
+                  .arg(o->Device.TypeCode)
+                  .arg(o->Device.AccessCode)
+                  .arg(o->RemoteAccessCode));
+    if (!parser.isSet(QStringLiteral("quiet"))) {
+        QObject::connect(&receiver, &TReceiverSimulator::registered, &app,
+                         [](const QByteArray& m) { Print(Stamp() + QStringLiteral(" REG ") + HexLine(m)); });
+        QObject::connect(&receiver, &TReceiverSimulator::frameReceived, &app,
+                         [](const QByteArray& f) { Print(Stamp() + QStringLiteral(" >> ") + HexLine(f)); });
+        QObject::connect(&receiver, &TReceiverSimulator::bytesSent, &app,
+                         [](const QByteArray& b) { Print(Stamp() + QStringLiteral(" << ") + HexLine(b)); });
     }
     return app.exec();
 }
@@ -127,10 +204,29 @@ int main(int argc, char* argv[])
     const QCommandLineOption macOpt(QStringLiteral("mac"),
                                     QStringLiteral("The module's hardware address (default 00:08:DC:00:00:01)."),
                                     QStringLiteral("text"), QStringLiteral("00:08:DC:00:00:01"));
+    const QCommandLineOption receiverOpt(
+        QStringLiteral("receiver"),
+        QStringLiteral("Be the monitoring station's receiver on TCP instead of a device on a pseudo-terminal: "
+                       "listen on [HOST:]PORT (HOST 127.0.0.1 when left out)."),
+        QStringLiteral("address"));
+    const QCommandLineOption objectOpt(
+        QStringLiteral("object"),
+        QStringLiteral("With --receiver: an object behind the receiver, NUMBER[:TYPE[:CODE[:REMOTE]]] (repeatable; "
+                       "default 1 with the device options above and remote access code 0).  The device options "
+                       "apply to every object; TYPE and CODE override the type code and access code."),
+        QStringLiteral("text"));
     const QCommandLineOption remoteOpt(QStringLiteral("remote-code"),
-                                       QStringLiteral("The module's remote access code, its datagram key "
-                                                      "(default 218046937)."),
-                                       QStringLiteral("number"), QStringLiteral("218046937"));
+                                       QStringLiteral("With --receiver: remote access code of the objects that "
+                                                      "give none (default 0); with --udp-module: the "
+                                                      "module's, its datagram key (default 218046937)."),
+                                       QStringLiteral("number"), QStringLiteral("0"));
+    const QCommandLineOption dropOpt(QStringLiteral("drop"),
+                                     QStringLiteral("With --receiver: leave TYPE:INDEX out of the bulk load "
+                                                    "(repeatable)."),
+                                     QStringLiteral("text"));
+    const QCommandLineOption endMarkOpt(QStringLiteral("end-mark"),
+                                        QStringLiteral("With --receiver: the registration's end mark (default 0x5A)."),
+                                        QStringLiteral("byte"), QStringLiteral("0x5A"));
     const QCommandLineOption bootOpt(
         QStringLiteral("bootloader"),
         QStringLiteral("Be a device in its bootloader instead: it asks for the pages of a firmware image, "
@@ -158,8 +254,8 @@ int main(int argc, char* argv[])
                                                           "reply (default 1000, 0 never)."),
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
-                       delayOpt, quietOpt, udpOpt, macOpt, remoteOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt,
-                       bootFaultOpt, bootBadOpt, bootRepeatOpt});
+                       delayOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
+                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, dropOpt, endMarkOpt, udpOpt, macOpt});
     parser.process(app);
 
     if (parser.isSet(udpOpt))
@@ -202,6 +298,9 @@ int main(int argc, char* argv[])
     if (parser.isSet(keyOpt))
         dev.KeyBytes = FromHexLine(parser.value(keyOpt));
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
+
+    if (parser.isSet(receiverOpt))
+        return RunReceiver(app, parser, dev, parser.isSet(modelOpt));
 
     QString error;
     if (!sim.Start(&error))

@@ -242,6 +242,9 @@ void TSessionEngine::ActionSaveToDeviceExecute()
     }
     WriteModeTag = 1;
     if (!DirectFraming) {
+        // The exchange runs from here on: the window offers "Стоп", not a
+        // second start, while the session is being opened.
+        SetIdleFlag(0);
         BeginSeance(0);
         return;
     }

@@ -68,8 +68,6 @@ struct TOlderModel
     // The channel editor's gateway choice ("GNames"); a gateway byte is a
     // position in it.
     QStringList GatewayNames;
-    // The zone types of the arming-type editor.
-    QStringList ZoneTypes;
     // The output editor's function list.
     QStringList (*OutputTypes)() = nullptr;
 };

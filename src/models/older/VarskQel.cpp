@@ -400,8 +400,6 @@ QString TVarskQel::DeviceAddressText()
     return QString::number(GetLe16(Record(OpGateway, 0)));
 }
 
-void TVarskQel::ShowServicePage() {}
-
 // ---- the tree -------------------------------------------------------------------------------------------
 
 QString TVarskQel::NameText(quint8 type, int index)

@@ -72,7 +72,6 @@ public:
     void WriteAll() override;
     void LoadFromStream(QIODevice& stream, bool format2, quint16 seed) override;
     QString DeviceAddressText() override;
-    void ShowServicePage() override;
 
     // ---- the tree --------------------------------------------------------------
     void BuildTree(QTreeWidget* tree) override;

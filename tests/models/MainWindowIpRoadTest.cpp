@@ -1,0 +1,135 @@
+// The real main window, headless, with an IP profile: the receiver channel to
+// the simulated receiver on loopback, the 16-input GSM panel behind it read
+// by the bulk load and written back, and a profile of another configurator
+// address registering that address.
+
+#include "LargeSupport.h"
+#include "app/engine/Settings.h"
+#include "app/window/MainForm.h"
+#include "app/window/NetworkBar.h"
+#include "connection/ConnectForm.h"
+#include "connection/RemoteProfile.h"
+#include "link/ControlUnit.h"
+#include "sim/ReceiverSimulator.h"
+#include "support/Wait.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+struct IpWindow : TMainForm
+{
+    QStringList Messages;
+    void ShowMessage(const QString& text) override { Messages << text; }
+    bool AskYesNo(const QString&) override { return false; }
+    std::optional<QString> AskAccessCode() override { return std::nullopt; }
+};
+
+QString WriteIpProfile(const QString& placesDir, const QString& name, int configurator)
+{
+    TRemoteInfo head = NetworkProfile::BuiltInHeader();
+    head.LinkKind = LinkIp;
+    head.Port = NetworkProfile::kDefaultIpPort;
+    head.ConfiguratorAddress = configurator;
+    TRemoteDeviceRow row;
+    row.NumberText = "5";
+    row.Name = "Object 5";
+    row.AccessCode = 777;
+    row.RemoteAccessCode = 4242;
+    const QString path = NetworkProfile::ProfilePath(placesDir, name);
+    NetworkProfile::Write(path, NetworkProfile::Build(head, {row}, false));
+    return path;
+}
+}  // namespace
+
+TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
+{
+    QTemporaryDir dir;
+    UseSettingsFile(dir.path() + "/settings.ini");
+    {
+        auto settings = OpenSettings();
+        settings->setValue("Config/RemoteCfgServer", "");  // empty: this computer
+        settings->sync();
+    }
+    TReceiverSimulator receiver;
+    ASSERT_TRUE(receiver.Listen());
+    TSimObject& object = receiver.AddObject(5, 70, 777, 4242);
+    object.Device.SetModel(SimModelFor(70));
+    FillDistinctive(object.Device, 16);
+    object.DropInBulk = {(2 << 8) | 4, (6 << 8) | 7};
+    RegisterLargeSeriesPages();
+    // Profile names unique to this run: the places folder is shared.
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString first = "IP A " + tag, second = "IP B " + tag;
+    const QString places = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VarskFyx/Places";
+    ASSERT_TRUE(QDir().mkpath(places));
+    const QStringList files{WriteIpProfile(places, first, 3001), WriteIpProfile(places, second, 3002)};
+    {
+        IpWindow form;
+        ASSERT_EQ(form.PlacesDir, places);
+        form.Main.Timer2.stop();
+        form.Main.ReceiverPort = receiver.Port();
+        form.Main.NetSendWait = 0;
+        form.Main.LogShown = true;
+        form.show();
+        const int firstIndex = form.NetworkBar->ConnectionList->findText(first);
+        ASSERT_GE(firstIndex, 0);
+        form.NetworkBar->ConnectionList->setCurrentIndex(firstIndex);
+        form.NetworkBar->ConnectionListClick();
+        ASSERT_EQ(form.Main.PortName, "IP");
+        EXPECT_EQ(form.Main.RemoteInfo.ObjectNumber, 5);
+        EXPECT_EQ(form.Main.ResponseTimeout, 10000);
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
+        EXPECT_EQ(form.Panel7->text(), "IP");
+        ASSERT_EQ(receiver.Registrations.size(), 1);
+        EXPECT_EQ(quint8(receiver.Registrations[0][5]) | (quint8(receiver.Registrations[0][6]) << 8), 3001);
+
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
+                              60000));
+        auto* page = dynamic_cast<TVarskVyr_GSM*>(form.Main.CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->ConfigBlock, ImageOf(object.Device, page->Model().Layout, 16));
+        EXPECT_TRUE(object.SessionOpen);
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+
+        // The object forgets a record; the whole write gives it back.
+        const QByteArray input = object.Device.Record(2, 4);
+        object.Device.SetRecord(2, 4, QByteArray(input.size(), '\0'));
+        ASSERT_TRUE(form.ActionSaveToDevice->isEnabled());
+        form.ActionSaveToDevice->trigger();
+        EXPECT_EQ(form.Main.IdleFlag(), 0);
+        EXPECT_TRUE(form.ActionStop->isEnabled());
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 60000));
+        EXPECT_EQ(object.Device.Record(2, 4), input);
+        EXPECT_EQ(form.Main.FailedReplies, 0);
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+        EXPECT_TRUE(form.Memo1->toPlainText().contains("Старт сеанса конфигурирования"));
+
+        // Another profile with another configurator address registers it.
+        const int index = form.NetworkBar->ConnectionList->findText(second);
+        ASSERT_GE(index, 0);
+        form.NetworkBar->ConnectionList->setCurrentIndex(index);
+        form.NetworkBar->ConnectionListClick();
+        ASSERT_TRUE(WaitUntil([&] { return receiver.Registrations.size() == 2; }, 5000));
+        EXPECT_EQ(quint8(receiver.Registrations[1][5]) | (quint8(receiver.Registrations[1][6]) << 8), 3002);
+
+        // "Стоп" in the middle of a read closes the channel at once.
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return object.Device.LoggedIn() || !receiver.Frames.isEmpty(); }, 5000));
+        form.ActionStop->trigger();
+        EXPECT_EQ(form.Main.IdleFlag(), 1);
+        EXPECT_EQ(form.Main.Channel(), nullptr);
+    }
+    for (const QString& f : files)
+        QFile::remove(f);
+    UseSettingsFile(QString());
+}

@@ -1,0 +1,118 @@
+// The real main window, headless, against the simulated type-7 panel on a
+// pseudo-terminal: a read builds the tree, every node opens its editor, a
+// channel edited and confirmed with OK reaches the device, and a whole
+// write leaves the device as the window shows it.
+
+#include "OlderSupport.h"
+#include "app/window/MainForm.h"
+#include "app/window/NetworkBar.h"
+#include "connection/ConnectForm.h"
+#include "editors/ChanEditFrm.h"
+#include "link/SerialPortList.h"
+#include "pages/TreeNodes.h"
+#include "sim/PtySimulator.h"
+#include "support/Wait.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QTest>
+
+namespace {
+struct QelWindow : TMainForm
+{
+    QStringList Messages;
+    void ShowMessage(const QString& text) override { Messages << text; }
+    bool AskYesNo(const QString&) override { return false; }
+    std::optional<QString> AskAccessCode() override { return QString("777"); }
+};
+
+QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == text)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+}  // namespace
+
+TEST(QelWindowRoad, ReadOpenEveryNodeEditAndWrite)
+{
+    QTemporaryDir dir;
+    UseSettingsFile(dir.path() + "/settings.ini");
+    TPtySimulator sim;
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    sim.Device.TypeCode = 7;
+    sim.Device.AccessCode = 777;
+    sim.Device.SetModel(SimModelFor(7));
+    FillDistinctive(sim.Device, 16);
+    QByteArray admin = sim.Device.Record(5, 1);
+    admin[0] = 8;
+    sim.Device.SetRecord(5, 1, admin);
+    {
+        auto settings = OpenSettings();
+        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
+        settings->sync();
+    }
+    RegisterOlderPages();
+    {
+        QelWindow form;
+        form.Main.Timer2.stop();
+        form.show();
+        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
+        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
+
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
+                              60000));
+        ASSERT_NE(dynamic_cast<TVarskQel*>(form.Main.CurrentPage()), nullptr);
+        EXPECT_EQ(form.Main.FailedReplies, 0);
+        QTreeWidget* tree = form.TreeView1();
+
+        // Every top node and its first child open an editor of their kind.
+        int opened = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = tree->topLevelItem(i);
+            top->setExpanded(true);
+            for (QTreeWidgetItem* node : {top, top->child(0)}) {
+                if (!node)
+                    continue;
+                SCOPED_TRACE(node->text(0).toStdString());
+                tree->setCurrentItem(node);
+                Spin(5);
+                TEditForm* shown = form.ShownEditor();
+                ASSERT_NE(shown, nullptr);
+                // A group of arming types opens nothing: the editor before stays.
+                if (NodeKind(node) != KindNone)
+                    EXPECT_TRUE(shown->Tag == NodeKind(node) || NodeKind(node) == KindList) << shown->Tag;
+                ++opened;
+            }
+        }
+        EXPECT_GE(opened, 20);
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+
+        // The alarm channel switched off and confirmed with OK.
+        QTreeWidgetItem* alarm = TopNode(tree, "Каналы")->child(1);
+        tree->setCurrentItem(alarm);
+        auto* channel = dynamic_cast<TChanEditFrm*>(form.ShownEditor());
+        ASSERT_NE(channel, nullptr);
+        const bool wasOn = ByteAt(sim.Device.Record(9, 0), 7) & 1;
+        EXPECT_EQ(channel->AlertCUsedCheckBox->isChecked(), wasOn);
+        QTest::mouseClick(channel->AlertCUsedCheckBox, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
+        sim.Device.ClearLog();
+        form.ActionOK->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
+        Spin(10);
+        EXPECT_EQ(bool(ByteAt(sim.Device.Record(9, 0), 7) & 1), !wasOn);
+
+        // A whole write.
+        sim.Device.SetRecord(16, 0, QByteArray(28, '\0'));
+        form.ActionSaveToDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && sim.Device.Record(16, 0) != QByteArray(28, '\0'); },
+                              60000));
+        EXPECT_EQ(form.Main.FailedReplies, 0);
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+    }
+    UseSettingsFile(QString());
+}
