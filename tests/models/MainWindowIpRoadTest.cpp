@@ -122,12 +122,20 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
         ASSERT_TRUE(WaitUntil([&] { return receiver.Registrations.size() == 2; }, 5000));
         EXPECT_EQ(quint8(receiver.Registrations[1][5]) | (quint8(receiver.Registrations[1][6]) << 8), 3002);
 
-        // "Стоп" in the middle of a read closes the channel at once.
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return object.Device.LoggedIn() || !receiver.Frames.isEmpty(); }, 5000));
+        // "Стоп" in the middle of a write: nothing more goes out.
+        form.Main.NetSendWait = 20;
+        const int before = int(receiver.Frames.size());
+        form.ActionSaveToDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return receiver.Frames.size() > before + 40; }, 10000));
+        ASSERT_TRUE(form.ActionStop->isEnabled());
         form.ActionStop->trigger();
         EXPECT_EQ(form.Main.IdleFlag(), 1);
         EXPECT_EQ(form.Main.Channel(), nullptr);
+        const int stopped = int(receiver.Frames.size());
+        Spin(500);
+        EXPECT_LE(receiver.Frames.size(), stopped + 1);
+        EXPECT_FALSE(form.ActionStop->isEnabled());
+        EXPECT_TRUE(form.ActionLoadFromDevice->isEnabled());
     }
     for (const QString& f : files)
         QFile::remove(f);

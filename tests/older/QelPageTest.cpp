@@ -432,3 +432,41 @@ TEST_F(OlderFixture, AFileIs5672BytesAndLoadsBackEqual)
         EXPECT_EQ(third->ConfigBlock, fresh);
     }
 }
+
+TEST_F(OlderFixture, CountsFromTheDeviceNeverReachPastTheTables)
+{
+    TVarskQel* page = Make();
+    MakeAdministrator(page, 1);
+    DeviceInfoRecord& info = engine.DeviceInfo;
+    for (auto set : {&DeviceInfoRecord::SetInputCount, &DeviceInfoRecord::SetOutputCount,
+                     &DeviceInfoRecord::SetSounderCount, &DeviceInfoRecord::SetRadioGatewayCount,
+                     &DeviceInfoRecord::SetRs485GatewayCount, &DeviceInfoRecord::SetPartitionCount,
+                     &DeviceInfoRecord::SetTimerCount, &DeviceInfoRecord::SetUserCount,
+                     &DeviceInfoRecord::SetFunctionsPerOutput})
+        (info.*set)(255);
+    page->DeviceInfo = info;
+    *page->PartitionCountByte() = 0xFF;
+    const auto within = [&](const QStringList& tokens) {
+        for (const QString& t : tokens) {
+            if (t == "L" || t.startsWith('i'))
+                continue;
+            const int type = t.mid(1).section('.', 0, 0).toInt();
+            const int index = t.section('.', 1).toInt();
+            if (const TRecordLayout* r = PanelConfigLayout().Find(quint8(type)))
+                EXPECT_LT(index, r->Count) << t.toStdString();
+        }
+    };
+    page->ReadAll();
+    within(Queue());
+    Reset();
+    page->WriteAll();
+    within(Queue());
+    EXPECT_EQ(page->ImagePartitionCount(), 4);
+    QTreeWidget* tree = host.TreeView1();
+    tree->clear();
+    page->BuildTree(tree);
+    EXPECT_EQ(Top("Входы")->childCount(), 16);
+    EXPECT_EQ(Top("Выходы")->childCount(), 5);
+    EXPECT_EQ(Top("Пользователи")->childCount(), 63);
+    EXPECT_EQ(Top("Разделы")->childCount(), 4);
+}

@@ -235,13 +235,18 @@ void TReceiverSimulator::HandleConfig(Client* client, TSimObject& object, const 
     TDeviceSimulator& dev = object.Device;
     QList<QByteArray> replies;
     if (quint8(req[1]) == CmdReadParam && quint8(req[2]) == kBulkType && quint8(req[3]) == 0 && dev.LoggedIn()) {
+        // The serial number first, then the identity texts, then the records
+        // in the model's order: the order of a direct read.
         QByteArray asked;
+        constexpr quint8 kSerialType = 17;
+        if (!object.DropInBulk.contains(kSerialType << 8))
+            asked.append(DirectRequest(MakeShortRequest(CmdReadParam, kSerialType, 0).mid(1)));
         for (int item = InfoName; item <= InfoSoftware; ++item)
             if (!object.DropInBulk.contains(0xFF00 | item))
                 asked.append(DirectRequest(MakeShortRequest(CmdReadInfo, quint8(item), 0).mid(1)));
         for (const TSimRecordKind& k : dev.Model())
             for (int i = 0; i < k.Count; ++i)
-                if (!object.DropInBulk.contains((k.Type << 8) | i))
+                if (k.Type != kSerialType && !object.DropInBulk.contains((k.Type << 8) | i))
                     asked.append(DirectRequest(MakeShortRequest(CmdReadParam, k.Type, quint8(i)).mid(1)));
         const TSimFaults faults = dev.Faults;
         dev.Faults = {};

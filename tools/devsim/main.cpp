@@ -266,9 +266,11 @@ int main(int argc, char* argv[])
     dev.TypeCode = quint16(Number(parser.value(typeOpt), "type code", 0xFFFF));
     if (parser.isSet(modelOpt)) {
         const QList<TSimRecordKind> model = SimModelFor(dev.TypeCode);
-        if (model.isEmpty())
+        // Behind the receiver each object takes the model of its own type.
+        if (model.isEmpty() && !parser.isSet(receiverOpt))
             Refuse(QStringLiteral("no model of type %1").arg(dev.TypeCode));
-        dev.SetModel(model);
+        if (!model.isEmpty())
+            dev.SetModel(model);
     }
     if (parser.isSet(recordOpt)) {
         QList<TSimRecordKind> model;
