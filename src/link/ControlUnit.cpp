@@ -4,6 +4,7 @@
 #include "protocol/Frame.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QTcpSocket>
 
 TControlSenderThread::TControlSenderThread(quint32 registrationAddress, QObject* parent)
@@ -151,6 +152,11 @@ void TControlSenderThread::ScheduleReconnect()
 
 void TControlSenderThread::Send(const QByteArray& frame)
 {
+    // A frame sent again while it still waits for the channel (the response
+    // time-out resends it) is kept once: every copy would be answered, and
+    // each answer would take another request off the session's queue.
+    if (state_ != State::Open && std::find(sendQueue_.begin(), sendQueue_.end(), frame) != sendQueue_.end())
+        return;
     sendQueue_.push_back(frame);
     if (state_ == State::Open)
         Flush();

@@ -57,7 +57,8 @@ public:
     bool IsOpen() const { return state_ == State::Open; }
 
     // Queues a whole network frame; it is written at once while the channel
-    // is open, else after the next accepted registration.
+    // is open, else after the next accepted registration.  A frame already
+    // waiting is not queued a second time.
     void Send(const QByteArray& frame) override;
     int QueueSize() const { return int(sendQueue_.size()); }
 

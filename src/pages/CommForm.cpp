@@ -136,6 +136,11 @@ bool TCommForm::QueueWrite(quint8 type, int index)
 
 void TCommForm::SaveToFile(const QString& fileName)
 {
+    SaveConfigFile(fileName, ConfigBlock);
+}
+
+void TCommForm::SaveConfigFile(const QString& fileName, std::vector<quint8> body)
+{
     const QString failed = "Не удалось записать конфигурацию в файл:\n'" + fileName + "'!";
     CfgFileHeader header;
     header.InitCfgHeader();
@@ -143,7 +148,6 @@ void TCommForm::SaveToFile(const QString& fileName)
     TScrambler scrambler;
     header.SetSeed(scrambler.InitScrambler(TScrambler::kFileFactor));
     header.SetTypeCode(main_->DeviceInfo.TypeCode());
-    std::vector<quint8> body = ConfigBlock;
     scrambler.Scramble(body.data(), unsigned(body.size() / 2));
 
     QSaveFile file(fileName);

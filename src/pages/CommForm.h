@@ -106,6 +106,10 @@ public:
     void ShowEditor(TEditForm* editor);
 
 protected:
+    // Writes header, scrambled body and identity record to the file, whole
+    // or not at all, readable by the owner only.  Throws TFileError.
+    void SaveConfigFile(const QString& fileName, std::vector<quint8> body);
+
     const TConfigLayout* layout_;
     TPageHost* host_;
     std::vector<QPointer<TEditForm>> editors_;

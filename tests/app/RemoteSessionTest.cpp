@@ -169,3 +169,22 @@ TEST_F(EngineFixture, InitDeviceSendsWithoutAnAccessCode)
     engine.InitDevice();
     EXPECT_EQ(HexLine(TakeWritten()), HexLine(Hex("1B D0 04 03 00 00 88 9D 00 00")));
 }
+
+TEST_F(RemoteSession, ReceiverThatAcceptsLateGetsEachRequestOnce)
+{
+    receiver.AnswerByte = quint8(receiver.EndMark ^ 0xFF);  // refuses at first
+    engine.ResponseTimeout = 200;                            // resent while refused
+    engine.BeginSeance(0);
+    ASSERT_TRUE(WaitUntil([&] { return receiver.Registrations.size() >= 2; }, 5000));
+    EXPECT_EQ(engine.PortState, TLinkState::Error);  // the refusal is shown
+    EXPECT_TRUE(LogHas("TControlSenderThread!!!!::"));
+    receiver.AnswerByte.reset();
+    engine.ResponseTimeout = 10000;
+    ASSERT_TRUE(WaitUntil([&] { return engine.DeviceInfo.TypeCode() == 65 && engine.ConfigQueue.IsEmpty(); }, 10000));
+    int cipherRequests = 0;
+    for (const QByteArray& f : receiver.Frames)
+        cipherRequests += quint8(f[7]) == 8 && f.mid(NetFrameHeader::Size + 2, 6) == CipherCodeRequest() ? 1 : 0;
+    EXPECT_EQ(cipherRequests, 1);
+    EXPECT_TRUE(object->SessionOpen);
+    EXPECT_EQ(engine.PortState, TLinkState::Open);
+}

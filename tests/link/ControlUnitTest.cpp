@@ -139,6 +139,7 @@ TEST_F(ReceiverChannel, RegistersAndSendsWhatWasQueuedInOrder)
     const QByteArray second = Frame(5, PortControl, 0x02);
     channel->Send(first);
     channel->Send(second);
+    channel->Send(first);  // resent by the time-out while waiting: kept once
     EXPECT_EQ(channel->QueueSize(), 2);
     channel->Resume();
     ASSERT_TRUE(WaitUntil([&] { return receiver.Frames.size() == 2; }, 3000));
@@ -151,6 +152,12 @@ TEST_F(ReceiverChannel, RegistersAndSendsWhatWasQueuedInOrder)
     EXPECT_EQ(receiver.Frames[1], second.mid(2));
     EXPECT_EQ(channel->QueueSize(), 0);
     EXPECT_TRUE(errors.isEmpty());
+    // While open every frame goes out, the same one again too.
+    channel->Send(first);
+    channel->Send(first);
+    ASSERT_TRUE(WaitUntil([&] { return receiver.Frames.size() == 4; }, 3000));
+    Spin(50);
+    EXPECT_EQ(receiver.Frames.size(), 4);
 }
 
 TEST_F(ReceiverChannel, SplitAndMergedSegmentsAreEachDeliveredOnce)

@@ -175,9 +175,13 @@ QList<TSimWrite> TDeviceSimulator::Receive(const QByteArray& bytes)
         const QByteArray frame = input_.left(frameSize);
         input_.remove(0, frameSize);
         Frames.append(frame);
-        if (channel == kRemoteNodeChannel)
-            continue;
         const bool crcOk = CRC16(0, UBytes(frame) + 2, length) == GetLe16(UBytes(frame) + 2 + length);
+        if (channel == kRemoteNodeChannel) {
+            const QByteArray reply = RemoteNode ? RemoteNode(frame, crcOk) : QByteArray();
+            if (!reply.isEmpty())
+                writes.append(Shape(reply));
+            continue;
+        }
         const QByteArray reply = Answer(frame, crcOk);
         if (!reply.isEmpty())
             writes.append(Shape(reply));

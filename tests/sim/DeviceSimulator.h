@@ -42,7 +42,8 @@
 //   Calibration (command 17): a good reply with the 2-byte failure mask.
 //   Every other command fails with 255.
 // - A frame whose CRC does not match gets a failure reply with code 9.
-// - Remote-node requests (channel D1) are recorded but not answered.
+// - Remote-node requests (channel D1) are recorded; RemoteNode answers them
+//   when set (a relay node, SimRelayNode.h), else they get no reply.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -154,6 +155,9 @@ public:
     quint16 CalibrationMask = 0;
 
     TSimFaults Faults;
+    // The answer to a remote-node frame (ESC to CRC; crcOk: its CRC
+    // matched): a reply frame, or nothing.
+    std::function<QByteArray(const QByteArray& frame, bool crcOk)> RemoteNode;
 
     // What went on: every byte received, every frame found in them (from
     // ESC to CRC, also those with a wrong CRC and remote-node frames), every

@@ -1,4 +1,5 @@
 #include "sim/SimModels.h"
+#include "sim/SimRelayNode.h"
 
 #include <numeric>
 
@@ -60,6 +61,8 @@ QList<TSimRecordKind> LargeSeries(const TLargeDevice& d)
 
 QList<TSimRecordKind> SimModelFor(quint16 typeCode)
 {
+    if (const QList<TSimRecordKind> relay = SimRelayModel(typeCode); !relay.isEmpty())
+        return relay;
     switch (typeCode) {
     case 52:  // 16 inputs, GSM, without SMS tables and network groups
         return LargeSeries({16, 5, 2, true, false, false});

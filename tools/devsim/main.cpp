@@ -8,6 +8,7 @@
 #include "sim/PtySimulator.h"
 #include "sim/ReceiverSimulator.h"
 #include "sim/SimModels.h"
+#include "sim/SimRelayNode.h"
 #include "sim/UdpModuleSim.h"
 
 #include <QCommandLineParser>
@@ -185,8 +186,8 @@ int main(int argc, char* argv[])
         QStringLiteral("text"));
     const QCommandLineOption modelOpt(
         {QStringLiteral("m"), QStringLiteral("model")},
-        QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79) "
-                       "instead of the compact radio panel's."));
+        QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79, "
+                       "the older 16-input panel for 7, 27, 47) instead of the compact radio panel's."));
     const QCommandLineOption stateOpt(QStringLiteral("state"),
                                       QStringLiteral("State record of a state block: BLOCK:HEX (repeatable)."),
                                       QStringLiteral("text"));
@@ -272,6 +273,7 @@ int main(int argc, char* argv[])
         if (!model.isEmpty())
             dev.SetModel(model);
     }
+    const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
     if (parser.isSet(recordOpt)) {
         QList<TSimRecordKind> model;
         for (const QString& item : parser.values(recordOpt)) {

@@ -143,6 +143,8 @@ void TSessionEngine::SelectPort(const QString& name)
         } else if (name == "IP") {
             PortName = name;
         } else if (name == "UDP") {
+            if (CloseReceiverChannel)
+                CloseReceiverChannel();
             PortName = name;
             if (OpenUdp)
                 OpenUdp();

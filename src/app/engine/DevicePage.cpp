@@ -48,3 +48,6 @@ QString TDevicePage::DeviceAddressText() { return "???"; }
 void TDevicePage::ShowServicePage() {}
 void TDevicePage::ReadRoutes() {}
 void TDevicePage::ReadLocalObjects() {}
+void TDevicePage::StoreLocalObjectStatistics(const quint8*) {}
+void TDevicePage::StoreRemoteStatistics(const quint8*, int, bool) {}
+void TDevicePage::RequestStatistics(int, int, bool, std::function<void()>, int) {}

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 #include <map>
 
 class QIODevice;
@@ -85,6 +86,20 @@ public:
     DeviceInfoRecord DeviceInfo;  // the page's copy of the identity record
     std::map<qint32, TLocalObjectRecord> LocalObjects;
     std::map<RouteKey, TRouteRecord> Routes;
+    // The state of a route-table read: the address of the last main route
+    // stored, and whether a main route is being followed.
+    quint32 LastRouteAddress = 0;
+    int MainRouteFound = 0;
+
+    // Remote-node statistics replies (only the relay/router keeps them):
+    // the 10-byte block of one local object, and count 6-byte records of
+    // remote objects (clear: the list is replaced).
+    virtual void StoreLocalObjectStatistics(const quint8* block);
+    virtual void StoreRemoteStatistics(const quint8* records, int count, bool clear);
+    // Queues a statistics request with its continuation; sends it at once
+    // when sendNow is set.
+    virtual void RequestStatistics(int address, int operation, bool sendNow, std::function<void()> continuation,
+                                   int parameter);
 
 protected:
     TSessionEngine* main_;

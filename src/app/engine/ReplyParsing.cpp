@@ -515,19 +515,3 @@ void TSessionEngine::ActionRefreshEchoListExecute()
     if (LogShown)
         LogRaw(">> " + HexLine(frame));
 }
-
-void TSessionEngine::OnRemoteNodeReply(const quint8* reply, int length)
-{
-    if (RemoteNodeReplyHandler) {
-        RemoteNodeReplyHandler(reply, length);
-        return;
-    }
-    ConfigQueue.RemoveHead();
-    if (ConfigQueue.IsEmpty()) {
-        if (idleFlag_ == 1)
-            SetProgress(progressMax_, progressMax_);
-        RunContinuation();
-    } else if (AccessCode != 0) {
-        SendQueueHead();
-    }
-}

@@ -107,6 +107,25 @@ public:
     void RecordRequests();
     void InitDevice();
 
+    // ---- remote-node requests (RemoteNode.cpp) ------------------------------
+    // Counts every remote-node request built; its low 16 bits (8 in a
+    // statistics request) go into the request.
+    quint32 RequestNumber = 0;
+    void QueueRouteRead(int address, int operation);
+    void QueueNextRouteRead(int address);
+    void QueueRouteWrite(const TRouteRecord& record, int receiver);
+    void QueueRouteDelete(int address, int priority);
+    void QueueObjectWrite(const TLocalObjectRecord& record);
+    void QueueObjectDelete(int address);
+    void QueueObjectRead(int operation);
+    void QueueStatisticsRead(int address, int operation, int parameter);
+    // The waits before a remote-node request is sent again after "busy" (8)
+    // and "CRC error" (9), and how often it is sent again before the session
+    // ends.
+    int RemoteBusyWait = 1000;
+    int RemoteCrcWait = 200;
+    int RemoteResendLimit = 10;
+
     // ---- sending ---------------------------------------------------------
     void SendNext();
     // Throws TFrameError for a head that is no request.
@@ -294,6 +313,14 @@ private:
     void BulkTransferEnd(quint8 index);
     void AdvanceProgress();
     NetRoute SelectedRoute(bool control) const;
+    void QueueRemoteNodeRequest(int group, int operation, int address, int qualifier, const quint8* data,
+                                int count, int parameter = -1);
+    bool RemoteReplyMatchesHead(const quint8* reply) const;
+    void RemoteGroupStep(const quint8* reply, int length, bool status);
+    void RemoteStatusStep(quint8 code);
+    void RemoteFollowUp(const quint8* reply);
+    void RemoteQueueStep();
+    int remoteResends_ = 0;
 
     TControlSenderThread* channel_ = nullptr;
     TNullUi nullUi_;

@@ -3,6 +3,7 @@
 #include "app/window/MainForm.h"
 #include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
+#include "models/relay/RelayPage.h"
 #include "models/older/VarskQel.h"
 #include "pages/EditForm.h"
 
@@ -32,5 +33,6 @@ void RegisterAllPages()
 {
     RegisterLargeSeriesPages();
     RegisterEthernetPages();
+    RegisterRelayPages();
     RegisterOlderPages();
 }

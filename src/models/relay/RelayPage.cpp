@@ -1,0 +1,326 @@
+#include "models/relay/RelayPage.h"
+
+#include "app/engine/ModelTable.h"
+#include "app/engine/SessionEngine.h"
+#include "editors/InfoForm.h"
+#include "editors/ListFrm.h"
+#include "pages/PageHost.h"
+#include "pages/SmallDialogs.h"
+#include "pages/TreeNodes.h"
+#include "protocol/Bytes.h"
+#include "protocol/Cp1251.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTreeWidget>
+
+std::function<std::optional<std::pair<QString, QString>>()> TRelayPage::AskCodeAndId =
+    []() -> std::optional<std::pair<QString, QString>> {
+    TUnitKyvEd dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return std::make_pair(dialog.Edit1->text(), dialog.Edit2->text());
+};
+
+std::function<std::optional<QString>()> TRelayPage::AskRemoteCode = []() -> std::optional<QString> {
+    TUnitKyvEd2 dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Edit2->text();
+};
+
+TRelayPage::TRelayPage(TSessionEngine* main, const TRelayModel& model)
+    : TCommForm(main, &model.Layout), model_(model)
+{
+}
+
+std::function<void(int, int)> TRelayPage::Callback(void (TRelayPage::*method)(int, int))
+{
+    const QPointer<TRelayPage> self(this);
+    return [self, method](int first, int second) {
+        if (self)
+            (self.data()->*method)(first, second);
+    };
+}
+
+qint64 TRelayPage::RangeMinimumHz() const
+{
+    return qint64(DeviceInfo.RangeStart()) * 1000;
+}
+
+qint64 TRelayPage::RangeMaximumHz() const
+{
+    return (qint64(DeviceInfo.RangeStart()) + qint64(DeviceInfo.RangeWidth())) * 1000;
+}
+
+// ---- replies ---------------------------------------------------------------------
+
+void TRelayPage::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
+{
+    switch (type) {
+    case RelayParamSerial:
+        if (count < 4)
+            return;
+        main_->DeviceInfo.SetSerial(GetLe32(data));
+        main_->SerialReceived(GetLe32(data));
+        return;
+    case RelayParamRangeStart:
+    case RelayParamRangeWidth: {
+        if (count < 4)
+            return;
+        const quint32 value = GetLe32(data);
+        const auto set = [&](DeviceInfoRecord& info) {
+            if (type == RelayParamRangeStart)
+                info.SetRangeStart(value);
+            else
+                info.SetRangeWidth(value);
+        };
+        set(DeviceInfo);
+        if (model_.RangeToMain)
+            set(main_->DeviceInfo);
+        return;
+    }
+    default:
+        // Types the block holds go to their record; others are ignored.
+        StoreRecord(type, index, data, count);
+        return;
+    }
+}
+
+void TRelayPage::InitDefaults()
+{
+    DeviceInfoRecord& info = main_->DeviceInfo;
+    for (int i : {0, 1, 2, 3, 4, 6, 9, 10, 11})
+        info.Bytes[size_t(i)] = 0;
+    DeviceInfo = info;
+}
+
+// ---- the tree ----------------------------------------------------------------------
+
+void TRelayPage::BuildTree(QTreeWidget* tree)
+{
+    for (const TRelayTreeNode& n : model_.Nodes) {
+        QTreeWidgetItem* node = AddNode(tree, nullptr, QString::fromUtf8(n.Text), n.Kind, n.Image);
+        AddChildNodes(tree, node, n.Kind);
+    }
+}
+
+void TRelayPage::AddChildNodes(QTreeWidget*, QTreeWidgetItem*, int) {}
+
+void TRelayPage::TreeChange(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    switch (NodeKind(node)) {
+    case RelayKindInfo: {
+        auto* form = new TInfoForm(this);
+        ShowEditor(form);
+        form->ShowInfo(main_->DeviceInfo);
+        break;
+    }
+    case RelayKindList: {
+        auto* form = new TListFrm(this);
+        ShowEditor(form);
+        form->ListNode(node, host_);
+        break;
+    }
+    default:
+        OpenEditor(node);
+        break;
+    }
+}
+
+void TRelayPage::OpenEditor(QTreeWidgetItem*)
+{
+    ShowEditor(nullptr);
+}
+
+void TRelayPage::ControlViewChange(QTreeWidgetItem* node)
+{
+    if (!node)
+        ShowEditor(nullptr);
+}
+
+// ---- whole transfers ---------------------------------------------------------------
+
+void TRelayPage::ReadAll()
+{
+    main_->StopResponseTimer();
+    main_->WriteModeTag = 0;
+    for (quint8 type : {RelayParamSerial, RelayParamRangeStart, RelayParamRangeWidth})
+        main_->QueueReadParam(type, 0);
+    for (quint8 item : {InfoName, InfoHardware, InfoSoftware})
+        main_->QueueReadInfo(item);
+    for (const TRecordRef& r : model_.Reads)
+        main_->QueueReadParam(r.Type, quint8(r.Index));
+    main_->QueueRouteRead(0, 0);
+    const QPointer<TRelayPage> self(this);
+    main_->OnQueueEmpty = [self] {
+        if (self)
+            self->ContinueReadAll();
+    };
+    main_->SetProgress(0, main_->ConfigQueue.Count() + 10);
+    main_->SendNext();
+}
+
+// The route table has been read to its end: the object table follows.
+void TRelayPage::ContinueReadAll()
+{
+    main_->QueueObjectRead(0);
+    main_->OnQueueEmpty = [main = main_] { main->TXQueueIsEmptyEvent(); };
+    main_->SendNext();
+}
+
+void TRelayPage::QueueRecords(const std::vector<TRecordRef>& records)
+{
+    for (const TRecordRef& r : records)
+        QueueWrite(r.Type, r.Index);
+}
+
+void TRelayPage::WriteAll()
+{
+    main_->BeginWriteAll();
+    QueueRecords(model_.WritesBefore);
+    main_->QueueObjectDelete(0);
+    for (const auto& [address, object] : LocalObjects)
+        main_->QueueObjectWrite(object);
+    main_->QueueRouteDelete(0, 0);
+    // Each route goes to the receiver of its key: a main route's own
+    // address, an alternative route's receiver.
+    for (const auto& [key, route] : Routes)
+        main_->QueueRouteWrite(route, int(key & 0xFFF));
+    QueueRecords(model_.WritesAfter);
+    // The system identifier (type 26) is queued once, by StartTransfer.
+    main_->SetProgress(0, main_->ConfigQueue.Count());
+    main_->StartTransfer();
+}
+
+void TRelayPage::OnQueueEmpty()
+{
+    main_->SetProgress(main_->ProgressMax(), main_->ProgressMax());
+    main_->Log("Конфигурация загружена");
+    main_->TXQueueIsEmptyEvent();
+}
+
+void TRelayPage::ReadRoutes()
+{
+    main_->QueueRouteRead(0, 0);
+    const QPointer<TRelayPage> self(this);
+    main_->OnQueueEmpty = [self] {
+        if (self)
+            self->OnQueueEmpty();
+    };
+    const int count = main_->ConfigQueue.Count();
+    main_->SetProgress(1, count + 1);
+    main_->SendNext();
+}
+
+void TRelayPage::ReadLocalObjects()
+{
+    main_->QueueObjectRead(0);
+    const QPointer<TRelayPage> self(this);
+    main_->OnQueueEmpty = [self] {
+        if (self)
+            self->OnQueueEmpty();
+    };
+    const int count = main_->ConfigQueue.Count();
+    main_->SetProgress(1, count + 1);
+    main_->SendNext();
+}
+
+// ---- single writes ------------------------------------------------------------------
+
+void TRelayPage::WriteRecords(const std::vector<TRecordRef>& records)
+{
+    if (!main_->BeginSingleWrite())
+        return;
+    QueueRecords(records);
+    main_->RunQueue();
+}
+
+void TRelayPage::WriteSystemSettings(int, int)
+{
+    WriteRecords(model_.SettingsWrites);
+}
+
+void TRelayPage::WriteCodeAndId()
+{
+    const auto texts = AskCodeAndId();
+    if (!texts)
+        return;
+    // Both values are numbers in their ranges; nothing stands in for a text
+    // that is not one.
+    bool idOk = false;
+    bool codeOk = false;
+    const uint id = texts->first.trimmed().toUInt(&idOk);
+    const uint code = texts->second.trimmed().toUInt(&codeOk);
+    if (!idOk || id < 1 || id > 65535) {
+        main_->Ui->Beep();
+        main_->Ui->ShowMessage("Идентификатор системы должен быть числом\nв диапазоне '1-65535'!");
+        return;
+    }
+    if (!codeOk || code < 1 || code > 999999999) {
+        main_->Ui->Beep();
+        main_->Ui->ShowMessage("Код доступа должен быть числом\nв диапазоне '1-999999999'!");
+        return;
+    }
+    if (!main_->BeginSession())
+        return;
+    quint8 bytes[6];
+    PutLe16(bytes, quint16(id));
+    PutLe32(bytes + 2, code);
+    main_->QueueWriteParam(bytes, 6, RelayParamCodeAndId, 0);
+    main_->OnQueueEmpty = [main = main_] { main->EndWriteID(); };
+    main_->SendNext();
+}
+
+void TRelayPage::WriteRemoteCode()
+{
+    const auto text = AskRemoteCode();
+    if (!text)
+        return;
+    bool ok = false;
+    const uint code = text->trimmed().toUInt(&ok);
+    if (!ok || code < 1 || code > 999999999) {
+        main_->Ui->Beep();
+        main_->Ui->ShowMessage("Код удаленного доступа должен быть числом\nв диапазоне '1-999999999'!");
+        return;
+    }
+    main_->ChangeRemoteCode(code);
+}
+
+// ---- reports ------------------------------------------------------------------------
+
+QString TRelayPage::ReportDate() const
+{
+    return QLocale().toString(main_->Now(), QLocale::ShortFormat);
+}
+
+QString TRelayPage::DeviceText(int offset, bool trimmed) const
+{
+    const QString text = FromCp1251Z(main_->DeviceInfo.Data() + offset, 17);
+    return trimmed ? text.trimmed() : text;
+}
+
+void TRelayPage::WriteReportFile(const QString& fileName, const QStringList& lines)
+{
+    QSaveFile file(fileName);
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += ToCp1251(line) + "\r\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw TFileError("Не удалось записать отчет в файл:\n'" + fileName + "'!");
+}
+
+// ---- registration -------------------------------------------------------------------
+
+void RegisterRelayPages()
+{
+    TModelTable::RegisterPageClass(QopModel().ClassName,
+                                   [](TSessionEngine* m) -> TDevicePage* { return new TVarskQop(m); });
+    TModelTable::RegisterPageClass(TransmitterModel().ClassName,
+                                   [](TSessionEngine* m) -> TDevicePage* { return new TVarskTX(m); });
+}

@@ -1,0 +1,298 @@
+// Remote-node requests: the bytes of every builder, and the reply handler's
+// storage, follow-ups, status texts and queue steps, driven reply by reply.
+
+#include "RelaySupport.h"
+#include "app/engine/SessionEngine.h"
+#include "sim/SimRelayNode.h"
+#include "support/ScriptedUi.h"
+#include "support/Wait.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TRouteRecord RouteRecord(const QByteArray& bytes)
+{
+    TRouteRecord r;
+    std::copy(bytes.begin(), bytes.end(), r.Bytes.begin());
+    return r;
+}
+
+TLocalObjectRecord ObjectRecord(const QByteArray& bytes)
+{
+    TLocalObjectRecord r;
+    std::copy(bytes.begin(), bytes.end(), r.Bytes.begin());
+    return r;
+}
+
+struct RemoteNode : ::testing::Test, RelayPagesOnHost
+{
+    TSessionEngine engine;
+    TScriptedUi ui;
+    QStringList log;
+    TVarskQop* page = nullptr;
+    int continuations = 0;
+
+    RemoteNode()
+    {
+        engine.SetUi(&ui);
+        engine.Timer2.stop();
+        engine.LogShown = true;
+        QObject::connect(&engine, &TSessionEngine::logLine, [this](const QString& l) { log << l; });
+        engine.DeviceInfo.SetTypeCode(46);
+        page = new TVarskQop(&engine);
+        page->TypeCode = 46;
+        engine.SetPage(page);
+    }
+    ~RemoteNode() override { engine.SetPage(nullptr); }
+
+    // A reply to the head of the queue: a data reply with the record, or a
+    // status reply with the code; address: the reply's address field.
+    QByteArray ReplyToHead(const QByteArray& data, int address = 0, bool status = false, int count = -1) const
+    {
+        const QByteArray& head = engine.ConfigQueue.Head();
+        QByteArray r;
+        r.append(char(6 + data.size()));
+        r.append(char(ByteAt(head, 2) | (status ? 0x80 : 0)));
+        r.append(head.at(3));
+        r.append(count < 0 ? head.at(4) : char(count));
+        r.append(char(address & 0xFF));
+        r.append(char((address >> 8) & 0x0F));
+        r.append(data);
+        return r;
+    }
+    void Deliver(const QByteArray& reply) { engine.OnRemoteNodeReply(UBytes(reply), int(reply.size())); }
+    void Answer(const QByteArray& data, int address = 0) { Deliver(ReplyToHead(data, address)); }
+    void Status(quint8 code, int address = 0) { Deliver(ReplyToHead(QByteArray(1, char(code)), address, true)); }
+    QStringList Queue() const { return Tokens(engine.ConfigQueue); }
+    int Sends() const { return int(log.filter(QRegularExpression("^>> ")).size()); }
+};
+}  // namespace
+
+TEST_F(RemoteNode, BuildersPutTheirFieldsWhereTheNodeReadsThem)
+{
+    const QByteArray route = TSimRelayNode::Route(300, 7, 2, 433920, 9);
+    QByteArray alternative = route;
+    alternative[1] = char(ByteAt(alternative, 1) | 0x80);  // as stored from a reply
+    const QByteArray object = TSimRelayNode::Object(21, true, false, 30, -10);
+    const struct
+    {
+        std::function<void()> build;
+        QByteArray bytes;
+    } cases[] = {
+        {[&] { engine.QueueRouteRead(0, 0); }, Hex("d106003412" "0000")},
+        {[&] { engine.QueueRouteRead(0, 1); }, Hex("d106083412" "0000")},
+        {[&] { engine.QueueRouteRead(0, 17); }, Hex("d106083412" "0000")},  // operation modulo 16
+        {[&] { engine.QueueNextRouteRead(5); }, Hex("d106083412" "05f0")},
+        {[&] { engine.QueueRouteWrite(RouteRecord(alternative), 300); }, Hex("d112103412" "2c21") + route},
+        {[&] { engine.QueueRouteDelete(0, 0); }, Hex("d106183412" "0000")},
+        {[&] { engine.QueueRouteDelete(0x1005, 2); }, Hex("d106183412" "0520")},
+        {[&] { engine.QueueObjectWrite(ObjectRecord(object)); }, Hex("d10a123412" "0000") + object},
+        {[&] { engine.QueueObjectDelete(21); }, Hex("d1061a3412" "1500")},
+        {[&] { engine.QueueObjectRead(0); }, Hex("d106023412" "0000")},
+        {[&] { engine.QueueObjectRead(1); }, Hex("d1060a3412" "0000")},
+        {[&] { engine.QueueStatisticsRead(0, 1, 3); }, Hex("d106093403" "0000")},
+        {[&] { engine.QueueStatisticsRead(21, 0, 1); }, Hex("d106013401" "1500")},
+    };
+    for (const auto& c : cases) {
+        engine.ConfigQueue.Clear();
+        engine.RequestNumber = 0x1234;
+        c.build();
+        ASSERT_EQ(engine.ConfigQueue.Count(), 1);
+        EXPECT_EQ(engine.ConfigQueue.Head().toHex(), c.bytes.toHex());
+        EXPECT_EQ(engine.RequestNumber, 0x1235u);
+    }
+}
+
+TEST_F(RemoteNode, RequestNumberWrapsAt65536)
+{
+    engine.RequestNumber = 0xFFFF;
+    engine.QueueRouteRead(0, 0);
+    engine.QueueRouteRead(0, 0);
+    EXPECT_EQ(engine.ConfigQueue.At(0).mid(3, 2).toHex(), "ffff");
+    EXPECT_EQ(engine.ConfigQueue.At(1).mid(3, 2).toHex(), "0000");
+    EXPECT_EQ(engine.RequestNumber, 0x10001u);
+}
+
+TEST_F(RemoteNode, RelayRouterReadsMainRoutesWithTheirAlternativesThenEnds)
+{
+    engine.OnQueueEmpty = [this] { ++continuations; };
+    page->Routes[0x777] = {};  // the first route replaces the table
+    engine.QueueRouteRead(0, 0);
+    Answer(TSimRelayNode::Route(5, 7, 0));
+    EXPECT_EQ(Queue(), QStringList{"n0.1:5/15"});
+    Answer(TSimRelayNode::Route(5, 9, 1), 5);
+    EXPECT_EQ(Queue(), QStringList{"n0.1:5/15"});
+    Answer(TSimRelayNode::Route(5, 11, 4), 5);  // priority 4: only two bits enter the key
+    Status(4, 5);                                // the alternatives toward 5 have run out
+    EXPECT_EQ(Queue(), QStringList{"n0.1:0"});
+    Answer(TSimRelayNode::Route(300, 0, 0));
+    EXPECT_EQ(Queue(), QStringList{"n0.1:300/15"});
+    Status(4, 300);
+    Status(4, 0);  // the end of the table
+    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+    EXPECT_EQ(continuations, 1);
+
+    std::vector<RouteKey> keys;
+    for (const auto& [key, route] : page->Routes)
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<RouteKey>{5, 300, 0x1005}));
+    EXPECT_EQ(page->Routes[0x1005].Bytes[1] & 0x80, 0x80);  // alternatives are marked
+    EXPECT_EQ(RouteView{page->Routes[0x1005].Bytes.data()}.RelayAddress(), 9);
+    // The priority-4 record took the main route's key.
+    EXPECT_EQ(RouteView{page->Routes[5].Bytes.data()}.RelayAddress(), 11);
+    const QStringList lines = Untimed(log);
+    EXPECT_TRUE(lines.contains("RCFG>>Прочитан маршрут для 5"));
+    EXPECT_TRUE(lines.contains("RCFG>>Прочитан альтернативный маршрут для 5"));
+    EXPECT_TRUE(lines.contains("RCFG>>Прочитан основной маршрут для 300"));
+    EXPECT_TRUE(lines.contains("RCFG>>**Читаем маршрут для 300"));
+}
+
+TEST_F(RemoteNode, TransmitterReadsMainRoutesOnly)
+{
+    engine.DeviceInfo.SetTypeCode(39);
+    engine.QueueRouteRead(0, 0);
+    Answer(TSimRelayNode::Route(5, 7, 0));
+    EXPECT_EQ(Queue(), QStringList{"n0.1:0"});
+    Answer(TSimRelayNode::Route(6, 7, 0));
+    EXPECT_EQ(Queue(), QStringList{"n0.1:0"});
+    Status(4, 0);
+    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+    EXPECT_EQ(page->Routes.size(), 2u);
+}
+
+TEST_F(RemoteNode, AnEmptyTableClearsTheMapAndStoresNothing)
+{
+    page->Routes[5] = {};
+    page->MainRouteFound = 1;
+    engine.QueueRouteRead(0, 0);
+    Status(4);
+    EXPECT_TRUE(page->Routes.empty());
+    EXPECT_EQ(page->MainRouteFound, 0);
+    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+
+    page->LocalObjects[9] = {};
+    engine.QueueObjectRead(0);
+    Answer(TSimRelayNode::Object(21, true, false, 30, -10));
+    EXPECT_EQ(Queue(), QStringList{"n2.1:0"});
+    Answer(TSimRelayNode::Object(0x1016, false, false, 0, 0));
+    Status(4);
+    std::vector<int> addresses;
+    for (const auto& [address, object] : page->LocalObjects)
+        addresses.push_back(address);
+    EXPECT_EQ(addresses, (std::vector<int>{21, 22}));
+}
+
+TEST_F(RemoteNode, StatusCodesAreLoggedByTheirTexts)
+{
+    const struct
+    {
+        quint8 code;
+        QStringList lines;
+    } cases[] = {
+        {0, {"RCFG>>Добавление записи о маршруте", "RCFG>><ОК>", ""}},
+        {19, {"RCFG>>Добавление записи о маршруте", "RCFG>>Не удалось добавить запись о маршруте",
+              "RCFG>>Конец набора данных", ""}},
+        {200, {"RCFG>>Добавление записи о маршруте", "RCFG>>Не удалось добавить запись о маршруте",
+               "Неизвестная ошибка", ""}},
+        {255, {"RCFG>>Добавление записи о маршруте", "RCFG>>Не удалось добавить запись о маршруте",
+               "RCFG>>Неверный формат команды", ""}},
+    };
+    for (const auto& c : cases) {
+        engine.QueueRouteWrite(RouteRecord(TSimRelayNode::Route(5, 7, 0)), 5);
+        log.clear();
+        Status(c.code);
+        EXPECT_EQ(Untimed(log), c.lines) << int(c.code);
+        EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+    }
+}
+
+TEST_F(RemoteNode, ALateOrForeignReplyNeverTakesTheHead)
+{
+    engine.QueueRouteRead(0, 0);
+    const QByteArray late = ReplyToHead(TSimRelayNode::Route(5, 7, 0));
+    engine.ConfigQueue.RemoveHead();  // answered meanwhile
+    engine.QueueObjectRead(0);
+    engine.QueueObjectRead(1);
+    Deliver(late);  // the first request's reply, arriving late
+    EXPECT_EQ(Queue(), (QStringList{"n2.0:0", "n2.1:0"}));
+    EXPECT_TRUE(page->Routes.empty());
+
+    // Another request number with the head's group and operation.
+    QByteArray other = ReplyToHead(TSimRelayNode::Object(21, true, false, 0, 0));
+    other[2] = char(ByteAt(other, 2) + 1);
+    Deliver(other);
+    EXPECT_EQ(Queue(), (QStringList{"n2.0:0", "n2.1:0"}));
+    EXPECT_TRUE(page->LocalObjects.empty());
+}
+
+TEST_F(RemoteNode, RepliesShorterThanTheirRecordsAreRefusedWhole)
+{
+    engine.QueueRouteRead(0, 0);
+    Answer(TSimRelayNode::Route(5, 7, 0).left(11));
+    engine.QueueObjectRead(0);
+    Deliver(QByteArray::fromHex("0502"));  // shorter than any reply
+    EXPECT_TRUE(page->Routes.empty());
+    EXPECT_EQ(engine.ConfigQueue.Count(), 2);  // the head waits for the time-out's resend
+
+    // Statistics: the count names three records, the data carries two.
+    engine.ConfigQueue.Clear();
+    engine.QueueStatisticsRead(0, 1, 3);
+    Deliver(ReplyToHead(QByteArray(12, '\x01'), 0, false, 3));
+    EXPECT_TRUE(page->TStatisticList.empty());
+    EXPECT_EQ(engine.ConfigQueue.Count(), 1);
+}
+
+TEST_F(RemoteNode, StatisticsPartsOfMoreThanOneRecordAskForTheNext)
+{
+    QByteArray two;
+    two += Hex("1500") + Hex("01020304");
+    two += Hex("1600") + Hex("05060708");
+    engine.QueueStatisticsRead(0, 1, 3);
+    Deliver(ReplyToHead(two, 0, false, 2));
+    EXPECT_EQ(Queue(), QStringList{"n1.3:0"});
+    EXPECT_EQ(page->TStatisticList.size(), 2u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(page->TStatisticList[22].data()), 6).toHex(), "160005060708");
+    Deliver(ReplyToHead(Hex("1700") + Hex("0a0b0c0d"), 0, false, 1));
+    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());  // one record ends the list
+    EXPECT_EQ(page->TStatisticList.size(), 3u);
+}
+
+TEST_F(RemoteNode, BusyAndCrcErrorsResendTheHeadWithoutFollowUps)
+{
+    engine.AccessCode = 1;
+    engine.RemoteBusyWait = 5;
+    engine.RemoteCrcWait = 5;
+    engine.QueueNextRouteRead(5);
+    engine.QueueObjectRead(0);
+    const int before = Sends();
+    Status(8, 5);  // the route group would queue its next main route on a refusal
+    EXPECT_EQ(Queue(), (QStringList{"n0.1:5/15", "n2.0:0"}));
+    EXPECT_TRUE(Untimed(log).contains("Прибор занят"));
+    EXPECT_FALSE(Untimed(log).contains("RCFG>>В ответе узла указана ошибка"));
+    ASSERT_TRUE(WaitUntil([&] { return Sends() == before + 1; }, 2000));
+    Status(9, 5);
+    ASSERT_TRUE(WaitUntil([&] { return Sends() == before + 2; }, 2000));
+    EXPECT_EQ(Queue(), (QStringList{"n0.1:5/15", "n2.0:0"}));
+    Status(4, 5);
+    EXPECT_EQ(Queue(), (QStringList{"n2.0:0", "n0.1:0"}));
+    engine.StopResponseTimer();
+}
+
+TEST_F(RemoteNode, ANodeThatStaysBusyEndsTheSession)
+{
+    engine.AccessCode = 1;
+    engine.RemoteBusyWait = 1;
+    engine.RemoteResendLimit = 3;
+    engine.SetIdleFlag(0);
+    engine.QueueObjectRead(0);
+    for (int i = 0; i < 3; ++i) {
+        Status(8);
+        ASSERT_TRUE(WaitUntil([&] { return Sends() == i + 1; }, 2000));
+    }
+    Status(8);
+    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+    EXPECT_EQ(engine.IdleFlag(), 1);
+    EXPECT_EQ(ui.Messages, QStringList{"Нет ответа от прибора. Сеанс связи будет завершен!"});
+    Spin(20);
+    EXPECT_EQ(Sends(), 3);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// A radio relay node behind the simulated device: the relay/router (type
+// code 46) or a transmitter (39, 41, 42).  It answers the remote-node
+// requests (channel D1) of the route table, the local-object table and the
+// statistics, with data replies and status replies, and honours the device's
+// Silent, Busy and CrcError faults (status codes 8 and 9).
+//
+// Route table: main routes in order, each with up to three alternatives
+// (priority 1-3) toward its receiver.  A first read (operation 0) starts at
+// the first main route; a next read with address 0 gives the next main route
+// (reply address 0); on the relay/router a next read with qualifier 0xF and
+// address A gives A's next alternative (reply address A), and a status reply
+// naming A when they have run out.  The end of a table is status code
+// EndCode.  A write (operation 2) adds or replaces the route of its priority
+// toward the receiver of its address word; a delete (operation 3) with
+// address 0 empties the table, otherwise removes the route of that receiver
+// and priority.  Local objects work alike, keyed by address.
+
+#include "sim/DeviceSimulator.h"
+
+#include <QByteArray>
+#include <QList>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TSimRelayNode
+{
+public:
+    // Installs itself as the device's remote-node handler.
+    explicit TSimRelayNode(TDeviceSimulator& device);
+    ~TSimRelayNode();
+
+    // Main routes (12 bytes each) in table order; alternatives by receiver.
+    std::vector<QByteArray> MainRoutes;
+    std::map<int, std::vector<QByteArray>> Alternatives;
+    // Local objects (4 bytes each) by address.
+    std::map<int, QByteArray> Objects;
+    quint8 EndCode = 4;
+    // The remote-node requests received, from the channel byte on.
+    QList<QByteArray> Requests;
+
+    // A route record: address, relay address, interface, priority,
+    // frequency and power, with the fixed bits the configurator sends.
+    static QByteArray Route(int address, int relay, int priority, quint32 frequency = 433000, int power = 10,
+                            bool rs485 = false);
+    static QByteArray Object(int address, bool telemetry, bool tracing, int timeout, int threshold,
+                             bool rs485 = false);
+    // A few routes (alternatives included) and objects to look at.
+    void FillDemo();
+
+    QByteArray Handle(const QByteArray& frame, bool crcOk);
+
+private:
+    QByteArray RouteRequest(int operation, int address, int qualifier, const QByteArray& data);
+    QByteArray ObjectRequest(int operation, int address, const QByteArray& data);
+    bool RelayRouter() const { return device_.TypeCode == 46; }
+
+    TDeviceSimulator& device_;
+    // The request being answered: control byte, request number, address word.
+    quint8 control_ = 0;
+    quint16 number_ = 0;
+    quint16 word_ = 0;
+    int mainCursor_ = -1;
+    int altReceiver_ = -1;
+    int altCursor_ = 0;
+    int objectCursor_ = -1;
+};
+
+// The configuration records of a relay model (empty for other codes).
+QList<TSimRecordKind> SimRelayModel(quint16 typeCode);
+// A node with the demo tables for a relay type code; null for other codes.
+std::unique_ptr<TSimRelayNode> AttachSimRelayNode(TDeviceSimulator& device);
