@@ -51,7 +51,10 @@ const char* const TBootDialogue::TftpQuestion =
     "После получения команды он подключится к серверу обновления, и произведет загрузку программы.\n"
     "Во время обновления прибор будет временно недоступен.";
 
-TBootDialogue::TBootDialogue(TSessionEngine& main, QObject* parent) : QObject(parent), Main(main) {}
+TBootDialogue::TBootDialogue(TSessionEngine& main, QObject* parent) : QObject(parent), Main(main)
+{
+    BeginTftpUpdate = [this] { Main.BeginTftpUpdate(); };
+}
 
 TBootDialogue::~TBootDialogue() = default;
 
@@ -159,8 +162,9 @@ bool TBootDialogue::ActionProgramExecute()
         if (MarkLinkIndicator)
             MarkLinkIndicator();
     }
-    // A new attempt: nothing of it is confirmed yet.
+    // A new attempt: nothing of it is confirmed or refused yet.
     confirmed_.clear();
+    refused_.clear();
     LastRequested = -1;
     LastConfirmed = -1;
     Finished = false;
@@ -264,7 +268,8 @@ void TBootDialogue::HandleRequest(const BootFrame& frame)
             if (!compatible) {
                 // Nothing the user answers can make this image fit: a
                 // message with one button, then the refusal.
-                Main.Ui->ShowMessage(HardwareQuestion);
+                if (!refused_.count(HardwareRefusal))
+                    Main.Ui->ShowMessage(HardwareQuestion);
                 Refuse(HardwareRefusal);
                 return;
             }
@@ -272,7 +277,7 @@ void TBootDialogue::HandleRequest(const BootFrame& frame)
         if (!SoftwareCheckOff && !noFirmware && frame.SoftwareVersion != 0xFFFF) {
             const auto& sw = Image->CompatibleSoftware;
             if (std::find(sw.begin(), sw.end(), frame.SoftwareVersion) == sw.end()) {
-                if (!Main.Ui->AskYesNo(SoftwareQuestion)) {
+                if (refused_.count(SoftwareRefusal) || !Main.Ui->AskYesNo(SoftwareQuestion)) {
                     Refuse(SoftwareRefusal);
                     return;
                 }
@@ -294,6 +299,13 @@ void TBootDialogue::HandleRequest(const BootFrame& frame)
 
 void TBootDialogue::Refuse(const QString& text)
 {
+    // A bootloader asks again and again while it gets no page.  Each refusal
+    // is shown once per attempt; its repetitions are only logged, so that
+    // the boxes do not follow each other endlessly and "Стоп" stays within
+    // the user's reach.
+    Main.Log(text);
+    if (!refused_.insert(text).second)
+        return;
     Main.Ui->ShowMessage(text);
 }
 

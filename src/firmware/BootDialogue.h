@@ -103,7 +103,8 @@ public:
     std::function<void()> CloseNotice;
     // The initialisation action (it asks its own confirmation).
     std::function<void()> RunInitialisation;
-    // The update that the device fetches itself through the receiver.
+    // The update that the device fetches itself through the receiver (by
+    // default the engine's: the cipher code, then the update command).
     std::function<void()> BeginTftpUpdate;
     // Shows the link indicator's text in red.
     std::function<void()> MarkLinkIndicator;
@@ -134,6 +135,7 @@ private:
     void DoCloseNotice();
 
     std::set<int> confirmed_;
+    std::set<QString> refused_;  // refusals shown in this attempt
     bool inHandler_ = false;
     bool finishing_ = false;
 };

@@ -1,7 +1,7 @@
 // The bootloader dialogue frame by frame on an in-memory link: the checks of
 // page 0, the refusals, the replies, the labels, the outcome and the log.
 
-#include "app/engine/SessionEngine.h"
+#include "app/EngineFixture.h"
 #include "firmware/BootDialogue.h"
 #include "firmware/BootFileBuilder.h"
 #include "link/IOUnit.h"
@@ -24,26 +24,18 @@ public:
     }
 };
 
-struct Dialogue : ::testing::Test
+struct Dialogue : EngineFixture
 {
     QTemporaryDir dir;
-    TSessionEngine engine;
-    TBoxUi ui;
+    TBoxUi boxUi;
+    TScriptedUi& ui = boxUi;
     TBootDialogue boot{engine};
-    QByteArray written;
-    QStringList log;
     TBootFileSpec spec;
     int inits = 0;
 
     Dialogue()
     {
-        engine.SetUi(&ui);
-        engine.Timer2.stop();
-        engine.IOUnit = new TIOUnit(&engine);
-        engine.IOUnit->TestSink = [this](const QByteArray& b) { written.append(b); };
-        engine.PortName = "COM1";
-        engine.LogShown = true;
-        QObject::connect(&engine, &TSessionEngine::logLine, [this](const QString& l) { log << l; });
+        engine.SetUi(&boxUi);
         boot.RunInitialisation = [this] { ++inits; };
     }
 
@@ -178,13 +170,40 @@ TEST_F(Dialogue, SoftwareCheckOfPageZero)
     EXPECT_TRUE(engine.ProgrammingMode);
     EXPECT_FALSE(boot.SoftwareCheckOff);
 
-    // Answered Yes: the check goes off and the attempt ends incomplete.
+    // The device asks again: refused without another question.
+    const int questions = int(ui.Questions.size());
+    Deliver(Request(0, 9, 1, 3, 0x0999));
+    EXPECT_EQ(int(ui.Questions.size()), questions);
+    EXPECT_EQ(ui.Messages.filter("Программная версия").size(), 1);
+    EXPECT_TRUE(written.isEmpty());
+
+    // Another start, answered Yes: the check goes off and the attempt ends
+    // incomplete.
+    Start(spec);
     ui.YesNo.push_back(true);
     Deliver(Request(0, 9, 1, 3, 0x0999));
     EXPECT_TRUE(written.isEmpty());
     EXPECT_TRUE(boot.SoftwareCheckOff);
     EXPECT_FALSE(engine.ProgrammingMode);
     EXPECT_EQ(ui.Messages.last(), TBootDialogue::IncompleteText);
+}
+
+TEST_F(Dialogue, RepeatedRefusalsAreShownOncePerAttempt)
+{
+    Start(spec);
+    for (int i = 0; i < 3; ++i)
+        Deliver(Request(0, 9, 1, 5, 0xFFFF));
+    EXPECT_EQ(ui.Messages, (QStringList{TBootDialogue::HardwareQuestion, TBootDialogue::HardwareRefusal}));
+    EXPECT_EQ(log.filter(TBootDialogue::HardwareRefusal).size(), 3);
+    EXPECT_TRUE(written.isEmpty());
+    for (int i = 0; i < 2; ++i)
+        Deliver(Request(7));
+    EXPECT_EQ(ui.Messages.filter("Неверный номер страницы: 7").size(), 1);
+
+    // A new attempt shows them again.
+    Start(spec);
+    Deliver(Request(0, 9, 1, 5, 0xFFFF));
+    EXPECT_EQ(ui.Messages.filter(TBootDialogue::HardwareRefusal).size(), 2);
 }
 
 TEST_F(Dialogue, DeviceFaultIsRefused)
@@ -342,7 +361,7 @@ TEST_F(Dialogue, NotReenteredWhileAMessageBoxIsOpen)
     BootFrame fault = Request(0);
     fault.Kind = BootFrame::Fault;
     int writesWhileOpen = -1;
-    ui.WhileShown = [&] {
+    boxUi.WhileShown = [&] {
         // The device asks while the box is open: the bytes wait.
         Deliver(Request(1));
         writesWhileOpen = int(written.size());

@@ -104,9 +104,11 @@ TEST_F(BootUpdate, IncompatibleHardwareSendsNothing)
     loader.HardwareMiddle = 1;
     loader.HardwareLast = 5;
     loader.SoftwareVersion = 0x1A05;
+    loader.RepeatMs = 20;  // the device keeps asking
     StartUpdate();
     ASSERT_TRUE(WaitUntil([&] { return ui.Messages.size() == 2; }, 10000));
-    Spin(100);
+    Spin(200);
+    EXPECT_GT(loader.Requested.size(), 3);
     EXPECT_EQ(ui.Messages, (QStringList{TBootDialogue::HardwareQuestion, TBootDialogue::HardwareRefusal}));
     EXPECT_EQ(bytesFromProgram, 0);
     EXPECT_TRUE(loader.Pages.empty());

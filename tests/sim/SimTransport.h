@@ -25,6 +25,11 @@ public:
 
     TDeviceSimulator Device;
     int ReplyDelayMs = 0;
+    // When above 0, the line carries bytes at this speed (ten bits a byte)
+    // both ways, as a serial line does: a request counts as received when
+    // its last byte would have arrived, and a reply's bytes go out one by
+    // one at that pace.  0: bytes move at once.
+    int PaceBaud = 0;
 
     // Writes scheduled but not yet on the line.
     int PendingWrites() const { return int(queue_.size()); }
@@ -55,10 +60,14 @@ private:
     struct Pending
     {
         QByteArray bytes;
-        qint64 due = 0;
+        qint64 dueUs = 0;
+        QByteArray whole;  // paced: the whole write, on its last byte
     };
     void Pump();
+    qint64 NowUs() const { return clock_.nsecsElapsed() / 1000; }
+    qint64 ByteUs() const { return 10'000'000 / PaceBaud; }
     std::deque<Pending> queue_;
     QTimer* timer_ = nullptr;
     QElapsedTimer clock_;
+    qint64 inFreeUs_ = 0;  // paced: when the incoming line is free again
 };

@@ -195,6 +195,10 @@ int main(int argc, char* argv[])
                                     QStringLiteral("hex"));
     const QCommandLineOption delayOpt(QStringLiteral("delay"), QStringLiteral("Reply delay in ms (default 20)."),
                                       QStringLiteral("ms"), QStringLiteral("20"));
+    const QCommandLineOption baudOpt(QStringLiteral("baud"),
+                                     QStringLiteral("Pace the line at this speed, ten bits a byte, both ways "
+                                                    "(default 0: bytes move at once)."),
+                                     QStringLiteral("speed"), QStringLiteral("0"));
     const QCommandLineOption quietOpt({QStringLiteral("q"), QStringLiteral("quiet")},
                                       QStringLiteral("Do not print the frames."));
     const QCommandLineOption udpOpt(
@@ -255,8 +259,9 @@ int main(int argc, char* argv[])
                                                           "reply (default 1000, 0 never)."),
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
-                       delayOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
-                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, dropOpt, endMarkOpt, udpOpt, macOpt});
+                       delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
+                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, dropOpt, endMarkOpt,
+                       udpOpt, macOpt});
     parser.process(app);
 
     if (parser.isSet(udpOpt))
@@ -302,6 +307,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(keyOpt))
         dev.KeyBytes = FromHexLine(parser.value(keyOpt));
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
+    sim.PaceBaud = int(Number(parser.value(baudOpt), "speed", 10'000'000));
 
     if (parser.isSet(receiverOpt))
         return RunReceiver(app, parser, dev, parser.isSet(modelOpt));
