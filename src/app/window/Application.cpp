@@ -5,6 +5,7 @@
 #include "models/large/LargeSeriesPages.h"
 #include "models/relay/RelayPage.h"
 #include "models/older/VarskQel.h"
+#include "models/smallradio/SmallRadioPage.h"
 #include "pages/EditForm.h"
 
 #include <QMessageBox>
@@ -35,4 +36,5 @@ void RegisterAllPages()
     RegisterEthernetPages();
     RegisterRelayPages();
     RegisterOlderPages();
+    RegisterSmallRadioPages();
 }
