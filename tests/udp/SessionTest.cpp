@@ -89,6 +89,12 @@ TEST_F(UdpSession, StopLeavesTheRestUnasked)
     EXPECT_EQ(sim.Received, QStringList({"search", "7:0", "7:3"}));
     EXPECT_FALSE(session->Running());
     EXPECT_EQ(engine.IdleFlag(), 1);
+    // The link stays usable: the next read runs whole and shows it open.
+    sim.Received.clear();
+    QObject::disconnect(&sim, &TUdpModuleSim::datagramReceived, nullptr, nullptr);
+    ASSERT_TRUE(ReadModule());
+    EXPECT_EQ(sim.Received.size(), 8);
+    EXPECT_EQ(engine.PortState, TLinkState::Open);
 }
 
 TEST_F(UdpSession, NewAccessCodeOnlyOnceAcceptedAndNeverLogged)

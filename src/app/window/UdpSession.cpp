@@ -143,6 +143,7 @@ void TUdpSession::BeginUdpSession()
     main_.DeviceInfo.SetTypeCode(0);
     running_ = true;
     main_.SetIdleFlag(0);
+    ShowOpen();
     if (udp_)
         udp_->Identify(SelectedModule(), 0, Key(), true);
     main_.SetProgress(0, 6);
@@ -150,6 +151,15 @@ void TUdpSession::BeginUdpSession()
     main_.LogRaw(QString());
     main_.LogRaw("_____Старт сеанса связи...");
     main_.LogRaw(QString());
+}
+
+void TUdpSession::ShowOpen()
+{
+    // "Стоп" greys every link; the UDP socket stays open all the same.
+    if (udp_ && udp_->IsOpen() && main_.PortState != TLinkState::Open) {
+        main_.PortState = TLinkState::Open;
+        Q_EMIT main_.linkStateChanged();
+    }
 }
 
 void TUdpSession::Step()
@@ -306,6 +316,7 @@ void TUdpSession::WriteModule()
         return;
     running_ = true;
     main_.SetIdleFlag(0);
+    ShowOpen();
     AddressSelected();
     udp_->WriteSystemConfig(system);
     main_.SetProgress(0, 2);

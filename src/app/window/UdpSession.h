@@ -60,6 +60,7 @@ private:
     Udp::HardwareAddress SelectedModule() const;
     void AddressSelected();
     void Step();
+    void ShowOpen();
     void Finish();
     bool Refused(const UdpMessage& response);
     QByteArray PageRecord(quint8 type) const;
