@@ -76,10 +76,16 @@ void TControlSenderThread::SocketConnected()
     if (!self || state_ != State::Registering)
         return;
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    Register();
+}
+
+void TControlSenderThread::Register()
+{
     if (socket_->write(RegistrationMessage(registrationAddress_, EndMark)) != kRegistrationSize) {
         Fail("!!!WriteBuffer ERROR!!! " + socket_->errorString());
         return;
     }
+    // The acceptance byte is awaited in SocketReadyRead.
     registration_.start(RegistrationTimeout);
 }
 
@@ -170,10 +176,16 @@ void TControlSenderThread::Flush()
             Fail("!!!WriteBuffer ERROR!!! " + socket_->errorString());
             return;  // the frame stays queued for the next connection
         }
-        sendQueue_.pop_front();
+        PopSent();
     }
     if (state_ == State::Open)
         socket_->flush();
+}
+
+void TControlSenderThread::PopSent()
+{
+    if (!sendQueue_.empty())
+        sendQueue_.pop_front();
 }
 
 void TControlSenderThread::Received(const QByteArray& bytes)

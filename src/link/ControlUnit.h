@@ -85,6 +85,8 @@ private:
     enum class State { Idle, Connecting, Registering, Open };
     void Connect();
     void SocketConnected();
+    void Register();
+    void PopSent();
     void SocketReadyRead();
     void SocketDisconnected();
     void Fail(const QString& text);

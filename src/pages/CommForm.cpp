@@ -132,6 +132,11 @@ bool TCommForm::QueueWrite(quint8 type, int index)
     return main_->QueueWriteParam(record, wire, type, quint8(index));
 }
 
+bool TCommForm::BeginGuardedWrite()
+{
+    return main_->DeviceInfo.Serial() != 0 && main_->BeginSingleWrite();
+}
+
 // ---- files -------------------------------------------------------------------------
 
 void TCommForm::SaveToFile(const QString& fileName)

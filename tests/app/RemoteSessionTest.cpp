@@ -188,3 +188,41 @@ TEST_F(RemoteSession, ReceiverThatAcceptsLateGetsEachRequestOnce)
     EXPECT_TRUE(object->SessionOpen);
     EXPECT_EQ(engine.PortState, TLinkState::Open);
 }
+
+TEST_F(RemoteSession, ChannelSettings)
+{
+    {
+        auto settings = OpenSettings();
+        settings->setValue("Config/RemoteCfgPort", 1234);  // has no effect
+        settings->remove("Config/RemoteCfgServer");
+        settings->sync();
+    }
+    engine.OpenReceiverChannel();
+    ASSERT_NE(engine.Channel(), nullptr);
+    EXPECT_EQ(engine.Channel()->Host, "127.0.0.1");
+    EXPECT_EQ(engine.Channel()->Port, receiver.Port());
+    EXPECT_EQ(engine.Channel()->EndMark, 0x5A);
+    EXPECT_EQ(TSessionEngine().ReceiverPort, 8808);
+    {
+        auto settings = OpenSettings();
+        settings->setValue("Config/RemoteCfgServer", " localhost ");
+        settings->sync();
+    }
+    engine.OpenReceiverChannel();
+    EXPECT_EQ(engine.Channel()->Host, "localhost");
+}
+
+TEST_F(RemoteSession, TftpUpdateFollowsTheCipherCode)
+{
+    engine.OpenReceiverChannel();
+    ASSERT_TRUE(WaitUntil([&] { return engine.PortState == TLinkState::Open; }, 5000));
+    engine.BeginTftpUpdate();
+    ASSERT_TRUE(WaitUntil([&] { return object->ControlBlocks.size() == 1; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return engine.ControlQueue.IsEmpty(); }, 5000));
+    EXPECT_TRUE(engine.UpdateAfterCipher);
+    const QByteArray& last = receiver.Frames.last();
+    EXPECT_EQ(quint8(last[NetFrameHeader::Size + 2 + 3]), CtlTftpUpdate);
+    EXPECT_EQ(GetLe32(UBytes(object->ControlBlocks[0])), kAccess);
+    EXPECT_FALSE(object->SessionOpen);
+    EXPECT_TRUE(LogHas("<<[Прибор] Ответ на неизвестную команду"));
+}

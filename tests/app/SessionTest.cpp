@@ -350,6 +350,6 @@ TEST(ModelTable, CodesStillWaitingForTheirPages)
         if (!TModelTable::IsRegistered(TModelTable::ClassForCode(code)))
             waiting << QString::number(code);
     // The families not built yet: older, compact, relay-network pages.
-    EXPECT_EQ(waiting.join(' '), "5 9 11 14 21 22 23 26 29 32 34 48 49 51 55 58 60 61 63 "
+    EXPECT_EQ(waiting.join(' '), "5 9 11 14 21 22 23 26 29 34 48 49 51 55 58 60 61 63 "
                                  "64 65 67 68 73");
 }

@@ -270,6 +270,19 @@ TEST_F(Dialogue, StopAfterThreeOfTenIsIncomplete)
     EXPECT_EQ(engine.ProgrammingCountdown, 0);
 }
 
+TEST_F(Dialogue, EndingForgetsTheBootloadersBytes)
+{
+    // What the bootloader sent and replies not yet written belong to the
+    // update, not to the configuration session that follows at 9600 baud.
+    Start(spec);
+    engine.IOUnit->ReceiveBuffer = Request(1).Bytes().left(7);
+    engine.IOUnit->TransmitBuffer = ReplyFor(1, 1);
+    boot.ActionProgramStop();
+    EXPECT_TRUE(engine.IOUnit->ReceiveBuffer.isEmpty());
+    EXPECT_TRUE(engine.IOUnit->TransmitBuffer.isEmpty());
+    EXPECT_FALSE(engine.IOUnit->OnData);
+}
+
 TEST_F(Dialogue, StartRefusesWithoutAFileLoadedNow)
 {
     // A good file first.

@@ -42,6 +42,14 @@ void TSessionEngine::EndTO()
 {
     StopResponseTimer();
     Log("Таймаут!");
+    // An initialisation that someone waits for is not repeated: the waiter
+    // reports the silence.
+    if (OnInitAnswer && !ConfigQueue.IsEmpty() && ConfigQueue.Head().startsWith(QByteArray::fromHex("D00403"))) {
+        ConfigQueue.Clear();
+        auto handler = OnInitAnswer;
+        handler(-1);
+        return;
+    }
     // A device that stops answering on an automatically found COM port is
     // looked for again.
     if (DirectFraming && AutoPort && !IsIPLink()) {

@@ -157,6 +157,17 @@ void TSessionEngine::DispatchReply(quint8 command, quint8 type, quint8 index, co
         if (type == 96)
             BulkTransferEnd(index);
         break;
+    case CmdInitDevice:
+    case 0x80 | CmdInitDevice: {
+        // Busy and CRC answers are sent again; the waiter hears the last answer.
+        const int answer = command == CmdInitDevice ? 0 : (count > 0 ? data[0] : kMissingCode);
+        if ((answer == 8 || answer == 9) || !OnInitAnswer)
+            break;
+        StopResponseTimer();
+        auto handler = OnInitAnswer;
+        handler(answer);
+        break;
+    }
     default:
         break;
     }

@@ -106,6 +106,10 @@ public:
     void ClearScriptQueue() { ScriptQueue.Clear(); }
     void RecordRequests();
     void InitDevice();
+    // The answer to the initialise command while someone waits for it: 0 the
+    // device initialised, an answer code when it refused, -1 when it did not
+    // answer in time (the request is dropped then).
+    std::function<void(int answer)> OnInitAnswer;
 
     // ---- remote-node requests (RemoteNode.cpp) ------------------------------
     // Counts every remote-node request built; its low 16 bits (8 in a

@@ -5,6 +5,7 @@
 #include "app/window/ConfigTreeView.h"
 #include "app/window/NetworkBar.h"
 #include "app/window/TransferView.h"
+#include "firmware/DeviceInit.h"
 #include "firmware/FormProgFrm.h"
 #include "link/IOUnit.h"
 #include "link/SerialPortList.h"
@@ -153,6 +154,7 @@ TMainForm::~TMainForm()
     if (TCommForm::DefaultHost == this)
         TCommForm::DefaultHost = nullptr;
     Main.SetUi(nullptr);
+    TShowMsgFrm::FreeNotice();
 }
 
 TCommForm* TMainForm::Page() const
@@ -920,6 +922,7 @@ void TMainForm::ShowFirmwarePage()
 TFormProgFrm* TMainForm::NewFirmwarePage()
 {
     auto* page = new TFormProgFrm(Main, FirmwareDir, Panel);
+    page->InitAction = [this, page] { RunDeviceInit(&Main, 500, page); };
     page->Dialogue.MarkLinkIndicator = [this] { Panel7->setStyleSheet("color: #ff0000;"); };
     return page;
 }

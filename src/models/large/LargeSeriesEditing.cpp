@@ -331,9 +331,7 @@ void TLargeSeriesPage::OpenSystem()
 
 bool TLargeSeriesPage::BeginWrite()
 {
-    // A configuration made offline or loaded from a file goes to a device
-    // only with a whole write.
-    return main_->DeviceInfo.Serial() != 0 && main_->BeginSingleWrite();
+    return BeginGuardedWrite();
 }
 
 void TLargeSeriesPage::WriteRecords(std::initializer_list<std::pair<quint8, int>> records)

@@ -95,7 +95,15 @@ void TRelayPage::InitDefaults()
     DeviceInfoRecord& info = main_->DeviceInfo;
     for (int i : {0, 1, 2, 3, 4, 6, 9, 10, 11})
         info.Bytes[size_t(i)] = 0;
+    // A page that keeps the frequency range in its own copy only keeps it
+    // across the identification that precedes every exchange.
+    const quint32 start = DeviceInfo.RangeStart();
+    const quint32 width = DeviceInfo.RangeWidth();
     DeviceInfo = info;
+    if (!model_.RangeToMain) {
+        DeviceInfo.SetRangeStart(start);
+        DeviceInfo.SetRangeWidth(width);
+    }
 }
 
 // ---- the tree ----------------------------------------------------------------------
