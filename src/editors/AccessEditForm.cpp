@@ -8,6 +8,8 @@
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
+#include "pages/SmallDialogs.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -493,7 +495,7 @@ void TAccessEditFrm::Say(const QString& text)
     else if (Main())
         Main()->Ui->ShowMessage(text);
     else
-        QMessageBox::information(this, QApplication::applicationDisplayName(), text);
+        QMessageBox::information(this, ApplicationTitle, text);
 }
 
 void TAccessEditFrm::ShowKeyDigits(quint64 key)
@@ -546,8 +548,8 @@ void TAccessEditFrm::TickAllPartitions()
         QListWidgetItem* item = CheckListBox2->item(n);
         if (item->checkState() != Qt::Checked) {
             item->setCheckState(Qt::Checked);
-            if (!wasUpdating)
-                maskTouched_ = true;
+            // Shown ticked is stored ticked, also when the bind ticked it.
+            maskTouched_ = true;
         }
     }
     updating_ = wasUpdating;

@@ -33,13 +33,13 @@ TCommForm::TCommForm(TSessionEngine* main, const TConfigLayout* layout)
 TCommForm::~TCommForm()
 {
     DetachTreeEvents();
+    // The editors hold pointers into this page's image: none outlives it.
     for (const QPointer<TEditForm>& e : editors_) {
         if (!e)
             continue;
         if (host_ && host_->ShownEditor() == e)
             host_->ShowEditor(nullptr);
-        else
-            delete e.data();
+        delete e.data();
     }
 }
 

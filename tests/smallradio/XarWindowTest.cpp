@@ -8,6 +8,7 @@
 #include "app/window/NetworkBar.h"
 #include "editors/InputsFormXar.h"
 #include "firmware/DeviceInit.h"
+#include "firmware/FormProgFrm.h"
 #include "link/SerialPortList.h"
 #include "connection/ConnectForm.h"
 
@@ -210,6 +211,43 @@ TEST(XarWindow, EveryNodeFilesAndStop)
         EXPECT_NE(dynamic_cast<TSmallRadioPage*>(form.Main.CurrentPage()), nullptr);
         if (!shots.isEmpty())
             form.grab().save(shots + "/xar-reread.png");
+    }
+    UseSettingsFile(QString());
+}
+
+// "Инициализация" of the firmware update page runs the same action: No sends
+// nothing, Yes sends the one initialise command and reports the answer.
+TEST(XarWindow, TheFirmwarePageInitialisesThroughTheSameAction)
+{
+    QTemporaryDir dir;
+    UseSettingsFile(dir.path() + "/settings.ini");
+    TPtySimulator sim;
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    {
+        auto settings = OpenSettings();
+        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
+        settings->sync();
+    }
+    {
+        XarWindow form;
+        form.Main.Timer2.stop();
+        form.show();
+        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
+        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
+        TFormProgFrm* page = form.NewFirmwarePage();
+        ASSERT_TRUE(page->InitAction != nullptr);
+        form.Answer = false;
+        page->ActionInitExecute();
+        Spin(50);
+        EXPECT_TRUE(sim.Device.Frames.isEmpty());
+        EXPECT_EQ(form.Questions, QStringList{kInitQuestion});
+        EXPECT_TRUE(form.Messages.isEmpty());
+        form.Answer = true;
+        page->ActionInitExecute();
+        EXPECT_EQ(sim.Device.Frames, QList<QByteArray>{QByteArray::fromHex("1BD004030000889D")});
+        EXPECT_EQ(form.Messages, QStringList{kInitDone});
+        delete page;
     }
     UseSettingsFile(QString());
 }

@@ -60,7 +60,9 @@ void TSessionEngine::DirectQueueStep(bool sentMeanwhile)
     if (idleFlag_ == 1) {
         StopResponseTimer();
         ConfigQueue.Clear();
-        SetProgress(progressMax_, progressMax_);
+        // After "Стоп" the progress keeps showing where the exchange stopped.
+        if (!stoppedMidway_)
+            SetProgress(progressMax_, progressMax_);
     }
     RunContinuation();
 }
