@@ -107,6 +107,7 @@ TOlderModel MakeQim()
     m.SystemWritesChannels = false;
     m.InputWritesQuickArm = false;
     m.ClockOnOpen = true;
+    m.WholeReport = true;
     return m;
 }
 

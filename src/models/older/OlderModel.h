@@ -101,6 +101,8 @@ struct TOlderModel
     bool InputWritesQuickArm = true;
     // The system editor shows the clock difference last read.
     bool ClockOnOpen = false;
+    // The text report covers the whole configuration.
+    bool WholeReport = false;
 };
 
 // 16 inputs, up to four partitions; type codes 7, 27, 47.

@@ -73,6 +73,13 @@ public:
     void LoadFromStream(QIODevice& stream, bool format2, quint16 seed) override;
     QString DeviceAddressText() override;
 
+    // ---- text report (OlderReport.cpp) ----------------------------------------
+    // The 8-input page reports the whole configuration and opens the file
+    // with OpenReport; the 16-input pages their identity, settings and inputs.
+    void SaveReport(const QString& fileName) override;
+    QStringList ReportLines();
+    static std::function<void(const QString&)> OpenReport;
+
     // ---- the tree --------------------------------------------------------------
     void BuildTree(QTreeWidget* tree) override;
     void TreeExpanding(QTreeWidgetItem* node) override;
@@ -125,6 +132,11 @@ protected:
     const TOlderModel& model_;
 
 private:
+    QString NameOf(quint8 type, int index);
+    void ReportHead(QStringList& lines, bool eightInputs);
+    void ReportSettings(QStringList& lines, bool eightInputs);
+    QStringList QelReportLines();
+    QStringList QimReportLines();
     void StoreName(quint8 type, int index, const quint8* data, int count);
     void StoreSetType(int index, const quint8* data, int count);
     void StorePartition(const quint8* data, int count);

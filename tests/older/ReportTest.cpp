@@ -1,0 +1,118 @@
+// The older family's text reports: fresh configurations against the kept
+// reports, and the lines whose values need care.
+
+#include "OlderSupport.h"
+#include "OlderReports.h"
+
+#include "protocol/Cp1251.h"
+
+#include <QFile>
+
+namespace {
+// The kept report's lines; the date line (the fourth) is not compared.
+void ExpectKept(QStringList lines, const char* kept)
+{
+    QStringList expected = QString::fromUtf8(kept).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[3].startsWith("Дата отчета: ")) << lines[3].toStdString();
+    lines[3] = expected.value(3);
+    EXPECT_EQ(lines.size(), expected.size());
+    for (int i = 0; i < std::min(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+}
+}  // namespace
+
+TEST_F(OlderFixture, FreshReportsMatchTheKeptOnes)
+{
+    ExpectKept(Make(7)->ReportLines(), kFreshQelReport);
+    ExpectKept(Make(9)->ReportLines(), kFreshQimReport);
+    // The variants print the 16-input report (the RS-485 one with its
+    // default input names).
+    for (int code : {5, 26})
+        ExpectKept(Make(code)->ReportLines(), kFreshQelReport);
+    const QStringList vox = Make(22)->ReportLines();
+    EXPECT_EQ(vox.size(), QString::fromUtf8(kFreshQelReport).split('\n').size());
+    EXPECT_TRUE(vox.contains("  4.1 <1> 'Вход 1'"));
+}
+
+TEST_F(OlderFixture, TheEightInputReportPrintsItsValues)
+{
+    TVarskQel* page = Make(9);
+    page->Name(13, 0).SetText("Полная");
+    page->Name(13, 1).SetText("Ночь");
+    page->Name(13, 2).SetText("Периметр");
+    // Users 3 and 7 only, numbered 1 and 2.
+    quint8* u3 = page->Record(5, 3);
+    for (int b = 6; b < 12; ++b)
+        u3[b] = quint8(0x10 + b);  // byte 11 first
+    u3[1] = 8;
+    u3[12] = 0x0F;
+    page->Name(6, 3).SetText("Иванов");
+    page->User(7).SetKeypadCode(4321);
+    page->User(7).SetCodeLevel(6);
+    page->Record(5, 7)[12] = 0x28;  // key arms by type 3; type 4 forbidden
+    // Timers: hourly, daily, monthly with a minute past 59; action 2.
+    const auto timer = [&](int t, int action, int day, int hour, int minute) {
+        quint8* r = page->Record(14, t);
+        r[0] = quint8(action), r[1] = quint8(day), r[2] = quint8(hour), r[3] = quint8(minute), r[4] = 1;
+    };
+    timer(0, 2, 1, 25, 30);
+    timer(1, 4, 33, 8, 30);
+    timer(2, 9, 5, 7, 61);
+    // Arming type 1: only internal zones analysed; input 1 with exit delay only.
+    *page->SetTypeFlags(0) = 0x01;
+    page->SetTypeZoneFlags(0)[0] = 0x04;
+    // An unknown gateway and zone type print their numbers.
+    page->ChannelPeriods()[3] = 7;
+    page->Record(0, 1)[0] = 25;
+    page->Input(1).SetActive(true);
+
+    const QStringList l = page->ReportLines();
+    const auto has = [&](const QString& line) {
+        EXPECT_TRUE(l.contains(line)) << line.toStdString();
+    };
+    has("  12.1 Пользователь №3 'Иванов'");
+    has("    12.1.1 Уровень доступа эл. ключа = Администратор");
+    has("    12.1.2 Код доступа эл. ключа = '1B-1A-19-18-17-16'");
+    has("    12.1.3 Уровень доступа с пульта = Отсутствует");
+    has("    12.1.4 Типы постановки, разрешенные с пульта   = Нет");
+    has("  12.2 Пользователь №7 ''");
+    has("    12.2.2 Код доступа эл. ключа = 'Отсутствует'");
+    has("    12.2.3 Уровень доступа с пульта = Мастер");
+    has("    12.2.4 Код доступа с пульта = '4321'");
+    has("    12.2.3 Действия при вводе ключа = Постановка по типу 3 'Периметр'");
+    has("    12.2.4 Типы постановки, разрешенные с пульта   = 'Полная', 'Ночь', 'Периметр'");
+    EXPECT_FALSE(l.contains("  12.3 Пользователь №1 ''"));
+    has("    11.1.1 Периодичность срабатывания = Ежечасно в 30 минут");
+    has("    11.1.2 Действие, выполняемое таймером = Постановка по типу 3 'Периметр'");
+    has("    11.2.1 Периодичность срабатывания = Ежедневно в 08:30");
+    has("    11.2.2 Действие, выполняемое таймером = Снятие с охраны");
+    has("    11.3.1 Периодичность срабатывания = Ежемесячно 05 числа в 07:00");
+    EXPECT_FALSE(l.join('\n').contains("11.3.2"));
+    has("      10.1.1 Анализировать внутренние зоны = Да");
+    has("      10.1.2 Разрешить постановку с пульта = Нет");
+    has("          10.1.3.1.2 Исключать вход = Нет");
+    has("          10.1.3.1.3 Отрабатывать задержку на вход = Нет");
+    has("          10.1.3.1.4 Отрабатывать задержку на выход = Да");
+    has("    5.1.4 Используемый шлюз = 7");
+    has("    8.2.3 Выполняемая функция = 25");
+}
+
+TEST_F(OlderFixture, ReportsAreSavedInCodePage1251AndOnlyTheEightInputOneIsOpened)
+{
+    QStringList opened;
+    const auto keep = TVarskQel::OpenReport;
+    TVarskQel::OpenReport = [&](const QString& name) { opened << name; };
+    for (int code : {7, 9}) {
+        TVarskQel* page = Make(code);
+        const QString path = dir.path() + QString("/r%1.TXT").arg(code);
+        page->SaveReport(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QStringList lines = page->ReportLines();
+        EXPECT_EQ(bytes, ToCp1251(lines.join("\r\n") + "\r\n"));
+    }
+    TVarskQel::OpenReport = keep;
+    EXPECT_EQ(opened, QStringList{dir.path() + "/r9.TXT"});
+}
