@@ -1,6 +1,7 @@
 #include "app/engine/SessionEngine.h"
 
 #include "link/ControlUnit.h"
+#include "link/Ezusb.h"
 #include "link/FrameLink.h"
 #include "link/IOUnit.h"
 #include "protocol/Bytes.h"
@@ -15,6 +16,8 @@ TSessionEngine::TSessionEngine(QObject* parent) : QObject(parent), Ui(&nullUi_)
     Scrambler.InitScrambler(TScrambler::kSessionFactor);
     OpenReceiverChannel = [this] { OpenChannel(); };
     CloseReceiverChannel = [this] { CloseChannel(); };
+    OpenUsb = [this] { OpenUsbAdaptor(); };
+    CloseUsb = [this] { CloseUsbAdaptor(); };
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] {
         if (udpTimeout_)
@@ -39,6 +42,7 @@ TSessionEngine::~TSessionEngine()
     Timer1.stop();
     Timer2.stop();
     sendTimer_.stop();
+    DestroyUsb();
     if (channel_) {
         ReceiverChannel = nullptr;
         delete channel_;  // its destructor silences its callbacks first
