@@ -12,6 +12,7 @@
 #include "pages/EditForm.h"
 #include "pages/SmallDialogs.h"
 #include "pages/TreeNodes.h"
+#include "batch/BatchScript.h"
 #include "protocol/ScriptFile.h"
 
 #include <QAction>
@@ -1021,9 +1022,9 @@ void TMainForm::ActionEndRecordExecute()
 {
     RecordLabel->setVisible(false);
     Main.Recording = false;
-    QSaveFile file(PlacesDir + "/record.sc");
-    if (!file.open(QIODevice::WriteOnly) || file.write(SerializeScript(Main.ScriptQueue)) < 0 || !file.commit())
-        ShowMessage(file.errorString());
+    QString error;
+    if (!BatchScript::SaveScriptFile(PlacesDir + "/record.sc", Main.ScriptQueue, &error))
+        ShowMessage(error);
 }
 
 void TMainForm::SetClick()
