@@ -21,7 +21,7 @@ void Box(QWidget* parent, TBoxKind kind, const QString& text)
         TDialogHooks::Message(kind, text);
         return;
     }
-    const QString title = QString::fromUtf8(kApplicationTitle);
+    const QString title = ApplicationTitle;
     if (kind == TBoxKind::Error)
         QMessageBox::critical(parent, title, text);
     else
@@ -37,7 +37,7 @@ bool AskYesNo(QWidget* parent, const QString& text)
 {
     if (TDialogHooks::Question)
         return TDialogHooks::Question(text);
-    return QMessageBox::question(parent, QString::fromUtf8(kApplicationTitle), text,
+    return QMessageBox::question(parent, ApplicationTitle, text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -427,6 +427,12 @@ void TRemEdForm::ActionRemoveAllExecute()
 
 bool TRemEdForm::RunSearch(int mode)
 {
+    // Without a search every device would look unreachable.
+    const bool possible = IsUdp() ? bool(StartUdpSearch) : RefreshEchoList && (!CanSearch || CanSearch());
+    if (!possible) {
+        ShowInfoBox(this, "Поиск приборов через выбранное подключение невозможен.\nСписок приборов не изменен.");
+        return false;
+    }
     echo_->SetMode(mode, DevList);
     if (IsUdp()) {
         echo_->OnProgress = [this](TEchoListForm*) { RepeatUdpSearch(); };

@@ -92,6 +92,9 @@ public:
 
     // The main window's "Обновить список": asks the devices to announce.
     std::function<void()> RefreshEchoList;
+    // Whether a device search can run now (a link that carries it); unset:
+    // it can.
+    std::function<bool()> CanSearch;
     // Starts the UDP module search, whose answers go to AddModuleEcho of the
     // given search window.
     std::function<void(TEchoListForm*)> StartUdpSearch;

@@ -1,10 +1,14 @@
 #include "editors/AccessEditForm.h"
 
+#include "editors/HexKeyEdits.h"
+
 #include "app/engine/SessionEngine.h"
 #include "pages/CommForm.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
+
+#include "pages/SmallDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,8 +22,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -67,19 +69,6 @@ bool IsChecked(const QListWidget* list, int row)
     return item && item->checkState() == Qt::Checked;
 }
 
-// Selects both characters when a key edit gets the focus.
-class SelectOnFocus : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn)
-            if (auto* edit = qobject_cast<QLineEdit*>(watched))
-                QTimer::singleShot(0, edit, &QLineEdit::selectAll);
-        return QObject::eventFilter(watched, event);
-    }
-};
 }  // namespace
 
 QStringList TAccessEditFrm::AccessLevelNames()
@@ -123,17 +112,7 @@ TAccessEditFrm::TAccessEditFrm(TCommForm* owner) : TEditForm(owner)
 
     GroupBox2 = new QGroupBox("  Электронный ключ, клавиатура типа Glim  ", this);
     Label6 = new QLabel("Пароль ключа", GroupBox2);
-    auto* hexValidator = new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]{0,2}"), this);
-    auto* selectOnFocus = new SelectOnFocus(this);
-    for (int i = 0; i < 6; ++i) {
-        auto* e = new QLineEdit("00", GroupBox2);
-        e->setObjectName("EKEdit" + QString::number(i + 1));
-        e->setMaxLength(2);
-        e->setEchoMode(QLineEdit::Password);
-        e->setValidator(hexValidator);
-        e->installEventFilter(selectOnFocus);
-        KeyEdits[size_t(i)] = e;
-    }
+    KeyEdits = MakeHexKeyEdits(GroupBox2, [this] { EKEdit1Change(); });
     EKEdit1 = KeyEdits[0];
     EKEdit2 = KeyEdits[1];
     EKEdit3 = KeyEdits[2];
@@ -241,14 +220,8 @@ TAccessEditFrm::TAccessEditFrm(TCommForm* owner) : TEditForm(owner)
         PartNamesComboChange();
         DallAccessLevelClick();
     });
-    for (QLineEdit* e : KeyEdits) {
-        connect(e, &QLineEdit::textEdited, this, [this, e] {
-            EKEdit1Change();
-            if (e->text().size() == 2 && e->cursorPosition() == 2)
-                focusNextPrevChild(true);
-        });
+    for (QLineEdit* e : KeyEdits)
         connect(e, &QLineEdit::editingFinished, this, &TAccessEditFrm::EKEdit6Exit);
-    }
     connect(FakeKodeEdit, &QLineEdit::textEdited, this, &TAccessEditFrm::FakeKodeEditChange);
     connect(IsKeyCheckBox, &QCheckBox::clicked, this, &TAccessEditFrm::IsKeyCheckBoxClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TAccessEditFrm::SpeedButton1Click);
@@ -522,7 +495,7 @@ void TAccessEditFrm::Say(const QString& text)
     else if (Main())
         Main()->Ui->ShowMessage(text);
     else
-        QMessageBox::information(this, QApplication::applicationDisplayName(), text);
+        QMessageBox::information(this, ApplicationTitle, text);
 }
 
 void TAccessEditFrm::ShowKeyDigits(quint64 key)
@@ -533,16 +506,7 @@ void TAccessEditFrm::ShowKeyDigits(quint64 key)
 
 bool TAccessEditFrm::HasKey()
 {
-    bool any = false;
-    for (QLineEdit* e : KeyEdits) {
-        bool ok = false;
-        const uint v = e->text().toUInt(&ok, 16);
-        if (!ok || v == 0)
-            e->setText("00");
-        else
-            any = true;
-    }
-    return any;
+    return HexKeyPresent(KeyEdits);
 }
 
 void TAccessEditFrm::RefreshCaptions()
@@ -584,8 +548,8 @@ void TAccessEditFrm::TickAllPartitions()
         QListWidgetItem* item = CheckListBox2->item(n);
         if (item->checkState() != Qt::Checked) {
             item->setCheckState(Qt::Checked);
-            if (!wasUpdating)
-                maskTouched_ = true;
+            // Shown ticked is stored ticked, also when the bind ticked it.
+            maskTouched_ = true;
         }
     }
     updating_ = wasUpdating;

@@ -62,9 +62,8 @@ void TExtDevEdForm::Apply()
     const bool active = UsedCheckBox->isChecked();
     int partition = rec.Partition();
     bool partitionStored = false;
-    if (active) {
-        // The address and partition are shown only for an active device;
-        // an inactive one keeps them as they are.
+    {
+        // The address and partition are stored, active or not.
         qint64 address = 0;
         if (!AdressEdit->text().isEmpty() && (!ReadNumber(AdressEdit, &address) || address > MaxAddress))
             ParamError("Адрес", "Значение параметра должно находиться в пределах 0-" + QString::number(MaxAddress) +

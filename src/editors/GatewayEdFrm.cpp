@@ -211,6 +211,7 @@ void TGatewayEditBase::BindGateway(quint8* record, int deviceType, int gatewayIn
         return;
     updating_ = true;
     kindTouched_ = false;
+    radioShown_ = false;
 
     MinFrequency = minFrequency;
     BandWidth = bandWidth;
@@ -259,6 +260,9 @@ void TGatewayEditBase::ShowGatewayKind(int kind)
     }
     switch (kind) {
     case RadioSheet:
+        // The radio kind never keeps bit 31 of the frequency: what Apply
+        // stores is what the edit shows.
+        radioShown_ = true;
         Label2->setText(FrequencyCaption());
         ShowNumber(Edit11, 9, g.Frequency() & ~kFrequencyFlag);
         frequencyTouched_ = false;
@@ -360,8 +364,12 @@ void TGatewayEditBase::Apply()
         else
             g.SetReceiver(quint16(a.value));
     }
-    if (frequencyTyped)
-        g.SetFrequency((g.Frequency() & kFrequencyFlag) | quint32(frequency));
+    if (frequencyTyped || radioShown_)
+        g.SetFrequency(quint32(frequency));
+    // The radio pages without power controls store the byte back through
+    // the hidden low-power flag: any non-zero power becomes 1.
+    if (sheet == RadioSheet && !variant_.ShowsPower && variant_.HasFrequency)
+        g.SetPower(g.Power() != 0 ? 1 : 0);
     if (sheet == RadioSheet && variant_.ShowsPower) {
         switch (PowerKind()) {
         case PowerValue:

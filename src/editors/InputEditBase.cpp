@@ -306,8 +306,8 @@ void TInputEditBase::Apply()
     const bool active = UseCheckBox->isChecked();
     work.PutBits(Fields.ActiveByte, Fields.ActiveBit, 1, active ? 1 : 0);
     bool partitionStored = false;
-    if (active) {
-        // What Panel1 shows is checked and stored only while it is shown.
+    {
+        // What Panel1 holds is checked and stored, active or not.
         if (PartNamesCombo->currentIndex() >= 0) {
             work.PutBits(Fields.PartitionByte, 0, 4, unsigned(PartNamesCombo->currentIndex()));
             partitionStored = true;

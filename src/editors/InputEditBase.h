@@ -108,6 +108,9 @@ public:
     // The state of the last bind.
     QTreeWidgetItem* BoundNode = nullptr;
     int InputIndex = 0;
+    // The page lists the active fire zone among every input's functions
+    // (the 8-input GSM page); kept across Revert.
+    bool ActiveFireOnEveryInput = false;
     int InputCount = 0;
     int DeviceType = 0;
     TZoneFunctionCodes ZoneFunctions{};

@@ -29,7 +29,7 @@ void TInputCfgVyrForm::BindKind()
 {
     FuncComboBox->clear();
     FuncComboBox->addItems(LargeSeriesFunctionList());
-    if (InputIndex > 7 || (variant_.ActiveFireOnType57 && DeviceType == 57))
+    if (ActiveFireOnEveryInput || InputIndex > 7 || (variant_.ActiveFireOnType57 && DeviceType == 57))
         FuncComboBox->addItem(ActiveFireZoneName);
     TypeComboBox->setCurrentIndex(0);
 }

@@ -13,6 +13,8 @@
 #include "app/engine/SessionEngine.h"
 #include "protocol/OrderedIni.h"
 
+#include "pages/SmallDialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -152,7 +154,7 @@ void TOutputsFormBase::AddPresetClick()
     } else {
         bool ok = false;
         const QString text =
-            QInputDialog::getText(this, QApplication::applicationDisplayName(), prompt, QLineEdit::Normal, QString(), &ok);
+            QInputDialog::getText(this, ApplicationTitle, prompt, QLineEdit::Normal, QString(), &ok);
         if (ok)
             name = text;
     }

@@ -5,6 +5,8 @@
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
+#include "pages/SmallDialogs.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -306,7 +308,8 @@ void TOutputsFormBase::BindOutput(quint8* records, quint8* partitionByte, const 
     Panel1->setVisible(true);
 
     const int partition = StoredPartition();
-    PartNamesCombo->setCurrentIndex(partition < PartNamesCombo->count() ? partition : 0);
+    // A partition the list cannot show is shown as none chosen, and kept.
+    PartNamesCombo->setCurrentIndex(partition < PartNamesCombo->count() ? partition : -1);
 
     if (FSelListBox->count() != FunctionCount) {
         FSelListBox->clear();
@@ -490,7 +493,7 @@ void TOutputsFormBase::Say(const QString& text)
     if (Main())
         Main()->Ui->ShowMessage(text);
     else
-        QMessageBox::information(this, QApplication::applicationDisplayName(), text);
+        QMessageBox::information(this, ApplicationTitle, text);
 }
 
 void TOutputsFormBase::Beep()

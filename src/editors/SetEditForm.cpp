@@ -159,7 +159,9 @@ void TSetEditFrm::BindSetType(QTreeWidgetItem* node, quint8* zoneFlags, quint8* 
     InputNames = inputNames;
     Partition = partition;
     DeviceType = deviceType;
-    if (variant_.FunctionNamesByDevice)
+    if (!PageFunctionNames.isEmpty())
+        GuardTypesNames = PageFunctionNames;
+    else if (variant_.FunctionNamesByDevice)
         GuardTypesNames = GuardFunctionListFor(deviceType);
 
     SetFromKeyBox->setChecked((*BoundFlags >> 1) & 1);

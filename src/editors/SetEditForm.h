@@ -79,6 +79,9 @@ public:
     QScrollArea* ScrollBox1;
     std::array<TZoneRow, MaxInputs> Rows{};
     QStringList GuardTypesNames;
+    // A page's own zone-function names: when set, binding keeps them in
+    // GuardTypesNames instead of the device type's list.
+    QStringList PageFunctionNames;
 
     // Editor state of the last bind.
     int InputCount = 0;

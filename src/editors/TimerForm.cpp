@@ -6,6 +6,8 @@
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
+#include "pages/SmallDialogs.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,7 +183,7 @@ void TTimerForm::ShowMessage(const QString& text)
     if (TSessionEngine* main = Main())
         main->Ui->ShowMessage(text);
     else
-        QMessageBox::warning(this, QApplication::applicationDisplayName(), text);
+        QMessageBox::warning(this, ApplicationTitle, text);
 }
 
 bool TTimerForm::CheckField(QLineEdit* edit)
@@ -219,9 +221,9 @@ void TTimerForm::Apply()
     const bool active = ActivityCBox1->isChecked();
     int partition = rec.Partition();
     bool partitionStored = false;
-    if (active) {
-        // Every shown field is checked before anything is stored; the fields
-        // hidden by the schedule take their fixed codes.
+    {
+        // Every shown field is checked before anything is stored, active or
+        // not; the fields hidden by the schedule take their fixed codes.
         const int schedule = std::max(0, TypeComboBox->currentIndex());
         struct Field
         {

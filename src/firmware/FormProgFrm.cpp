@@ -1,6 +1,7 @@
 #include "firmware/FormProgFrm.h"
 
 #include "app/engine/SessionEngine.h"
+#include "firmware/DeviceInit.h"
 #include "firmware/OpenFirmwareForm.h"
 
 #include <QCheckBox>
@@ -20,11 +21,6 @@
 
 extern QString ApplicationTitle;
 
-namespace {
-const char* const PowerOnNotice =
-    "Включен режим загрузки/обновления программного обеспечения прибора. Включите прибор. Если он уже включен, "
-    "отключите его на 10-20 секунд, затем вновь включите.";
-}
 
 TFormProgFrm::TFormProgFrm(TSessionEngine& main, QString& firmwareDir, QWidget* parent)
     : QWidget(parent), Main(main), FirmwareDir(firmwareDir), Dialogue(main)
@@ -104,7 +100,7 @@ TFormProgFrm::TFormProgFrm(TSessionEngine& main, QString& firmwareDir, QWidget* 
     Dialogue.CloseNotice = [this] { CloseNotice(); };
     Dialogue.RunInitialisation = [this] { ActionInitExecute(); };
     Main.BootDataHook = [this](TIOUnit* sender, QByteArray& buffer) { Dialogue.OnBootData(sender, buffer); };
-    Main.ShowBootNotice = [this] { ShowNotice(QString::fromUtf8(PowerOnNotice)); };
+    Main.ShowBootNotice = [this] { ShowNotice(QString::fromUtf8(TShowMsgFrm::kPowerOnText)); };
 
     connect(&Dialogue, &TBootDialogue::changed, this, &TFormProgFrm::UpdateView);
     connect(&Main, &TSessionEngine::linkStateChanged, this, &TFormProgFrm::UpdateView);
@@ -117,7 +113,7 @@ TFormProgFrm::TFormProgFrm(TSessionEngine& main, QString& firmwareDir, QWidget* 
 
 TFormProgFrm::~TFormProgFrm()
 {
-    delete notice_;
+    TShowMsgFrm::CloseNotice();
 }
 
 QString TFormProgFrm::OpenDialog1()
@@ -195,22 +191,12 @@ void TFormProgFrm::ActionInitExecute()
 
 void TFormProgFrm::ShowNotice(const QString& text)
 {
-    if (!notice_) {
-        notice_ = new QMessageBox(QMessageBox::Information, ApplicationTitle, text, QMessageBox::Ok);
-        notice_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        notice_->setModal(false);
-        notice_->setWindowModality(Qt::NonModal);
-    }
-    notice_->setWindowTitle(ApplicationTitle);
-    notice_->setText(text);
-    notice_->show();
-    notice_->raise();
+    TShowMsgFrm::ShowNotice(text);
 }
 
 void TFormProgFrm::CloseNotice()
 {
-    if (notice_ && notice_->isVisible())
-        notice_->hide();
+    TShowMsgFrm::CloseNotice();
 }
 
 void TFormProgFrm::UpdateView()

@@ -75,13 +75,11 @@ public:
     // tests; by default the modal TOpenFirmwareForm.
     std::function<QString(const QString& folder, quint8 first, quint16 middle, QString* newFolder)> ChooseFirmware;
 
-    // The stay-on-top notice (shown without blocking).
+    // The stay-on-top notice (shown without blocking; TShowMsgFrm).
     void ShowNotice(const QString& text);
     void CloseNotice();
-    QMessageBox* Notice() const { return notice_; }
 
 private:
     QString OpenDialog1();
-    QPointer<QMessageBox> notice_;
     QTimer update_;
 };

@@ -33,13 +33,13 @@ TCommForm::TCommForm(TSessionEngine* main, const TConfigLayout* layout)
 TCommForm::~TCommForm()
 {
     DetachTreeEvents();
+    // The editors hold pointers into this page's image: none outlives it.
     for (const QPointer<TEditForm>& e : editors_) {
         if (!e)
             continue;
         if (host_ && host_->ShownEditor() == e)
             host_->ShowEditor(nullptr);
-        else
-            delete e.data();
+        delete e.data();
     }
 }
 
@@ -130,6 +130,11 @@ bool TCommForm::QueueWrite(quint8 type, int index)
     if (record + wire > ConfigBlock.data() + ConfigBlock.size())
         return false;
     return main_->QueueWriteParam(record, wire, type, quint8(index));
+}
+
+bool TCommForm::BeginGuardedWrite()
+{
+    return main_->DeviceInfo.Serial() != 0 && main_->BeginSingleWrite();
 }
 
 // ---- files -------------------------------------------------------------------------

@@ -91,6 +91,11 @@ public:
     // Writes the record's bytes on the wire; false when the record or its
     // wire bytes do not lie inside the image.
     bool QueueWrite(quint8 type, int index = 0);
+    // Begins the writes that follow an editor's apply: false (nothing to
+    // queue) for a configuration made offline or loaded from a file, which
+    // goes to a device only with a whole write; otherwise the session begins
+    // with a serial number read that refuses another device.
+    bool BeginGuardedWrite();
 
     // ---- configuration files -----------------------------------------------
     // Header, scrambled image, identity record; written whole or not at all,

@@ -30,8 +30,10 @@ void THeadlessHost::ShowEditor(TEditForm* editor)
     if (editor == shown_)
         return;
     if (TEditForm* old = shown_) {
+        // As in the main window: the editor may be inside its own handler.
+        old->close();
         old->hide();
-        delete old;
+        old->deleteLater();
     }
     shown_ = editor;
     if (editor) {

@@ -20,11 +20,12 @@
 #include <QVBoxLayout>
 
 const char* const kApplicationTitle = "Tovrin Fyx ПО - Конфигурирование объектового прибора";
+QString ApplicationTitle = QString::fromUtf8(kApplicationTitle);
 
 namespace {
 void DefaultError(QWidget* parent, const QString& text)
 {
-    QMessageBox::warning(parent, QString::fromUtf8(kApplicationTitle), text);
+    QMessageBox::warning(parent, ApplicationTitle, text);
 }
 
 QHBoxLayout* Buttons(QPushButton* ok, QPushButton* cancel)
@@ -45,6 +46,7 @@ TRegForm* TRegForm::Instance = nullptr;
 TRegForm::TRegForm(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle("Введите код доступа");
+    auto* label = new QLabel("Код доступа:", this);
     PasswordEdit = new QLineEdit(this);
     PasswordEdit->setObjectName("PasswordEdit");
     PasswordEdit->setMaxLength(6);
@@ -54,8 +56,10 @@ TRegForm::TRegForm(QWidget* owner) : QDialog(owner)
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
     layout->addWidget(PasswordEdit);
     layout->addLayout(Buttons(OKButton, CancelButton));
+    label->setBuddy(PasswordEdit);
     PasswordEdit->setFocus();
     Instance = this;
 }

@@ -15,6 +15,9 @@ class QPushButton;
 class TSessionEngine;
 
 extern const char* const kApplicationTitle;
+// The title of the windows and message boxes: the stand-alone title, or the
+// host's when the program runs inside a host.
+extern QString ApplicationTitle;
 
 // "Введите код доступа": a password of at most 6 characters.
 class TRegForm : public QDialog

@@ -1,8 +1,10 @@
 #include "pages/TreeNodes.h"
 
-#include <QFont>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QListWidget>
-#include <QPalette>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -45,25 +47,54 @@ void SortChildren(QTreeWidgetItem* parent)
 }
 }  // namespace
 
+static void InitTreeImages()
+{
+    Q_INIT_RESOURCE(TreeImages);
+}
+
+QIcon TreeImage(int image, int overlay)
+{
+    static QHash<int, QIcon> cache;
+    if (image < 0 || image >= kTreeImageCount)
+        return {};
+    const int key = image * 64 + (overlay < 0 ? 63 : overlay);
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    static const bool loaded = (InitTreeImages(), true);
+    Q_UNUSED(loaded);
+    QPixmap picture(":/tree/" + QString::number(image) + ".xpm");
+    if (overlay >= 0 && overlay < kTreeImageCount && !picture.isNull()) {
+        // The overlay is drawn over the node's own picture.
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, QPixmap(":/tree/" + QString::number(overlay) + ".xpm"));
+    }
+    return *cache.insert(key, QIcon(picture));
+}
+
+namespace {
+void ShowImage(QTreeWidgetItem* node)
+{
+    node->setIcon(0, TreeImage(ImageIndex(node), OverlayIndex(node)));
+}
+}  // namespace
+
 int NodeKind(const QTreeWidgetItem* node) { return IntData(node, RoleKind, KindNone); }
 void SetNodeKind(QTreeWidgetItem* node, int kind) { node->setData(0, RoleKind, kind); }
 int StateIndex(const QTreeWidgetItem* node) { return IntData(node, RoleState, -1); }
 void SetStateIndex(QTreeWidgetItem* node, int state) { node->setData(0, RoleState, state); }
 int ImageIndex(const QTreeWidgetItem* node) { return IntData(node, RoleImage, -1); }
-void SetImageIndex(QTreeWidgetItem* node, int image) { node->setData(0, RoleImage, image); }
+void SetImageIndex(QTreeWidgetItem* node, int image)
+{
+    node->setData(0, RoleImage, image);
+    ShowImage(node);
+}
 int OverlayIndex(const QTreeWidgetItem* node) { return IntData(node, RoleOverlay, -1); }
 
 void SetOverlayIndex(QTreeWidgetItem* node, int overlay)
 {
     node->setData(0, RoleOverlay, overlay);
-    // An inactive record is drawn greyed.
-    QFont font = node->font(0);
-    font.setItalic(overlay == kInactiveOverlay);
-    node->setFont(0, font);
-    if (overlay == kInactiveOverlay)
-        node->setForeground(0, QPalette().brush(QPalette::Disabled, QPalette::Text));
-    else
-        node->setData(0, Qt::ForegroundRole, QVariant());
+    // An inactive record's picture carries the overlay.
+    ShowImage(node);
 }
 
 void SetNodeActive(QTreeWidgetItem* node, bool active)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QIcon;
 class QListWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,6 +31,12 @@ enum NodeKindValue : int {
     KindGsm = 17,
 };
 constexpr int kInactiveOverlay = 16;
+// The tree's pictures are numbered 0 .. kTreeImageCount - 1.
+constexpr int kTreeImageCount = 18;
+
+// The picture of an image number with the overlay (-1: none) drawn over it;
+// a null icon for a number without a picture.
+QIcon TreeImage(int image, int overlay = -1);
 
 int NodeKind(const QTreeWidgetItem* node);
 void SetNodeKind(QTreeWidgetItem* node, int kind);

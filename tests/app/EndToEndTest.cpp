@@ -2,6 +2,7 @@
 // the simulated device.
 
 #include "support/SimFixture.h"
+#include "support/StandInPage.h"
 
 #include "app/engine/ModelTable.h"
 #include "link/ComSearcher.h"
@@ -18,11 +19,15 @@ QByteArray H(const char* hex) { return FromHexLine(QString::fromLatin1(hex)); }
 
 struct ComRoad : SimFixture
 {
+    // The simulated device's type (65) needs a page, or its first identity
+    // reply ends the exchange.
+    TStandInPage standIn{"TVarskXeb"};
     ComRoad()
     {
         sim.Device.AccessCode = 0xC3C2C1C0;
         ui.DefaultAccessCode = QString::number(0xC3C2C1C0u);
     }
+    ~ComRoad() override { engine.SetPage(nullptr); }
 };
 }  // namespace
 
@@ -124,7 +129,6 @@ TEST_F(ComRoad, WrongAccessCodeIsReportedOnceAndEmptiesTheQueue)
     engine.StartIdentification();
     ASSERT_TRUE(WaitIdle());
     Spin(100);
-    // The identity reply before the login names a model without a page yet.
     EXPECT_EQ(ui.Messages.count("Введен некорректный код доступа!"), 1);
     EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
     EXPECT_EQ(engine.AccessCode, 0u);

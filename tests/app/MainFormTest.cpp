@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -285,9 +287,34 @@ TEST_F(Window, ScreenshotOfTheWindow)
     form->resize(900, 600);
     form->show();
     Spin(50);
+    const QImage shot = form->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(900, 600) * shot.devicePixelRatio());
+    // The tree's first row shows its node's picture: the pixels at the
+    // picture's place are those of the users' picture.
+    QTreeWidget* tree = form->TreeView1();
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    ASSERT_NE(first, nullptr);
+    const QRect row = tree->visualItemRect(first);
+    const QImage rowShot = tree->viewport()->grab(row).toImage();
+    const QImage picture =
+        TreeImage(ImageIndex(first)).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = rowShot.convertToFormat(QImage::Format_ARGB32);
+    // Somewhere in the row every opaque pixel of the picture is on screen.
+    const auto drawnAt = [&](int left, int top) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (qAlpha(picture.pixel(x, y)) == 255 && shown.pixel(left + x, top + y) != picture.pixel(x, y))
+                    return false;
+        return true;
+    };
+    int matching = 0;
+    for (int top = 0; top + 16 <= shown.height(); ++top)
+        for (int left = 0; left + 16 <= shown.width(); ++left)
+            matching += drawnAt(left, top) ? 1 : 0;
+    EXPECT_EQ(matching, 1);
     const QString out = qEnvironmentVariable("FYX_SCREENSHOT");
     if (!out.isEmpty())
-        form->grab().save(out);
+        shot.save(out);
 }
 
 TEST(Application, AnExceptionReachingTheTopShowsItsText)

@@ -6,10 +6,15 @@
 #include "protocol/ControlPacket.h"
 #include "protocol/Rc5Cipher.h"
 #include "support/ReceiverFixture.h"
+#include "support/StandInPage.h"
 
 namespace {
 struct RemoteSession : ReceiverFixture
 {
+    // The simulated object's type (65) needs a page, or its first identity
+    // reply ends the exchange.
+    TStandInPage standIn{"TVarskXeb"};
+    ~RemoteSession() override { engine.SetPage(nullptr); }
     QList<NetFrameHeader> Headers() const
     {
         QList<NetFrameHeader> out;

@@ -349,7 +349,11 @@ TEST(ModelTable, CodesStillWaitingForTheirPages)
     for (int code : TModelTable::Codes())
         if (!TModelTable::IsRegistered(TModelTable::ClassForCode(code)))
             waiting << QString::number(code);
-    // The families not built yet: older, compact, relay-network pages.
-    EXPECT_EQ(waiting.join(' '), "5 9 11 14 21 22 23 26 29 32 34 48 49 51 55 58 60 61 63 "
-                                 "64 65 67 68 73");
+    // The codes whose pages are not built yet.  The list only shrinks: a
+    // code leaves it when its page is registered, and a code that had a page
+    // never comes back; when the list is empty this test goes.
+    const QStringList stillWaiting = QString("9 14 21 29 34 49 51 55 58 60 61 63 "
+                                             "64 65 67 68 73").split(' ');
+    for (const QString& code : waiting)
+        EXPECT_TRUE(stillWaiting.contains(code)) << "the page of type " << code.toStdString() << " went";
 }

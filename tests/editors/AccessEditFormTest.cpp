@@ -123,6 +123,10 @@ TEST_F(AccessEditorTest, ApplyWithoutEditChangesNoByte)
     EXPECT_EQ(editor->FakeKodeEdit->text(), "280223976814164");  // unsigned, never 0
     EXPECT_TRUE(Ticked(editor->CheckListBox2, 3));             // the administrator reaches all
     EXPECT_EQ(ApplyError(*editor), "");
+    // What the list shows is what is stored: every partition shown, the
+    // bits above them as they were; nothing else changes.
+    EXPECT_EQ(GetLe16(Rec(Masks, 4)), 0xF00F);
+    PutLe16(Rec(Masks, 4), 0xF001);
     EXPECT_EQ(Image(), before);
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0], std::make_pair(4, 9));

@@ -163,8 +163,9 @@ TEST_F(InputsForm, HiddenFieldsDoNotBlockAndAreKept)
     EXPECT_EQ(In(2).EntryDelay(), 10);
     EXPECT_EQ(In(2).ExitDelay(), 20);
 
-    // An inactive input keeps everything but its active flag, even values
-    // that an active one would refuse.
+    // An inactive input is stored as an active one is: what its editor
+    // holds is checked and written; a value an active one would refuse is
+    // refused and nothing is stored.
     Guard(4, 0);
     SetBytes(Inputs, 4, {0, 0, 0});
     Bind(4);
@@ -172,11 +173,16 @@ TEST_F(InputsForm, HiddenFieldsDoNotBlockAndAreKept)
     Type(form->NameEdit, "x");
     form->UseCheckBox->click();
     EXPECT_TRUE(form->Panel1->isHidden());
-    form->Apply();
-    QByteArray expected = before;
-    expected[14] = char(quint8(expected[14]) & ~0x04);
-    EXPECT_EQ(Bytes(Rec(Inputs, 4), 16), expected);
+    EXPECT_THROW(form->Apply(), TEditError);
+    EXPECT_EQ(Bytes(Rec(Inputs, 4), 16), before);
     EXPECT_EQ(NameOf(InputNames, 4), "Вход 5          ");
+    Type(form->DelayInEdit, "5");
+    Type(form->DelayOutEdit, "6");
+    form->Apply();
+    EXPECT_EQ(In(4).EntryDelay(), 5);
+    EXPECT_EQ(In(4).ExitDelay(), 6);
+    EXPECT_EQ(quint8(Rec(Inputs, 4)[14]) & 0x04, 0);
+    EXPECT_EQ(NameOf(InputNames, 4), "x               ");
     EXPECT_EQ(OverlayIndex(node), kInactiveOverlay);
 }
 

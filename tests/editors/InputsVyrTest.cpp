@@ -168,8 +168,12 @@ TEST_F(InputsVyr, InactiveInputKeepsItsFieldsAndRevertRestores)
     SetBytes(ShortInputs, 4, {0}, 7);  // an entry delay an active input refuses
     Bind(form, 4);
     form->UseCheckBox->click();
-    form->Apply();
+    // Inactive or not, the editor's values are checked and stored.
+    EXPECT_THROW(form->Apply(), TEditError);
     EXPECT_EQ(In(4).EntryDelay(), 0);
+    Type(form->DelayInEdit, "9");
+    form->Apply();
+    EXPECT_EQ(In(4).EntryDelay(), 9);
     EXPECT_EQ(Rec(ShortInputs, 4)[13], 0xF0);  // bits 1-7 kept
     EXPECT_EQ(OverlayIndex(node), kInactiveOverlay);
 

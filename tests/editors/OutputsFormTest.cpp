@@ -115,7 +115,8 @@ TEST_F(OutputEditorTest, ApplyWithoutEditChangesNoByte)
             BindPacked(editor, 1);
         else
             BindFull(editor, 1, c.functions);
-        EXPECT_EQ(editor->PartNamesCombo->currentIndex(), 0);
+        // A partition the list cannot show is not shown as "Раздел 1".
+        EXPECT_EQ(editor->PartNamesCombo->currentIndex(), -1);
         applied.clear();
         EXPECT_EQ(ApplyError(*editor), "");
         EXPECT_EQ(Image(), before);

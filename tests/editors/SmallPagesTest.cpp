@@ -158,11 +158,15 @@ TEST_F(ExtDevice, AnInactiveDeviceKeepsItsHiddenFields)
     Type(form->AdressEdit, "99999");
     form->UsedCheckBox->click();
     EXPECT_TRUE(form->Panel1->isHidden());
+    // Inactive or not, the address is checked and stored.
+    EXPECT_THROW(form->Apply(), TEditError);
+    EXPECT_EQ(Bytes(rec, 4), QByteArray::fromHex("0500000a"));
+    Type(form->AdressEdit, "17");
     form->Apply();
-    EXPECT_EQ(Bytes(rec, 4), QByteArray::fromHex("05000008"));
+    EXPECT_EQ(Bytes(rec, 4), QByteArray::fromHex("11000008"));
     EXPECT_EQ(OverlayIndex(node), kInactiveOverlay);
 
     form->Revert();
-    EXPECT_EQ(form->AdressEdit->text(), "5");
+    EXPECT_EQ(form->AdressEdit->text(), "17");
     EXPECT_FALSE(form->UsedCheckBox->isChecked());
 }

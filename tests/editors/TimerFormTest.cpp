@@ -142,13 +142,18 @@ TEST_F(TimerForm, FieldsHiddenByTheScheduleOrInactivityDoNotBlock)
     form->Apply();
     EXPECT_EQ(Bytes(rec, 5), QByteArray::fromHex("0121081e01"));
 
-    // An inactive timer keeps everything but its active flag.
+    // An inactive timer stores what the editor shows as an active one does,
+    // and a wrong value is refused the same way.
     Bind();
-    Type(form->MinEdit, "77");
+    Type(form->MinEdit, "45");
     Choose(form->ActionComboBox, 5);
     form->ActivityCBox1->click();
     form->Apply();
-    EXPECT_EQ(Bytes(rec, 5), QByteArray::fromHex("0121081e00"));
+    EXPECT_EQ(Bytes(rec, 5), QByteArray::fromHex("0521082d00"));
+    Bind();
+    Type(form->MinEdit, "77");
+    EXPECT_THROW(form->Apply(), TEditError);
+    EXPECT_EQ(Bytes(rec, 5), QByteArray::fromHex("0521082d00"));
 }
 
 TEST_F(TimerForm, LeavingAFieldChecksIt)

@@ -239,20 +239,33 @@ TEST_F(StatusTest, AtMostOnePollIsOutstanding)
     EXPECT_EQ(engine.ConfigQueue.Count(), 2);
 }
 
-TEST_F(StatusTest, NoAccessCodePromptFromThePoll)
+TEST_F(StatusTest, TheCodeIsAskedOnceWhenTheFormOpensNeverByThePoll)
 {
+    // Cancelled when the form opens: the poll never asks again.
+    ui.AccessCodes = {std::nullopt};
     ui.DefaultAccessCode = QString("1234");
+    {
+        TStatistJuxForm_gsm form(&engine);
+        form.Timer1.stop();
+        EXPECT_EQ(ui.AccessPrompts, 1);
+        for (int i = 0; i < 5; ++i)
+            form.Timer1Timer();
+        EXPECT_EQ(ui.AccessPrompts, 1);
+        EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+        // With a code known (the user logged in elsewhere) polling starts.
+        engine.AccessCode = 1234;
+        form.Timer1Timer();
+        EXPECT_EQ(engine.ConfigQueue.Count(), 6);
+        EXPECT_EQ(ui.AccessPrompts, 1);
+    }
+    // Answered when the form opens: polling starts at once.
+    engine.ClearConfigQueue();
+    engine.AccessCode = 0;
     TStatistJuxForm_gsm form(&engine);
     form.Timer1.stop();
-    for (int i = 0; i < 5; ++i)
-        form.Timer1Timer();
-    EXPECT_EQ(ui.AccessPrompts, 0);
-    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
-    // With a code known (the user logged in elsewhere) polling starts.
-    engine.AccessCode = 1234;
-    form.Timer1Timer();
+    EXPECT_EQ(ui.AccessPrompts, 2);
+    EXPECT_EQ(engine.AccessCode, 1234u);
     EXPECT_EQ(engine.ConfigQueue.Count(), 6);
-    EXPECT_EQ(ui.AccessPrompts, 0);
 }
 
 TEST_F(StatusTest, AnotherExchangeKeepsItsContinuation)

@@ -317,30 +317,17 @@ TEST_F(SystemTest, ButtonsRunTheDeviceCommands)
     engine.AccessCode = 1234;
     const auto lastRequest = [this] { return HexLine(engine.ConfigQueue.At(engine.ConfigQueue.Count() - 1)); };
 
+    // The clock and remote code buttons do nothing of the editor's own: the
+    // page that opens the editor connects them (tested with the pages).
     form->ReadTimeButton->click();
-    ASSERT_EQ(engine.ConfigQueue.Count(), 2);  // login, read of type 25
-    EXPECT_EQ(lastRequest(), "D0 04 02 19 00 ");
-    engine.ActionStopExecute();
-
     form->SetTimeButton->click();
-    ASSERT_EQ(engine.ConfigQueue.Count(), 2);
-    EXPECT_TRUE(lastRequest().startsWith("D0 0C 01 19 00 "));
-    engine.ActionStopExecute();
+    form->PasswordBut->click();
+    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
 
     ui.Texts.push_back(QString("513"));
     form->IDButton->click();
     ASSERT_EQ(engine.ConfigQueue.Count(), 2);
     EXPECT_EQ(lastRequest(), "D0 06 01 1A 00 01 02 ");
-    engine.ActionStopExecute();
-
-    std::optional<QString> answer = std::nullopt;
-    form->AskRemoteCode = [&answer] { return answer; };
-    form->PasswordBut->click();  // cancelled: nothing
-    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
-    answer = QString("305419896");
-    form->PasswordBut->click();
-    ASSERT_EQ(engine.ConfigQueue.Count(), 2);
-    EXPECT_EQ(lastRequest(), "D0 08 01 37 00 78 56 34 12 ");
     engine.ActionStopExecute();
 }
 

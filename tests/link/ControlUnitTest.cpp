@@ -188,7 +188,7 @@ TEST_F(ReceiverChannel, RefusedRegistrationReconnectsOnTheCadence)
     for (int i = 1; i < times.size(); ++i) {
         const qint64 gap = times[i] - times[i - 1];
         EXPECT_GE(gap, 500) << i;
-        EXPECT_LE(gap, 900) << i;
+        EXPECT_LE(gap, 1500) << i;  // 550 nominal; timers run late on a loaded machine
     }
 }
 

@@ -16,6 +16,7 @@
 #include "pages/TreeNodes.h"
 #include "protocol/InputRecords.h"
 
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -386,8 +387,12 @@ TEST_F(Editing, GroupNodeListsItsChildrenAndNodesOfNoKindKeepTheEditor)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->ListBox1->count(), 16);
     EXPECT_EQ(list->ListBox1->item(2)->text(), Top("Входы")->child(2)->text(0));
-    list->ListBox1->setCurrentRow(2);
-    host.ListClick(list->ListBox1);
+    // A click on the list's line, as the mouse gives it: the list page is
+    // replaced by the input's editor from inside its own click.
+    host.Panel()->resize(400, 600);
+    host.Panel()->show();
+    const QRect line = list->ListBox1->visualItemRect(list->ListBox1->item(2));
+    QTest::mouseClick(list->ListBox1->viewport(), Qt::LeftButton, {}, line.center());
     EXPECT_EQ(tree->currentItem(), Top("Входы")->child(2));
     TEditForm* input = host.ShownEditor();
     EXPECT_NE(dynamic_cast<TInputEditBase*>(input), nullptr);
@@ -418,6 +423,11 @@ TEST_F(Editing, InputEditorOfThe8InputPages)
     EXPECT_EQ(form->ZoneUpDown->maximum(), 8);
     EXPECT_EQ(form->FuncComboBox->count(), 18);
     EXPECT_EQ(form->FuncComboBox->itemText(17), ActiveFireZoneName);
+    EXPECT_EQ(form->FuncComboBox->currentIndex(), 17);
+    // Revert binds again: the active fire zone stays listed and shown.
+    form->FuncComboBox->setCurrentIndex(3);
+    form->Revert();
+    EXPECT_EQ(form->FuncComboBox->count(), 18);
     EXPECT_EQ(form->FuncComboBox->currentIndex(), 17);
 
     Open(57);
@@ -530,6 +540,13 @@ TEST_F(Editing, FirstClockReadWhenTheSystemEditorOpens)
         engine.RereadMode = false;
         Select(nullptr);
     }
+    // A configuration made offline has no device: opening the node asks
+    // for no code and reads nothing.
+    Open(50, 0);
+    engine.AccessCode = 0;
+    Select(Top("Системные настройки"));
+    EXPECT_EQ(Queued(), QStringList());
+    EXPECT_EQ(ui.AccessPrompts, 0);
 }
 
 TEST_F(Editing, TrafficCaptionBySoftwareVersion)

@@ -95,6 +95,12 @@ TEST_F(Files, NoTextReport)
 {
     TLargeSeriesPage* page = Make(50);
     const QString path = dir.path() + "/report.txt";
-    page->SaveReport(path);
+    // Said so, and no empty file is left.
+    try {
+        page->SaveReport(path);
+        ADD_FAILURE();
+    } catch (const TFileError& e) {
+        EXPECT_TRUE(e.Text.startsWith("Текстовый отчет для этого прибора не предусмотрен."));
+    }
     EXPECT_FALSE(QFile::exists(path));
 }

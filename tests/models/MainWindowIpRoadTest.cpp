@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,10 +127,19 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
         // "Стоп" in the middle of a write: nothing more goes out.
         form.Main.NetSendWait = 20;
         const int before = int(receiver.Frames.size());
-        form.ActionSaveToDevice->trigger();
+        int stopToggles = 0;
+        QObject::connect(form.ActionStop, &QAction::changed, [&] { ++stopToggles; });
+        // Through the toolbar's buttons, as the user clicks them.
+        QToolBar* tools = nullptr;
+        for (QToolBar* bar : form.findChildren<QToolBar*>())
+            if (bar->widgetForAction(form.ActionStop))
+                tools = bar;
+        ASSERT_NE(tools, nullptr);
+        QTest::mouseClick(tools->widgetForAction(form.ActionSaveToDevice), Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([&] { return receiver.Frames.size() > before + 40; }, 10000));
         ASSERT_TRUE(form.ActionStop->isEnabled());
-        form.ActionStop->trigger();
+        EXPECT_EQ(stopToggles, 1);  // enabled once, never flickering
+        QTest::mouseClick(tools->widgetForAction(form.ActionStop), Qt::LeftButton);
         EXPECT_EQ(form.Main.IdleFlag(), 1);
         EXPECT_EQ(form.Main.Channel(), nullptr);
         const int stopped = int(receiver.Frames.size());

@@ -3,12 +3,15 @@
 // the page writes the records of the node's kind.
 
 #include "OlderSupport.h"
+#include "editors/AccessEditForm.h"
 #include "pages/EditForm.h"
+#include "protocol/Bytes.h"
 #include "protocol/Text.h"
 #include "pages/TreeNodes.h"
 #include "sim/DeviceSimulator.h"
 #include "sim/SimModels.h"
 
+#include <QListWidget>
 #include <QTreeWidget>
 
 TEST_F(OlderFixture, EditorsAppliedUnchangedKeepTheImage)
@@ -86,9 +89,18 @@ TEST_F(OlderFixture, EditorsAppliedUnchangedKeepTheImage)
         } catch (const TEditError& e) {
             ADD_FAILURE() << e.Text.toStdString();
         }
+        // The administrator's list shows every partition ticked, and what
+        // the screen shows is what is stored: its mask may gain those bits.
+        size_t maskAt = before.size();
+        if (auto* access = dynamic_cast<TAccessEditFrm*>(editor)) {
+            maskAt = size_t(page->UserPartitionMask(1) - page->ConfigBlock.data());
+            const quint16 mask = GetLe16(page->ConfigBlock.data() + maskAt);
+            for (int n = 0; n < access->CheckListBox2->count(); ++n)
+                EXPECT_TRUE((mask >> n) & 1) << n;
+        }
         QStringList changed;
         for (size_t i = 0; i < before.size(); ++i)
-            if (page->ConfigBlock[i] != before[i])
+            if (page->ConfigBlock[i] != before[i] && i != maskAt && i != maskAt + 1)
                 changed << QString("%1: %2 -> %3").arg(i).arg(before[i], 2, 16, QChar('0')).arg(page->ConfigBlock[i], 2, 16, QChar('0'));
         EXPECT_TRUE(changed.isEmpty()) << changed.join(", ").toStdString();
         ASSERT_GE(Queue().size(), 3);

@@ -4,7 +4,7 @@
 // reaches the device, a whole write gives the configuration back, and a file
 // keeps it.
 
-#include "OlderSupport.h"
+#include "OlderRoad.h"
 #include "app/engine/ModelTable.h"
 #include "editors/InputsCfgDlg.h"
 #include "pages/TreeNodes.h"
@@ -17,56 +17,9 @@
 #include <map>
 
 namespace {
-struct QelRoad : SimFixture
+struct QelRoad : OlderRoad
 {
-    THeadlessHost host;
-    QTreeWidget* tree = host.TreeView1();
-
-    QelRoad()
-    {
-        TCommForm::DefaultHost = &host;
-        RegisterOlderPages();
-        sim.Device.AccessCode = 777;
-        ui.DefaultAccessCode = QString("777");
-        ui.OnRebuildTree = [this] {
-            tree->clear();
-            if (auto* page = dynamic_cast<TCommForm*>(engine.CurrentPage()))
-                page->BuildTree(tree);
-            SortTreeByState(tree);
-        };
-        sim.Device.TypeCode = 7;
-        sim.Device.SetModel(SimModelFor(7));
-        FillDistinctive(sim.Device, 16);
-        // An administrator, so that writes are allowed.
-        QByteArray admin = sim.Device.Record(5, 1);
-        admin[0] = 8;
-        sim.Device.SetRecord(5, 1, admin);
-        // Input 4 is an active guard input.
-        QByteArray input = QByteArray::fromHex("0001020a000a00050000000000000430");
-        sim.Device.SetRecord(0, 3, input);
-    }
-    ~QelRoad() override
-    {
-        engine.SetPage(nullptr);  // before the host goes
-        TCommForm::DefaultHost = nullptr;
-    }
-
-    QTreeWidgetItem* Top(const QString& text) const
-    {
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->text(0) == text)
-                return tree->topLevelItem(i);
-        return nullptr;
-    }
-
-    std::map<std::pair<int, int>, QByteArray> Snapshot() const
-    {
-        std::map<std::pair<int, int>, QByteArray> records;
-        for (const TSimRecordKind& k : sim.Device.Model())
-            for (int i = 0; i < k.Count; ++i)
-                records[{k.Type, i}] = sim.Device.Record(k.Type, quint8(i));
-        return records;
-    }
+    QelRoad() : OlderRoad(7) {}
 };
 }  // namespace
 
@@ -113,49 +66,8 @@ TEST_F(QelRoad, ReadEditWriteAndKeepAConfiguration)
     EXPECT_EQ(sim.Device.Record(2, 3), DeviceName("Porch"));
 
     // ---- whole write: the device forgets, the page gives it back ----
-    const auto held = Snapshot();
-    for (const auto& [key, bytes] : held)
-        if (key.first != 3 && key.first < 17)  // the measuring blocks stay as the device has them
-            sim.Device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
-    sim.Device.ClearLog();
-    engine.ActionSaveToDeviceExecute();
-    ASSERT_TRUE(WaitIdle(60000));
-    EXPECT_EQ(engine.FailedReplies, 0);
-    const QStringList written = Tokens(Requests());
-    EXPECT_EQ(written.count("L") - 1, 9);
-    for (const QString& t : written)
-        EXPECT_FALSE(t.startsWith("w3.")) << t.toStdString();
-    for (const auto& [key, bytes] : held) {
-        if (key.first >= 17 && key.first <= 26)
-            continue;  // the device's own records
-        if (key.first == 12) {  // the device keeps the bits it uses
-            QByteArray masked = bytes;
-            for (int i = 0; i < 16; ++i)
-                masked[i] = char(masked[i] & 7);
-            masked[16] = char(masked[16] & 3);
-            EXPECT_EQ(sim.Device.Record(12, quint8(key.second)), masked) << key.second;
-        } else if (key.first == 27) {
-            EXPECT_EQ(sim.Device.Record(27, 0), bytes);
-        } else {
-            EXPECT_EQ(sim.Device.Record(quint8(key.first), quint8(key.second)), bytes)
-                << key.first << "." << key.second;
-        }
-    }
+    WriteBackForgotten();
 
     // ---- file ----
-    const QString path = dir.path() + "/qel.cfg";
-    page->SaveToFile(path);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.size(), 5672);
-    CfgFileHeader header;
-    ASSERT_EQ(file.read(reinterpret_cast<char*>(header.Bytes.data()), 16), 16);
-    std::unique_ptr<TDevicePage> loaded(TModelTable::Create(7, &engine));
-    auto* other = dynamic_cast<TVarskQel*>(loaded.get());
-    ASSERT_NE(other, nullptr);
-    const DeviceInfoRecord info = engine.DeviceInfo;
-    engine.DeviceInfo.Clear();
-    other->LoadFromStream(file, true, header.Seed());
-    EXPECT_EQ(other->ConfigBlock, page->ConfigBlock);
-    EXPECT_EQ(engine.DeviceInfo.Bytes, info.Bytes);
+    ExpectFileLoadsBack(page, 7);
 }

@@ -8,6 +8,8 @@
 #include "support/ScriptedUi.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -125,12 +127,27 @@ TEST_F(Fixture, SaveFailureKeepsTheOldFile)
 {
     QTemporaryDir dir;
     TCommForm page(&engine, &kLayout);
-    try {
-        page.SaveToFile(dir.path() + "/missing/folder/a.vkf");
-        ADD_FAILURE();
-    } catch (const TFileError& e) {
-        EXPECT_TRUE(e.Text.startsWith("Не удалось записать конфигурацию в файл:\n'"));
-    }
+    const auto failedSave = [&](const QString& name) {
+        try {
+            page.SaveToFile(name);
+            ADD_FAILURE() << name.toStdString();
+        } catch (const TFileError& e) {
+            EXPECT_EQ(e.Text, "Не удалось записать конфигурацию в файл:\n'" + name + "'!");
+        }
+    };
+    failedSave(dir.path() + "/missing/folder/a.vkf");
+    // An old file in a folder where nothing new can be made (even by the
+    // superuser): the save fails and the old file is as it was.
+    const QString old = "/proc/version";
+    QFile before(old);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray content = before.readAll();
+    before.close();
+    ASSERT_FALSE(content.isEmpty());
+    failedSave(old);
+    QFile after(old);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), content);
 }
 
 TEST_F(Fixture, EditorsDieWithTheirPage)
@@ -142,7 +159,9 @@ TEST_F(Fixture, EditorsDieWithTheirPage)
         hidden = new TEditForm(&page);
         page.ShowEditor(shown);
         EXPECT_EQ(host.ShownEditor(), shown.data());
-        page.ShowEditor(hidden);  // the previous editor is destroyed
+        page.ShowEditor(hidden);  // the previous editor is destroyed, once
+        EXPECT_FALSE(shown->isVisible());  // control is back in the event loop
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(shown.isNull());
     }
     EXPECT_TRUE(hidden.isNull());

@@ -70,10 +70,14 @@ TEST(Scrambler, GeneratorStepIsBits8To23)
     TScrambler s;
     s.InitScrambler(TScrambler::kSessionFactor, 0x1234);
     EXPECT_EQ(s.ScramblerState, 0x1234);
-    EXPECT_EQ(s.ScramblerAddend, quint16(TScrambler::kSessionFactor * TScrambler::kFactorMultiplier));
-    const quint32 sum = 0x1234u * TScrambler::kStateMultiplier + s.ScramblerAddend;
-    EXPECT_EQ(s.NextScrambleWord(), quint16(sum >> 8));
-    EXPECT_EQ(s.ScramblerState, quint16(sum >> 8));
+    // 0x1F35 * 0x3C6D = 0x075DB591: the addend is its low word.
+    EXPECT_EQ(s.ScramblerAddend, 0xB591);
+    // 0x1234 * 0x9D2B + 0xB591 = 0x0B2DA84D: the next state is bits 8..23,
+    // and so on, worked out by hand.
+    EXPECT_EQ(s.NextScrambleWord(), 0x2DA8);
+    EXPECT_EQ(s.ScramblerState, 0x2DA8);
+    EXPECT_EQ(s.NextScrambleWord(), 0x0868);
+    EXPECT_EQ(s.NextScrambleWord(), 0x29E7);
 }
 
 TEST(Scrambler, ScrambleWithTheSameSeedRestores)

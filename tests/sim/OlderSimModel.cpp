@@ -5,9 +5,26 @@
 
 QList<TSimRecordKind> OlderSimModel(quint16 typeCode);
 
+namespace {
+// The 16-input panels without measuring inputs keep the same records but
+// the measuring ones.
+QList<TSimRecordKind> WithoutMeasuring(QList<TSimRecordKind> kinds)
+{
+    kinds.removeIf([](const TSimRecordKind& k) { return k.Type == 3; });
+    return kinds;
+}
+}  // namespace
+
 QList<TSimRecordKind> OlderSimModel(quint16 typeCode)
 {
     switch (typeCode) {
+    case 5:
+    case 11:   // cable, one partition in use
+    case 26:   // cable with partitions
+    case 22:
+    case 23:
+    case 48:   // four RS-485 gateways
+        return WithoutMeasuring(OlderSimModel(7));
     case 7:
     case 27:
     case 47:  // 16 inputs, 5 outputs, 4 partitions, 3 radio gateways and one RS-485

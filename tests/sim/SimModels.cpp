@@ -82,6 +82,8 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
         return LargeSeries({8, 6, 2, true, true, true});
     case 57:  // 8 inputs, radio
         return LargeSeries({8, 6, 4});
+    case 32:
+        return SmallRadioSimModel();
     default:
         return OlderSimModel(typeCode);
     }

@@ -8,3 +8,6 @@
 // The records of the device with the type code; empty for a code without a
 // table.
 QList<TSimRecordKind> SimModelFor(quint16 typeCode);
+
+// The small five-input radio panel (type code 32).
+QList<TSimRecordKind> SmallRadioSimModel();

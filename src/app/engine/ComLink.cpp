@@ -42,6 +42,14 @@ void TSessionEngine::EndTO()
 {
     StopResponseTimer();
     Log("Таймаут!");
+    // An initialisation that someone waits for is not repeated: the waiter
+    // reports the silence.
+    if (OnInitAnswer && !ConfigQueue.IsEmpty() && ConfigQueue.Head().startsWith(QByteArray::fromHex("D00403"))) {
+        ConfigQueue.Clear();
+        auto handler = OnInitAnswer;
+        handler(-1);
+        return;
+    }
     // A device that stops answering on an automatically found COM port is
     // looked for again.
     if (DirectFraming && AutoPort && !IsIPLink()) {
@@ -167,21 +175,57 @@ void TSessionEngine::OpenPort()
         AutoSelectPort();
     const int speed = ProgrammingMode ? (Boot2File ? 115200 : 38400) : 9600;
     Log("Открывается порт " + PortName + " на скорости: " + QString::number(speed) + "....");
-    if (!IOUnit)
+    if (!IOUnit) {
         IOUnit = new TIOUnit(this);
+        connect(IOUnit, &TIOUnit::portError, this, &TSessionEngine::PortLost);
+    }
     QString error;
     const QString path = PortDevicePath(PortName);
     if (path.isEmpty() || !IOUnit->Open(path, speed, &error)) {
         if (path.isEmpty())
             error = ", CreateFile, " + QStringLiteral("нет такого порта");
-        Log("Ошибка порта: " + PortName + error);
+        LastPortError = "Ошибка порта: " + PortName + error;
+        Log(LastPortError);
         ClosePort();
         if (!portOpen_)
             HandlePortError();
         return;
     }
     portOpen_ = true;
+    LastPortError.clear();
     HandlePortOpen();
+}
+
+void TSessionEngine::PortLost(const QString& message)
+{
+    LastPortError = "Ошибка порта: " + PortName + ", " + message;
+    Log(LastPortError);
+    // What waited for the line is dropped, not sent to a later open.
+    if (IOUnit)
+        IOUnit->TransmitBuffer.clear();
+    if (portOpen_) {
+        portOpen_ = false;
+        HandlePortClose();
+    }
+    HandlePortError();
+    const bool exchange = idleFlag_ == 0 || !ConfigQueue.IsEmpty() || !ControlQueue.IsEmpty() || RereadMode;
+    if (!exchange)
+        return;
+    ConfigQueue.Clear();
+    ControlQueue.Clear();
+    RereadMode = false;
+    OnQueueEmpty = nullptr;
+    pendingStep_ = nullptr;
+    singleWriteRuns_ = false;
+    sendTimer_.stop();
+    StopResponseTimer();
+    SetIdleFlag(1);
+    if (IsBatchRunning()) {
+        if (EndScriptObject)
+            EndScriptObject(2);
+    } else {
+        Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
+    }
 }
 
 void TSessionEngine::ClosePort()

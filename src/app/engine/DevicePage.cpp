@@ -42,7 +42,12 @@ void TDevicePage::AttachTreeEvents() {}
 void TDevicePage::DetachTreeEvents() {}
 void TDevicePage::SaveToFile(const QString&) {}
 void TDevicePage::LoadFromStream(QIODevice&, bool, quint16) {}
-void TDevicePage::SaveReport(const QString&) {}
+void TDevicePage::SaveReport(const QString&)
+{
+    // A page without a report of its own writes no empty file.
+    throw TFileError("Текстовый отчет для этого прибора не предусмотрен.\n"
+                     "Сохраните конфигурацию в файл конфигурации (*.vkf).");
+}
 DeviceInfoRecord* TDevicePage::DeviceInfoCopy() { return nullptr; }
 QString TDevicePage::DeviceAddressText() { return "???"; }
 void TDevicePage::ShowServicePage() {}

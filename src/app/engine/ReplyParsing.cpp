@@ -60,7 +60,9 @@ void TSessionEngine::DirectQueueStep(bool sentMeanwhile)
     if (idleFlag_ == 1) {
         StopResponseTimer();
         ConfigQueue.Clear();
-        SetProgress(progressMax_, progressMax_);
+        // After "Стоп" the progress keeps showing where the exchange stopped.
+        if (!stoppedMidway_)
+            SetProgress(progressMax_, progressMax_);
     }
     RunContinuation();
 }
@@ -157,6 +159,17 @@ void TSessionEngine::DispatchReply(quint8 command, quint8 type, quint8 index, co
         if (type == 96)
             BulkTransferEnd(index);
         break;
+    case CmdInitDevice:
+    case 0x80 | CmdInitDevice: {
+        // Busy and CRC answers are sent again; the waiter hears the last answer.
+        const int answer = command == CmdInitDevice ? 0 : (count > 0 ? data[0] : kMissingCode);
+        if ((answer == 8 || answer == 9) || !OnInitAnswer)
+            break;
+        StopResponseTimer();
+        auto handler = OnInitAnswer;
+        handler(answer);
+        break;
+    }
     default:
         break;
     }

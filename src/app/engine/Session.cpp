@@ -17,6 +17,8 @@
 bool TSessionEngine::BeginSession()
 {
     SetIdleFlag(0);
+    if (!EnsurePortOpen())
+        return false;
     if (AccessCode == 0) {
         const std::optional<QString> text = Ui->AskAccessCode();
         if (!text) {
@@ -72,6 +74,11 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
         if (count < 2)
             return;
         const quint16 code = GetLe16(data);
+        const TDevicePage* before = currentPage_;
+        // The state of the device whose configuration is shown: the
+        // configuration stays as it is.
+        if (WriteModeTag == 0 && Ui->Mode() == 2 && currentPage_ && currentPage_->TypeCode == code)
+            DeviceInfo.SetTypeCode(code);
         if (code != DeviceInfo.TypeCode()) {
             TDevicePage* page = currentPage_;
             if (WriteModeTag == 1) {
@@ -105,10 +112,22 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
             if (!Ui->IsBatchPageShown())
                 Ui->HideEditor();
             SetPage(CreateModelPage(code));
+            if (!currentPage_) {
+                // A type without a page (reported by CreateModelPage): the
+                // exchange ends here.
+                StopResponseTimer();
+                ConfigQueue.Clear();
+                OnQueueEmpty = nullptr;
+                WriteModeTag = 0;
+                SetProgress(0, 0);
+                SetIdleFlag(1);
+                return;
+            }
         }
         TDevicePage* page = currentPage_;
         if (!page)
             return;
+        const bool keptPage = page == before;
         if (Ui->IsBatchPageShown()) {
             OnQueueEmpty = [this] {
                 if (EndScriptObject)
@@ -121,8 +140,10 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
             case 0:
                 if (WriteModeTag == 1)
                     OnQueueEmpty = [page] { page->WriteAll(); };
-                else
+                else {
                     OnQueueEmpty = [page] { page->ReadAll(); };
+                    ReadIncomplete = true;
+                }
                 break;
             case 2:
                 OnQueueEmpty = [page] { page->SelectFirstStateNode(); };
@@ -132,7 +153,9 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
                 break;
             }
         }
-        page->InitDefaults();
+        // A state read keeps the configuration on screen as it is.
+        if (!(keptPage && Ui->Mode() == 2))
+            page->InitDefaults();
         break;
     }
     case InfoName:
@@ -186,6 +209,8 @@ void TSessionEngine::SetPage(TDevicePage* page)
 {
     if (page == currentPage_)
         return;
+    ChangesUnsaved = false;
+    ReadIncomplete = false;
     TDevicePage* old = currentPage_;
     currentPage_ = page;
     Q_EMIT pageChanged(page);
@@ -213,12 +238,55 @@ void TSessionEngine::CreateDeviceItemClick(int typeCode)
 
 // ---- whole transfers -----------------------------------------------------------
 
+bool TSessionEngine::LinkRoadMissing(bool write)
+{
+    bool missing = false;
+    if (PortName == "UDP")
+        missing = write ? !UdpWrite : !UdpRead;
+    else if (PortName == "USB")
+        missing = !UsbLink && !OpenUsb;
+    else if (!DirectFraming)
+        missing = !ReceiverChannel && !OpenReceiverChannel;
+    if (!missing)
+        return false;
+    // Nothing could carry the exchange: it ends before it begins.
+    ConfigQueue.Clear();
+    OnQueueEmpty = nullptr;
+    WriteModeTag = 0;
+    SetProgress(0, 0);
+    SetIdleFlag(1);
+    Ui->ShowMessage("Связь через " + PortName + " в этой версии программы недоступна.\n"
+                    "Выберите сеть с прямым подключением к COM порту.");
+    return true;
+}
+
+bool TSessionEngine::EnsurePortOpen()
+{
+    // Only a selected serial port that was tried and is closed now: links
+    // without a port of their own and engines without a link pass.
+    if (!DirectFraming || ProgrammingMode || PortName.isEmpty() || PortName == "AUTO" || !IOUnit ||
+        IOUnit->IsOpen() || IOUnit->TestSink)
+        return true;
+    OpenPort();
+    if (IOUnit->IsOpen())
+        return true;
+    ConfigQueue.Clear();
+    OnQueueEmpty = nullptr;
+    WriteModeTag = 0;
+    StopResponseTimer();
+    SetIdleFlag(1);
+    Ui->ShowMessage("Не удалось открыть порт связи " + PortName + ":\n" + LastPortError);
+    return false;
+}
+
 void TSessionEngine::ActionLoadFromDeviceExecute()
 {
     Ui->HideEditor();
     SetProgress(0, 0);
     SetIdleFlag(0);
     WriteModeTag = 0;
+    if (LinkRoadMissing(false))
+        return;
     if (DirectFraming)
         StartIdentification();
     else if (PortName == "UDP") {
@@ -231,6 +299,22 @@ void TSessionEngine::ActionLoadFromDeviceExecute()
 
 void TSessionEngine::ActionSaveToDeviceExecute()
 {
+    if (!currentPage_) {
+        // Nothing to write: the device is not even asked who it is.
+        WriteModeTag = 0;
+        SetIdleFlag(1);
+        Ui->ShowMessage("Нет конфигурации для записи в прибор.\n"
+                        "Прочитайте её из прибора, создайте новую или импортируйте из файла.");
+        return;
+    }
+    if (LinkRoadMissing(true))
+        return;
+    if (ReadIncomplete && !Ui->AskYesNo("Конфигурация прочитана из прибора не полностью.\n"
+                                        "Всё равно записать её в прибор?")) {
+        WriteModeTag = 0;
+        SetIdleFlag(1);
+        return;
+    }
     if (PortName == "UDP") {
         if (!currentPage_)
             return;
@@ -263,6 +347,8 @@ void TSessionEngine::ActionSaveToDeviceExecute()
 
 void TSessionEngine::ActionStopExecute()
 {
+    if (idleFlag_ == 0 || !ConfigQueue.IsEmpty())
+        stoppedMidway_ = true;
     ConfigQueue.Clear();
     ControlQueue.Clear();
     RereadMode = false;
@@ -271,6 +357,7 @@ void TSessionEngine::ActionStopExecute()
     pendingStep_ = nullptr;
     sendTimer_.stop();
     singleWriteCheck_ = false;
+    singleWriteRuns_ = false;
     StopResponseTimer();
     PortState = TLinkState::Closed;
     Q_EMIT linkStateChanged();
@@ -320,6 +407,9 @@ void TSessionEngine::TXQueueIsEmptyEvent()
     try {
         StopResponseTimer();
         WriteModeTag = 0;
+        // The read or the whole write has ended: screen and device agree.
+        ChangesUnsaved = false;
+        ReadIncomplete = false;
         Ui->RebuildTree();
         if (IOUnit)
             IOUnit->OnData = nullptr;
@@ -342,6 +432,7 @@ bool TSessionEngine::BeginSingleWrite()
         return false;
     QueueReadParam(17, 0);
     singleWriteCheck_ = true;
+    singleWriteRuns_ = true;
     return true;
 }
 
@@ -369,6 +460,10 @@ void TSessionEngine::RunQueue()
 
 void TSessionEngine::QueueFinished()
 {
+    // The single write went out whole: what was applied is on the device.
+    if (singleWriteRuns_)
+        ChangesUnsaved = false;
+    singleWriteRuns_ = false;
     StopResponseTimer();
     WriteModeTag = 0;
     OnQueueEmpty = nullptr;

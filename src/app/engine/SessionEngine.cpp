@@ -56,6 +56,8 @@ void TSessionEngine::SetIdleFlag(int flag)
 {
     if (idleFlag_ == flag)
         return;
+    if (flag == 0)
+        stoppedMidway_ = false;
     idleFlag_ = flag;
     Q_EMIT idleChanged(flag);
 }
@@ -67,6 +69,9 @@ bool TSessionEngine::IsBusy()
 
 void TSessionEngine::SetProgress(int position, int maximum)
 {
+    // A reply that was under way when "Стоп" came does not complete the bar.
+    if (stoppedMidway_ && idleFlag_ == 1 && maximum > 0 && position >= maximum)
+        return;
     progressMax_ = qMax(0, maximum);
     progressPos_ = qBound(0, position, progressMax_);
     Q_EMIT progressChanged(progressPos_, progressMax_);

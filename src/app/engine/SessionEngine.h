@@ -72,6 +72,12 @@ public:
     bool AutoPort = false;
     // Script recording runs (the record marker is shown).
     bool Recording = false;
+    // Changes applied in an editor that are neither on the device nor in a
+    // file; the window asks before it drops them.
+    bool ChangesUnsaved = false;
+    // A whole read began and did not end (stopped, failed): the configuration
+    // on screen is partly the device's and partly what was there before.
+    bool ReadIncomplete = false;
 
     // The idle flag: 1 no exchange runs, 0 an exchange runs.
     int IdleFlag() const { return idleFlag_; }
@@ -106,6 +112,10 @@ public:
     void ClearScriptQueue() { ScriptQueue.Clear(); }
     void RecordRequests();
     void InitDevice();
+    // The answer to the initialise command while someone waits for it: 0 the
+    // device initialised, an answer code when it refused, -1 when it did not
+    // answer in time (the request is dropped then).
+    std::function<void(int answer)> OnInitAnswer;
 
     // ---- remote-node requests (RemoteNode.cpp) ------------------------------
     // Counts every remote-node request built; its low 16 bits (8 in a
@@ -202,6 +212,12 @@ public:
     void TXQueueIsEmptyEvent();
     // False when the session could not start; the caller queues nothing then.
     bool BeginSingleWrite();
+    // A read (or write) on a link whose exchange hooks are not installed:
+    // says so, leaves the engine idle and returns true.
+    bool LinkRoadMissing(bool write);
+    // The selected serial port is open, or opens now; otherwise says why,
+    // leaves the engine idle and returns false.
+    bool EnsurePortOpen();
     void RunQueue();
     void QueueFinished();
     void EndReread();
@@ -235,6 +251,8 @@ public:
     QString PortName;
     TLinkState PortState = TLinkState::Closed;
     QString ComStateText = "Откл.";
+    // The last failure to open or keep the serial port, as logged.
+    QString LastPortError;
     TIOUnit* IOUnit = nullptr;
     bool ProgrammingMode = false;
     bool Boot2File = false;
@@ -272,6 +290,9 @@ public:
     void HandlePortOpen();
     void HandlePortError();
     void HandlePortClose();
+    // The open port's line has gone (adaptor unplugged): the port is closed
+    // already; the exchange under way ends and the watchdog reopens it.
+    void PortLost(const QString& message);
     void AttachIOUnit();
     void DetachIOUnit();
     void FirstWriteDone(TIOUnit* sender);
@@ -333,6 +354,8 @@ private:
     quint64 sendCount_ = 0;  // requests sent so far
     bool udpTimeout_ = false;
     bool singleWriteCheck_ = false;
+    bool singleWriteRuns_ = false;
+    bool stoppedMidway_ = false;  // "Стоп" ended an exchange under way
     bool portOpen_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "models/large/LargeSeriesPages.h"
 #include "models/relay/RelayPage.h"
 #include "models/older/VarskQel.h"
+#include "models/smallradio/SmallRadioPage.h"
 #include "pages/EditForm.h"
 
 #include <QMessageBox>
@@ -33,4 +34,5 @@ void RegisterAllPages()
     RegisterLargeSeriesPages();
     RegisterRelayPages();
     RegisterOlderPages();
+    RegisterSmallRadioPages();
 }

@@ -5,6 +5,7 @@
 #include "app/window/ConfigTreeView.h"
 #include "app/window/NetworkBar.h"
 #include "app/window/TransferView.h"
+#include "firmware/DeviceInit.h"
 #include "firmware/FormProgFrm.h"
 #include "link/IOUnit.h"
 #include "link/SerialPortList.h"
@@ -46,13 +47,14 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
 bool DebugFlag = false;
 int ApplicationTag = 0;
-QString ApplicationTitle = QString::fromUtf8(kApplicationTitle);
 
 namespace {
 // The record marker: a click on it ends the recording.
@@ -124,6 +126,29 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     TCommForm::DefaultHost = this;
     BuildUi();
     BuildMenus();
+    // An editor never outlives the node it is bound to: a tree rebuilt or a
+    // group refilled under an open editor closes it.
+    // Before the page's own handler: the node an editor opened now is for.
+    connect(TreeView1Widget, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { selectedNode_ = current; });
+    // The editor is closed once the model has settled, not in the middle of
+    // its change (hiding it moves the focus into the tree).
+    connect(TreeView1Widget->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &TMainForm::NodesRemoved);
+    connect(TreeView1Widget->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        selectedNode_ = nullptr;
+        if (editorNode_) {
+            editorNode_ = nullptr;
+            editorOrphaned_ = true;
+        }
+    });
+    const auto settled = [this] {
+        if (editorOrphaned_) {
+            editorOrphaned_ = false;
+            ShowEditor(nullptr);
+        }
+    };
+    connect(TreeView1Widget->model(), &QAbstractItemModel::rowsRemoved, this, settled);
+    connect(TreeView1Widget->model(), &QAbstractItemModel::modelReset, this, settled);
     setWindowTitle(Title());
     CreateFirmwarePage = [this] { return NewFirmwarePage(); };
 
@@ -180,6 +205,7 @@ TMainForm::~TMainForm()
     if (TCommForm::DefaultHost == this)
         TCommForm::DefaultHost = nullptr;
     Main.SetUi(nullptr);
+    TShowMsgFrm::FreeNotice();
 }
 
 TCommForm* TMainForm::Page() const
@@ -305,6 +331,8 @@ void TMainForm::BuildMenus()
     ActionSaveToFile->setEnabled(false);
     ActionLoadFromDevice = action("Прочитать из прибора", QKeySequence("Ctrl+R"), [this] {
         DevicesListExit();
+        if (Mode() == 0 && !MayDropChanges())
+            return;
         Main.ActionLoadFromDeviceExecute();
     });
     ActionSaveToDevice = action("Записать в прибор", QKeySequence("Ctrl+W"), [this] { Main.ActionSaveToDeviceExecute(); });
@@ -332,7 +360,10 @@ void TMainForm::BuildMenus()
     ActionAbout = action("О программе...", QKeySequence(), &TMainForm::SetClick);
     ActionHelpContext = action("Содержание", QKeySequence(), &TMainForm::ActionHelpContextExecute);
     ActionHelpIContext = action("Справка", QKeySequence(Qt::Key_F1), &TMainForm::ActionHelpIContextExecute);
-    ActionCloseCfgAction = action("Закрыть конфигурацию", QKeySequence(), &TMainForm::ActionCloseCfgActionExecute);
+    ActionCloseCfgAction = action("Закрыть конфигурацию", QKeySequence(), [this] {
+        if (MayDropChanges())
+            ActionCloseCfgActionExecute();
+    });
     ActionDoReadKey = action("Считать ключ", QKeySequence(), &TMainForm::ActionDoReadKeyExecute);
     ActionBeginRecord = action("Начать запись", QKeySequence(), &TMainForm::ActionBeginRecordExecute);
     ActionEndRecord = action("Завершить", QKeySequence(), &TMainForm::ActionEndRecordExecute);
@@ -351,7 +382,10 @@ void TMainForm::BuildMenus()
         }
         QAction* a = C1->addAction(item.Caption);
         a->setData(item.TypeCode);
-        connect(a, &QAction::triggered, this, [this, code = item.TypeCode] { Main.CreateDeviceItemClick(code); });
+        connect(a, &QAction::triggered, this, [this, code = item.TypeCode] {
+            if (MayDropChanges())
+                Main.CreateDeviceItemClick(code);
+        });
     }
     config->addAction(ActionCloseCfgAction);
     QMenu* scripts = config->addMenu("Скрипты");
@@ -400,8 +434,46 @@ QMenu* TMainForm::ConnectionMenu() const
 
 // ---- lifecycle -----------------------------------------------------------------
 
+namespace {
+// The program's hints: light green, at most 240 pixels wide (longer texts
+// wrap), shown for 10 seconds.
+class THintStyle : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const QString text = widget->toolTip();
+        if (text.isEmpty())
+            return false;
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), "<p>" + text.toHtmlEscaped() + "</p>", widget, QRect(), 10000);
+        return true;
+    }
+};
+}  // namespace
+
+void InstallHintStyle()
+{
+    static QPointer<THintStyle> installed;
+    if (installed || !qApp)
+        return;
+    installed = new THintStyle(qApp);
+    qApp->installEventFilter(installed);
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipBase, QColor(0xC0, 0xDC, 0xC0));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(palette);
+    qApp->setStyleSheet(qApp->styleSheet() +
+                        "QToolTip { background-color: #C0DCC0; color: black; max-width: 240px; }");
+}
+
 void TMainForm::FormCreate()
 {
+    InstallHintStyle();
     Panel3->setVisible(DebugFlag);
     Main.LogShown = DebugFlag;
     auto settings = OpenSettings();
@@ -429,8 +501,20 @@ void TMainForm::FormCreate()
     ShowLinkState();
 }
 
+bool TMainForm::MayDropChanges()
+{
+    if (!Main.CurrentPage() || (!Main.ChangesUnsaved && !(editor_ && editor_->Modified)))
+        return true;
+    return AskYesNo("Изменения конфигурации не записаны в прибор и не сохранены в файл.\n"
+                    "Они будут потеряны. Продолжить?");
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (ApplicationTag == 0 && !MayDropChanges()) {
+        event->ignore();
+        return;
+    }
     ProgFormClose();
     QMainWindow::closeEvent(event);
     Q_EMIT closed();
@@ -562,10 +646,17 @@ void TMainForm::ShowEditor(TEditForm* editor)
         return;
     Panel->setUpdatesEnabled(false);
     if (TEditForm* old = editor_) {
+        // The editor may be inside one of its own handlers (a click on its
+        // list, its OK): it is closed now and destroyed once control is back
+        // in the event loop.
+        old->close();
         old->hide();
-        delete old;
+        old->deleteLater();
     }
     editor_ = editor;
+    editorOrphaned_ = false;
+    // The node the editor is bound to: the selected one when it opens.
+    editorNode_ = editor && !editor->IsStatusPage() ? selectedNode_ : nullptr;
     if (editor) {
         editor->setParent(Panel);
         Panel->layout()->addWidget(editor);
@@ -581,7 +672,31 @@ TEditForm* TMainForm::ShownEditor()
 
 void TMainForm::ListClick(QListWidget* list)
 {
+    // A selection made for the user passes the same guard as a click in the tree.
+    if (!TreeView1Changing())
+        return;
     SelectChildByListItem(TreeView1Widget, list);
+}
+
+bool TMainForm::NodeAmongRows(QTreeWidgetItem* node, const QModelIndex& parent, int first, int last) const
+{
+    // The node itself, or one of its ancestors, is among the rows.
+    for (; node; node = node->parent()) {
+        const QModelIndex index = TreeView1Widget->indexFromItem(node);
+        if (index.parent() == parent && index.row() >= first && index.row() <= last)
+            return true;
+    }
+    return false;
+}
+
+void TMainForm::NodesRemoved(const QModelIndex& parent, int first, int last)
+{
+    if (NodeAmongRows(selectedNode_, parent, first, last))
+        selectedNode_ = nullptr;
+    if (NodeAmongRows(editorNode_, parent, first, last)) {
+        editorNode_ = nullptr;
+        editorOrphaned_ = true;
+    }
 }
 
 QString TMainForm::OutputPresetsDir()
@@ -677,6 +792,7 @@ bool TMainForm::ApplyPendingEdit()
         return true;
     try {
         editor_->Apply();
+        Main.ChangesUnsaved = true;
         return true;
     } catch (const std::exception& e) {
         if (!AskYesNo(TEditForm::CorrectOrRevertText(ErrorText(e))) && editor_)
@@ -742,6 +858,7 @@ bool TMainForm::ApplyWithPrompt(TEditForm* editor)
 {
     try {
         editor->Apply();
+        Main.ChangesUnsaved = true;
         return true;
     } catch (const std::exception& e) {
         if (AskYesNo(TEditForm::CorrectOrRevertText(ErrorText(e))))
@@ -781,6 +898,7 @@ void TMainForm::ActionOKExecute()
         return;
     try {
         editor_->Apply();
+        Main.ChangesUnsaved = true;
         if (Main.Recording)
             Main.RecordRequests();
     } catch (const std::exception& e) {
@@ -834,6 +952,8 @@ void TMainForm::ScrollTimerTimer()
 
 void TMainForm::ActionLoadFromFileExecute()
 {
+    if (!MayDropChanges())
+        return;
     const QString name = AskOpenFile();
     if (!name.isEmpty())
         ImportFile(name);
@@ -914,11 +1034,16 @@ bool TMainForm::ExportFile(const QString& fileName)
     TDevicePage* page = Main.CurrentPage();
     if (!page)
         return false;
+    if (Main.ReadIncomplete &&
+        !AskYesNo("Конфигурация прочитана из прибора не полностью.\nВсё равно сохранить её?"))
+        return false;
     try {
-        if (QFileInfo(fileName).suffix().toUpper() == "TXT")
+        if (QFileInfo(fileName).suffix().toUpper() == "TXT") {
             page->SaveReport(fileName);
-        else
+        } else {
             page->SaveToFile(fileName);
+            Main.ChangesUnsaved = false;
+        }
         return true;
     } catch (const std::exception& e) {
         Beep();
@@ -953,6 +1078,7 @@ void TMainForm::ShowFirmwarePage()
 TFormProgFrm* TMainForm::NewFirmwarePage()
 {
     auto* page = new TFormProgFrm(Main, FirmwareDir, Panel);
+    page->InitAction = [this, page] { RunDeviceInit(&Main, 500, page); };
     page->Dialogue.MarkLinkIndicator = [this] { Panel7->setStyleSheet("color: #ff0000;"); };
     return page;
 }
@@ -961,6 +1087,13 @@ void TMainForm::SelectComboClick()
 {
     if (Main.IsBusy())
         Main.ActionStopExecute();
+    // Leaving the configuration with an editor's pending change asks as
+    // leaving its node does.
+    if (SelectCombo->currentIndex() != 0 && PageControl1->currentWidget() == ConfTabSheet && editor_ &&
+        editor_->Modified && !TreeView1Changing()) {
+        SelectCombo->setCurrentIndex(0);
+        return;
+    }
     switch (SelectCombo->currentIndex()) {
     case 0:
         LeaveFirmwareUpdate();

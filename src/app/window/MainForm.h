@@ -41,6 +41,9 @@ extern const char* const kApplicationTitle;
 // host's.
 extern QString ApplicationTitle;
 
+// The hints' colour, width and display time, for the whole program.
+void InstallHintStyle();
+
 class TMainForm : public QMainWindow, public TEngineUi, public TPageHost
 {
     Q_OBJECT
@@ -140,6 +143,10 @@ public:
     void ActionOKExecute();
     void ActionCancelExecute();
     void ActionCloseCfgActionExecute();
+    // Before the configuration on screen is dropped (closed, read again,
+    // replaced, the program left): true when nothing unsaved is lost or the
+    // user agrees to lose it.
+    bool MayDropChanges();
     // Apply with the correct-or-revert prompt; false when the user stays to
     // correct the value.
     bool ApplyWithPrompt(TEditForm* editor);
@@ -206,7 +213,13 @@ private:
     void StartCodeRead(int mode);
     TCommForm* Page() const;
 
+    void NodesRemoved(const QModelIndex& parent, int first, int last);
+    bool NodeAmongRows(QTreeWidgetItem* node, const QModelIndex& parent, int first, int last) const;
+
     QPointer<TEditForm> editor_;
+    QTreeWidgetItem* editorNode_ = nullptr;
+    QTreeWidgetItem* selectedNode_ = nullptr;
+    bool editorOrphaned_ = false;  // its node went; closed when the tree settles
     bool destroyed_ = false;
     // Dragging state.
     bool dragging_ = false;

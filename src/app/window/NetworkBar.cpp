@@ -120,6 +120,8 @@ void TNetworkBar::ActionChangeDevExecute()
     {
         TRemEdForm form(this, work, true, placesDir_, connect_->PlaceFile);
         form.RefreshEchoList = [this] { engine_.ActionRefreshEchoListExecute(); };
+        // The broadcast search goes through the USB adaptor only.
+        form.CanSearch = [this] { return engine_.UsbLink != nullptr; };
         form.StartUdpSearch = StartUdpSearch;
         engine_.OnEcho = [&form](int number, const QString& text) { form.EchoReceived(number, text); };
         form.LoadProfile();

@@ -284,18 +284,10 @@ void TLargeSeriesPage::OpenInput(QTreeWidgetItem* node, int input)
     ShowEditor(form);
     form->OnApplied = Callback(&TLargeSeriesPage::WriteInput);
     form->ZoneUpDown->setMaximum(e.ZoneMax);
+    form->ActiveFireOnEveryInput = e.ActiveFireOnEveryInput;
     form->BindInput(Record(PPartitionName), node, ShortInput(input), InputMeasure(input), Record(PInputName, input),
                     input, InputCount(), main_->ZoneFunctionCodes, ButtonSetTypeByte(0), Record(PSetTypeName),
                     ImagePartitionCount(), main_->DeviceInfo.CapabilityBits() & 0x20, main_->DeviceInfo.TypeCode());
-    // The bind fills the function list: the active fire zone joins it then,
-    // and a stored active fire zone is shown again.
-    if (e.ActiveFireOnEveryInput && form->FuncComboBox->findText(ActiveFireZoneName) < 0) {
-        const QSignalBlocker block(form->FuncComboBox);
-        form->FuncComboBox->addItem(ActiveFireZoneName);
-        const int function = ShortInputRecord(ShortInput(input)).Function();
-        if (form->FuncComboBox->currentIndex() < 0 && function < form->FuncComboBox->count())
-            form->FuncComboBox->setCurrentIndex(function);
-    }
 }
 
 void TLargeSeriesPage::OpenSystem()
@@ -312,9 +304,6 @@ void TLargeSeriesPage::OpenSystem()
         form->BindSystem(SystemRecord(), 0, false, 0);
     // The clock and remote code buttons are the page's; the identifier goes
     // to the main window as the editor has it.
-    disconnect(form->ReadTimeButton, nullptr, form, nullptr);
-    disconnect(form->SetTimeButton, nullptr, form, nullptr);
-    disconnect(form->PasswordBut, nullptr, form, nullptr);
     connect(form->ReadTimeButton, &QToolButton::clicked, this, &TLargeSeriesPage::ReadClockClick);
     connect(form->SetTimeButton, &QPushButton::clicked, this, &TLargeSeriesPage::SetClockClick);
     connect(form->PasswordBut, &QPushButton::clicked, this, &TLargeSeriesPage::RemoteCodeClick);
@@ -322,8 +311,11 @@ void TLargeSeriesPage::OpenSystem()
     systemEditor_ = form;
     if (e.TrafficSavingCaption && form->WinterSummerCheckBox && SavesTraffic(main_->DeviceInfo.SoftwareVersion()))
         form->WinterSummerCheckBox->setText("Экономия трафика");
-    if (e.FirstClockRead == TLargeClockRead::Always ||
-        (e.FirstClockRead == TLargeClockRead::WhenIdle && !main_->IsBusy()))
+    // A configuration made offline or loaded from a file has no device to
+    // ask: opening its node never opens the port or asks for a code.
+    if (main_->DeviceInfo.Serial() != 0 &&
+        (e.FirstClockRead == TLargeClockRead::Always ||
+         (e.FirstClockRead == TLargeClockRead::WhenIdle && !main_->IsBusy())))
         ReadClockClick();
 }
 
@@ -331,9 +323,7 @@ void TLargeSeriesPage::OpenSystem()
 
 bool TLargeSeriesPage::BeginWrite()
 {
-    // A configuration made offline or loaded from a file goes to a device
-    // only with a whole write.
-    return main_->DeviceInfo.Serial() != 0 && main_->BeginSingleWrite();
+    return BeginGuardedWrite();
 }
 
 void TLargeSeriesPage::WriteRecords(std::initializer_list<std::pair<quint8, int>> records)

@@ -1,6 +1,7 @@
 #include "models/older/OlderModel.h"
 
 #include "editors/OutputEditForm.h"
+#include "editors/ZoneFunctions.h"
 #include "protocol/InputRecords.h"
 #include "protocol/Records.h"
 #include "protocol/Text.h"
@@ -49,7 +50,54 @@ TOlderModel MakeQel()
     m.ClassName = "TVarskQel";
     m.Codes = {7, 27, 47};
     m.GatewayNames = {"Шлюз 1 (радиоканал)", "Шлюз 2 (радиоканал)", "Шлюз 3 (радиоканал)", "Шлюз 4 (485)"};
-    m.OutputTypes = &TOutputsForm::FunctQelList;
+    m.OutputTypes = [](int) { return TOutputsForm::FunctQelList(); };
+    return m;
+}
+
+// The cable pages list their gateways under shorter names and have no
+// measuring inputs.
+TOlderModel MakeCable(const char* className, std::vector<int> codes)
+{
+    TOlderModel m;
+    m.ClassName = className;
+    m.Codes = std::move(codes);
+    m.Capability = 0x9F;
+    m.GatewayNames = {"Шлюз 1 (радио)", "Шлюз 2 (радио)", "Шлюз 3 (радио)", "Шлюз 4 (485)"};
+    return m;
+}
+
+TOlderModel MakeZav()
+{
+    TOlderModel m = MakeCable("TVarskZav", {5, 11});
+    m.KeypadFolder = false;
+    m.PartitionFolder = false;
+    m.SinglePartition = true;
+    return m;
+}
+
+TOlderModel MakeYek()
+{
+    TOlderModel m = MakeCable("TVarskYek", {26});
+    m.ZoneTypeNames = &GuardFunctListQelR;
+    return m;
+}
+
+TOlderModel MakeVox()
+{
+    TOlderModel m;
+    m.ClassName = "TVarskVox";
+    m.Codes = {22, 23, 48};
+    m.RadioGateways = 0;
+    m.Rs485Gateways = 4;
+    m.Capability = 0x9F;
+    m.GatewayNames = {"Шлюз 1 (485)", "Шлюз 2 (485)", "Шлюз 3 (485)", "Шлюз 4 (485)"};
+    m.OutputTypes = [](int typeCode) {
+        return typeCode == 48 ? TOutputsForm::FunctQelListNew() : TOutputsForm::FunctQelList();
+    };
+    m.ZoneTypeNames = &GuardFunctListQelR;
+    m.AllGatewaysRs485 = true;
+    m.PowerOverRs485 = true;
+    m.DefaultNames = true;
     return m;
 }
 }  // namespace
@@ -63,5 +111,23 @@ const TConfigLayout& PanelConfigLayout()
 const TOlderModel& QelModel()
 {
     static const TOlderModel model = MakeQel();
+    return model;
+}
+
+const TOlderModel& ZavModel()
+{
+    static const TOlderModel model = MakeZav();
+    return model;
+}
+
+const TOlderModel& VoxModel()
+{
+    static const TOlderModel model = MakeVox();
+    return model;
+}
+
+const TOlderModel& YekModel()
+{
+    static const TOlderModel model = MakeYek();
     return model;
 }

@@ -39,6 +39,8 @@ enum OlderParam : quint8 {
     OpUserPartitions = 31,
     OpEventSend = 32,
     OpGatewayUse = 33,
+    OpRemoteCode = 55,
+    OpBulkLoad = 96,
 };
 
 // The arming types' flag bytes: no request names them (they travel at the
@@ -68,9 +70,31 @@ struct TOlderModel
     // The channel editor's gateway choice ("GNames"); a gateway byte is a
     // position in it.
     QStringList GatewayNames;
-    // The output editor's function list.
-    QStringList (*OutputTypes)() = nullptr;
+    // The output editor's function list by device type code; null: the
+    // editor keeps its own.
+    QStringList (*OutputTypes)(int typeCode) = nullptr;
+    // The arming-type editor's zone-function names; null: the editor's own
+    // list for the device type.
+    QStringList (*ZoneTypeNames)() = nullptr;
+    // The tree's "Локальные пульты" and "Разделы" folders.
+    bool KeypadFolder = true;
+    bool PartitionFolder = true;
+    // Everything lies in partition 1: the editors offer no partition choice,
+    // an input's zone number is its own number.
+    bool SinglePartition = false;
+    // Every gateway is an RS-485 one.
+    bool AllGatewaysRs485 = false;
+    // The additional-equipment editor offers power over RS-485.
+    bool PowerOverRs485 = false;
+    // Empty partition, arming-type, input and user names get default texts.
+    bool DefaultNames = false;
 };
 
 // 16 inputs, up to four partitions; type codes 7, 27, 47.
 const TOlderModel& QelModel();
+// The cable variant without partitions; type codes 5, 11.
+const TOlderModel& ZavModel();
+// The variant with four RS-485 gateways; type codes 22, 23, 48.
+const TOlderModel& VoxModel();
+// The cable variant with partitions; type code 26.
+const TOlderModel& YekModel();

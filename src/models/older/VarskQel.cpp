@@ -138,7 +138,32 @@ void TVarskQel::InitDefaults()
     info.SetFunctionsPerOutput(quint8(model_.FunctionsPerOutput));
     info.SetCapabilityBits(model_.Capability);
     main_->ZoneFunctionCodes = model_.ZoneFunctionCodes;
+    if (model_.DefaultNames)
+        SetDefaultNames();
     DeviceInfo = info;
+}
+
+// An empty name (first byte 0) gets its text with the NUL, unpadded; only
+// partition 1's arming types are named, and a user is named by its own
+// index.
+void TVarskQel::SetDefaultNames()
+{
+    const auto name = [this](quint8 type, int index, const QString& text) {
+        quint8* slot = Record(type, index);
+        if (!slot || slot[0] != 0)
+            return;
+        const QByteArray bytes = ToCp1251(text).left(NameSlot::Size - 1);
+        std::memcpy(slot, bytes.constData(), size_t(bytes.size()));
+        slot[bytes.size()] = 0;
+    };
+    for (int p = 0; p < TableCount(OpPartitionName); ++p)
+        name(OpPartitionName, p, "Раздел " + QString::number(p + 1));
+    for (int n = 0; n < 4; ++n)
+        name(OpSetTypeName, n, "Постановка " + QString::number(n + 1));
+    for (int j = 0; j < TableCount(OpInputName); ++j)
+        name(OpInputName, j, "Вход " + QString::number(j + 1));
+    for (int u = 0; u < TableCount(OpUserName); ++u)
+        name(OpUserName, u, "Пользователь " + QString::number(u));
 }
 
 // ---- replies ---------------------------------------------------------------------------------
@@ -255,6 +280,12 @@ void TVarskQel::StorePartition(const quint8* data, int count)
 void TVarskQel::ReadAll()
 {
     main_->BeginReadAll();
+    QueueRecordReads();
+    main_->StartTransfer();
+}
+
+void TVarskQel::QueueRecordReads()
+{
     for (quint8 type : {OpDescriptions, OpChannels, OpEventSend, OpPartitionCount, OpPartition})
         QueueRead(type);
     QueueReadRange(OpPartitionName, PartitionCount());
@@ -278,7 +309,6 @@ void TVarskQel::ReadAll()
     QueueReadRange(OpTimer, TimerCount());
     QueueReadRange(OpKeypad, kKeypads);
     QueueRead(OpClock);
-    main_->StartTransfer();
 }
 
 QByteArray TVarskQel::SetTypeWireBytes(int setType)
@@ -492,9 +522,11 @@ void TVarskQel::BuildTree(QTreeWidget* tree)
 
     FillSetTypeNodes(AddNode(tree, nullptr, "Типы постановок", KindList, RootSetTypes), 0);
 
-    QTreeWidgetItem* keypads = AddNode(tree, nullptr, "Локальные пульты", KindList, RootKeypads);
-    for (int d = 0; d < kKeypads; ++d)
-        AddKeypadNode(keypads, d, "Пульт");
+    if (model_.KeypadFolder) {
+        QTreeWidgetItem* keypads = AddNode(tree, nullptr, "Локальные пульты", KindList, RootKeypads);
+        for (int d = 0; d < kKeypads; ++d)
+            AddKeypadNode(keypads, d, "Пульт");
+    }
 
     if (TimerCount() != 0) {
         QTreeWidgetItem* timers = AddNode(tree, nullptr, "Таймеры", KindList, RootTimers);
@@ -506,6 +538,8 @@ void TVarskQel::BuildTree(QTreeWidget* tree)
     for (int u = 1; u < UserCount(); ++u)
         AddUserNode(users, u);
 
+    if (!model_.PartitionFolder)
+        return;
     QTreeWidgetItem* partitions = AddNode(tree, nullptr, "Разделы", KindPartitions, RootPartitions);
     AddNode(nullptr, partitions, "???", KindPartition, -1);
     // Expanding fills the partitions; without the page's handler on this
@@ -603,4 +637,5 @@ void TVarskQel::SetChildActive(int rootImage, int child, bool active)
 void RegisterOlderPages()
 {
     TModelTable::RegisterPageClass("TVarskQel", [](TSessionEngine* main) { return new TVarskQel(main); });
+    RegisterOlderVariants();
 }

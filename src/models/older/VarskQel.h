@@ -114,6 +114,10 @@ public:
 protected:
     TVarskQel(TSessionEngine* main, const TOlderModel& model);
 
+    // The reads of a whole read behind its prologue (texts to the clock).
+    void QueueRecordReads();
+    void SetDefaultNames();
+
     const TOlderModel& model_;
 
 private:
@@ -153,3 +157,4 @@ private:
 
 // Registers the older pages in the device model table.
 void RegisterOlderPages();
+void RegisterOlderVariants();  // OlderVariants.cpp

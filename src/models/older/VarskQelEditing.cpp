@@ -23,6 +23,7 @@
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
+#include "protocol/Cp1251.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,6 +89,7 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
     const int state = StateIndex(node);
     const int typeCode = main_->DeviceInfo.TypeCode();
     const int partitions = ImagePartitionCount();
+    const bool choosePartition = !model_.SinglePartition;
     quint8* partitionNames = Record(OpPartitionName);
     quint8* setTypeNames = Record(OpSetTypeName);
     switch (NodeKind(node)) {
@@ -107,11 +109,18 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
             return;
         auto* form = new TAccessEditFrm(this);
         ShowEditor(form);
+        if (model_.SinglePartition) {
+            // The user belongs to partition 1, and partition 1 has its name.
+            PutLe16(UserPartitionMask(state), 1);
+            static constexpr char kFirst[] = "Раздел 1";
+            const QByteArray first = ToCp1251(QString::fromUtf8(kFirst));
+            std::memcpy(partitionNames, first.constData(), size_t(first.size()) + 1);
+        }
         userBefore_ = TakeUserRecords(state);
         form->BindUser(node, Record(OpUser, state), Record(OpUserName, state), setTypeNames, partitionNames, partitions,
                        UserPartitionMask(state), state, Record(OpUser), UserCount(), TableCount(OpUser));
-        form->PartNamesCombo->setEnabled(true);
-        form->CheckListBox2->setEnabled(true);
+        form->PartNamesCombo->setEnabled(choosePartition);
+        form->CheckListBox2->setEnabled(choosePartition);
         form->OnApplied = Callback(&TVarskQel::WriteUser);
         return;
     }
@@ -120,11 +129,16 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
         // "Пост-ки для" group.
         const QTreeWidgetItem* parent = node->parent();
         const QTreeWidgetItem* grand = parent ? parent->parent() : nullptr;
-        const int partition = grand && ImageIndex(grand) == 15 ? StateIndex(grand) : grand ? StateIndex(parent) : 0;
+        const int partition = model_.SinglePartition                    ? 0
+                              : grand && ImageIndex(grand) == 15 ? StateIndex(grand)
+                              : grand                             ? StateIndex(parent)
+                                                                  : 0;
         const int n = 4 * partition + state;
         if (partition < 0 || state < 0 || state > 3 || !SetTypeZoneFlags(n))
             return;
         auto* form = new TSetEditFrm(this);
+        if (model_.ZoneTypeNames)
+            form->PageFunctionNames = model_.ZoneTypeNames();
         ShowEditor(form);
         form->BindSetType(node, SetTypeZoneFlags(n), SetTypeFlags(n), InputCount(), main_->ZoneFunctionCodes,
                           Record(OpSetTypeName, n), Record(OpInput), Record(OpInputName), partition, typeCode);
@@ -141,8 +155,16 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
                         Record(OpInputName, state), state, InputCount(), main_->ZoneFunctionCodes,
                         Record(OpQuickArm), setTypeNames, partitions, main_->DeviceInfo.CapabilityBits() & 0x20,
                         typeCode);
-        form->PartNamesCombo->setEnabled(true);
-        form->ZoneUpDown->setEnabled(true);
+        if (model_.SinglePartition) {
+            // The zone number is the input's own, the partition the first.
+            form->PartNamesCombo->setEnabled(false);
+            form->ZoneUpDown->setEnabled(false);
+            form->Edit2->setEnabled(false);
+            form->ZoneUpDown->setValue(state + 1);
+        } else {
+            form->PartNamesCombo->setEnabled(true);
+            form->ZoneUpDown->setEnabled(true);
+        }
         return;
     }
     case KindOutput: {
@@ -153,7 +175,7 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
         ShowEditor(form);
         if (model_.OutputTypes) {
             form->TypeComboBox->clear();
-            form->TypeComboBox->addItems(model_.OutputTypes());
+            form->TypeComboBox->addItems(model_.OutputTypes(typeCode));
         }
         form->BindOutput(records, OutputPartitionByte(state), partitionNames, partitions, state,
                          FunctionsPerOutput(), typeCode);
@@ -168,7 +190,7 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
         ShowEditor(form);
         const DeviceInfoRecord& info = main_->DeviceInfo;
         form->BindGateway(record, typeCode, state, info.RangeWidth(), info.RangeStart(),
-                          state >= info.RadioGatewayCount() ? 1 : 0);
+                          model_.AllGatewaysRs485 || state >= info.RadioGatewayCount() ? 1 : 0);
         form->OnApplied = Callback(&TVarskQel::WriteGateway);
         return;
     }
@@ -200,7 +222,7 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
         auto* form = new TExtDevEdForm(this);
         ShowEditor(form);
         form->BindDevice(node, record, partitions, partitionNames);
-        form->PartNamesCombo->setEnabled(true);
+        form->PartNamesCombo->setEnabled(choosePartition);
         form->OnApplied = Callback(&TVarskQel::WriteExtDevice);
         return;
     }
@@ -226,6 +248,8 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
     case KindAdditional: {
         auto* form = new TAddDevFrm(this);
         ShowEditor(form);
+        if (model_.PowerOverRs485)
+            form->Sup485->setVisible(true);
         form->BindOptions(ChannelPeriods(), main_->DeviceInfo.CapabilityBits(), typeCode);
         form->OnApplied = Callback(&TVarskQel::WriteAdditional);
         return;

@@ -293,10 +293,10 @@ TAccCodeQop::TAccCodeQop(TCommForm* owner) : TEditForm(owner)
     MakeDigitsOnly(KodeEdit);
     KodeEdit->installEventFilter(this);
     SpeedButton3 = new QToolButton(this);
-    SpeedButton3->setText("👁");
+    SpeedButton3->setText("Показать");
     SpeedButton3->setToolTip("Показать пароль");
     SpeedButton4 = new QToolButton(this);
-    SpeedButton4->setText("✕");
+    SpeedButton4->setText("Удалить");
     SpeedButton4->setToolTip("Удалить (запретить) пароль");
     auto* row = new QHBoxLayout;
     row->addWidget(KodeEdit);

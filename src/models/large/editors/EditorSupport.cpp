@@ -19,7 +19,7 @@ QString ReadTrimmedField(const unsigned char* field, int size)
 
 void ShowPlainMessage(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, kApplicationTitle, text);
+    QMessageBox::information(parent, ApplicationTitle, text);
 }
 
 unsigned char* PageRecord(TCommForm* page, unsigned char type, int index, int size)

@@ -118,7 +118,7 @@ TLargeStatusForm::TLargeStatusForm(TSessionEngine* main, const TVariant& variant
     connect(&Timer1, &QTimer::timeout, this, &TLargeStatusForm::Timer1Timer);
     if (main_) {
         Timer1.start();
-        Timer1Timer();
+        Poll(true);
     }
 }
 
@@ -230,15 +230,21 @@ bool TLargeStatusForm::PollQueued() const
 
 void TLargeStatusForm::Timer1Timer()
 {
+    Poll(false);
+}
+
+void TLargeStatusForm::Poll(bool opened)
+{
     if (variant_.ClearsWhenSilent && ReplyCountdown != 0) {
         if (--ReplyCountdown == 0) {
             ShowStateShort(nullptr, 0);
             return;
         }
     }
-    // A poll never asks for the access code: it runs only while one is known
-    // (a session ended for want of an answer forgets it).
-    if (!main_ || main_->AccessCode == 0)
+    // The access code is asked for once, when the user opens the form; a
+    // poll of the timer never asks: it runs only while a code is known (a
+    // session ended for want of an answer forgets it).
+    if (!main_ || (main_->AccessCode == 0 && !opened))
         return;
     // At most one poll outstanding: a silent device does not pile up logins
     // and queries, and another exchange's requests and continuation are left

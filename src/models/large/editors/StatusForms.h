@@ -51,6 +51,9 @@ public:
     void ShowStateShort(const quint8* data, int count);
     // One polling tick.
     void Timer1Timer();
+    // One polling tick; opened: the tick of the form's opening, which may ask
+    // for the access code.
+    void Poll(bool opened);
     // The state block asked for with the current device type code.
     quint8 StateBlock() const;
     const TVariant& Variant() const { return variant_; }

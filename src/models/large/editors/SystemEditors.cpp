@@ -108,12 +108,6 @@ TLargeSystemForm::TLargeSystemForm(TCommForm* owner, const TVariant& variant) : 
     Tag = KindSystem;
     HelpContext = 11;
     ShowMessage = [this](const QString& text) { ShowPlainMessage(this, text); };
-    AskRemoteCode = [this]() -> std::optional<QString> {
-        TUnitKyvEd2 dialog(this);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.Edit2->text();
-    };
 
     // Address and repeats.
     AdrUpDown = UpDown(1, 4095, &AdrEdit);
@@ -210,10 +204,7 @@ TLargeSystemForm::TLargeSystemForm(TCommForm* owner, const TVariant& variant) : 
     auto* commands = new QHBoxLayout;
     commands->addWidget(IDButton);
     commands->addWidget(PasswordBut);
-    connect(ReadTimeButton, &QToolButton::clicked, this, &TLargeSystemForm::ReadClockClick);
-    connect(SetTimeButton, &QPushButton::clicked, this, &TLargeSystemForm::SetClockClick);
     connect(IDButton, &QPushButton::clicked, this, &TLargeSystemForm::IDButtonClick);
-    connect(PasswordBut, &QPushButton::clicked, this, &TLargeSystemForm::RemoteCodeClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(numbers);
@@ -395,38 +386,10 @@ void TLargeSystemForm::Timer1Timer()
     CurTime->setDateTime(QDateTime::currentDateTime());
 }
 
-void TLargeSystemForm::ReadClockClick()
-{
-    if (TSessionEngine* main = Main())
-        main->BeginReadTime();
-}
-
-void TLargeSystemForm::SetClockClick()
-{
-    if (TSessionEngine* main = Main())
-        main->BeginWriteTime();
-}
-
 void TLargeSystemForm::IDButtonClick()
 {
     if (TSessionEngine* main = Main())
         main->BeginWriteID();
-}
-
-void TLargeSystemForm::RemoteCodeClick()
-{
-    TSessionEngine* main = Main();
-    if (!main)
-        return;
-    const std::optional<QString> text = AskRemoteCode();
-    if (!text)
-        return;
-    // The dialog accepts only numbers 1-999999999; anything else is not sent.
-    bool ok = false;
-    const quint32 code = text->trimmed().toUInt(&ok);
-    if (!ok || code < 1 || code > 999999999)
-        return;
-    main->ChangeRemoteCode(code);
 }
 
 // ---- the four models --------------------------------------------------------------

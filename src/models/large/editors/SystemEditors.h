@@ -74,18 +74,12 @@ public:
     void N1Click();  // "Показать сетевые группы"
     void N2Click();  // "Спрятать сетевые группы": no effect
     void Timer1Timer();
-    // The device commands (the page's engine): read and set the device clock,
-    // write the system identifier, change the remote access code.
-    void ReadClockClick();
-    void SetClockClick();
+    // Writes the system identifier.  The clock buttons and the remote access
+    // code button are the page's: it connects them to its own handlers.
     void IDButtonClick();
-    void RemoteCodeClick();
 
     // Plain message boxes (replaceable in tests).
     TMessageHook ShowMessage;
-    // The remote access code dialog: the entered text, or nothing when it was
-    // not confirmed (replaceable in tests).
-    std::function<std::optional<QString>()> AskRemoteCode;
 
     // ---- components ------------------------------------------------------------
     QSpinBox* AdrUpDown;

@@ -1,0 +1,179 @@
+// The variants of the older 16-input page.
+
+#include "models/older/OlderVariants.h"
+
+#include "app/engine/ModelTable.h"
+#include "app/engine/SessionEngine.h"
+#include "pages/TreeNodes.h"
+#include "protocol/Request.h"
+
+#include <algorithm>
+
+TVarskZav::TVarskZav(TSessionEngine* main) : TVarskQel(main, ZavModel()) {}
+
+TVarskYek::TVarskYek(TSessionEngine* main) : TVarskQel(main, YekModel()) {}
+
+// ---- TVarskVox ------------------------------------------------------------------------
+
+const std::array<quint8, 19> TVarskVox::ReceivedTypes = {
+    OpInput,    OpInputName, OpUser,  OpUserName,  OpOutputFunction, OpChannels,       OpGateway,
+    OpKeypad,   OpSetType,   OpSetTypeName, OpTimer, OpQuickArm,     OpDescriptions,   OpPartition,
+    OpPartitionCount, OpOutputPartition, OpPartitionName, OpUserPartitions, OpEventSend};
+
+namespace {
+std::vector<TCounterRow> VoxCounterRows()
+{
+    std::vector<TCounterRow> rows;
+    int first = 0;
+    for (const TRecordLayout& r : PanelConfigLayout().Records) {
+        if (std::find(TVarskVox::ReceivedTypes.begin(), TVarskVox::ReceivedTypes.end(), r.Type) ==
+            TVarskVox::ReceivedTypes.end())
+            continue;
+        rows.push_back({r.Type, first, r.Count});
+        first += r.Count;
+    }
+    return rows;
+}
+
+int CounterSize()
+{
+    int size = 0;
+    for (const TCounterRow& r : VoxCounterRows())
+        size += r.Count;
+    return size;
+}
+}  // namespace
+
+TVarskVox::TVarskVox(TSessionEngine* main) : TVarskQel(main, VoxModel()), received_(VoxCounterRows(), CounterSize())
+{
+}
+
+void TVarskVox::MarkReceived(int type, int index)
+{
+    Q_UNUSED(index);
+    const auto* at = std::find(ReceivedTypes.begin(), ReceivedTypes.end(), type);
+    if (at != ReceivedTypes.end()) {
+        qint8& counter = ReceivedCounts[size_t(at - ReceivedTypes.begin())];
+        counter = qint8(counter + 1);
+    }
+}
+
+void TVarskVox::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
+{
+    MarkReceived(type, index);
+    received_.Mark(type, index);
+    TVarskQel::OnParamReply(data, count, type, index);
+}
+
+int TVarskVox::ReadCount(quint8 type) const
+{
+    const DeviceInfoRecord& info = main_->DeviceInfo;
+    int n = 0;
+    switch (type) {
+    case OpInput:
+    case OpInputName:
+        n = 16;
+        break;
+    case OpUser:
+    case OpUserName:
+    case OpUserPartitions:
+        n = info.UserCount();
+        break;
+    case OpOutputFunction:
+        n = DeviceInfo.OutputCount() * info.FunctionsPerOutput();
+        break;
+    case OpGateway:
+        n = info.RadioGatewayCount() + DeviceInfo.Rs485GatewayCount();
+        break;
+    case OpKeypad:
+        n = 4;
+        break;
+    case OpSetType:
+    case OpSetTypeName:
+        n = 4 * info.PartitionCount();
+        break;
+    case OpTimer:
+        n = info.TimerCount();
+        break;
+    case OpQuickArm:
+    case OpPartitionName:
+        n = info.PartitionCount();
+        break;
+    case OpOutputPartition:
+        n = DeviceInfo.OutputCount();
+        break;
+    default:
+        n = 1;
+    }
+    return std::clamp(n, 0, TableCount(type));
+}
+
+// Each record a whole read asks for and that did not arrive is read again;
+// the result is the number of parameter types asked for.
+int TVarskVox::RequestMissing()
+{
+    int types = 0;
+    for (quint8 type : ReceivedTypes) {
+        bool asked = false;
+        for (int i = 0; i < ReadCount(type); ++i)
+            if (received_.Missing(type, i)) {
+                QueueRead(type, i);
+                asked = true;
+            }
+        types += asked ? 1 : 0;
+    }
+    // The next round counts afresh.
+    ReceivedCounts.fill(0);
+    return types;
+}
+
+void TVarskVox::BeginRead()
+{
+    if (main_->DeviceInfo.TypeCode() == 0)
+        main_->Log("ЕЩЕ НЕТ ИД");
+    ReceivedCounts.fill(0);
+    received_.Clear();
+    main_->WriteModeTag = 0;
+    main_->QueueReadParam(OpSerial, 0);
+    for (quint8 item : {InfoName, InfoHardware, InfoSoftware})
+        main_->QueueReadInfo(item);
+    main_->QueueReadParam(OpBulkLoad, 0);
+}
+
+void TVarskVox::ReadAll()
+{
+    main_->RereadMode = main_->IsIPLink();
+    BeginRead();
+    if (main_->RereadMode) {
+        // The device sends its records one after another.
+        main_->OnQueueEmpty = nullptr;
+        main_->SetProgress(0, 325);
+        if (main_->AccessCode != 0)
+            main_->SendQueueHead();
+        return;
+    }
+    QueueRecordReads();
+    main_->StartTransfer();
+}
+
+void TVarskVox::WriteSystemSettings(int first, int second)
+{
+    // Not while the device's serial number is unknown.
+    if (main_->DeviceInfo.Serial() == 0)
+        return;
+    TVarskQel::WriteSystemSettings(first, second);
+}
+
+void TVarskVox::TreeChange(QTreeWidgetItem* node)
+{
+    TVarskQel::TreeChange(node);
+}
+
+// ---- registration -----------------------------------------------------------------------
+
+void RegisterOlderVariants()
+{
+    TModelTable::RegisterPageClass("TVarskZav", [](TSessionEngine* main) { return new TVarskZav(main); });
+    TModelTable::RegisterPageClass("TVarskYek", [](TSessionEngine* main) { return new TVarskYek(main); });
+    TModelTable::RegisterPageClass("TVarskVox", [](TSessionEngine* main) { return new TVarskVox(main); });
+}

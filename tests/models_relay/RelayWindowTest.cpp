@@ -1,0 +1,181 @@
+// The real main window, headless, against the simulated relay/router on a
+// pseudo-terminal: a read, every node opened, the system settings and a
+// user's code edited and applied with OK, the configuration exported and
+// imported again, a whole write, and a read stopped midway.
+
+#include "RelaySupport.h"
+#include "app/engine/Settings.h"
+#include "app/window/MainForm.h"
+#include "app/window/NetworkBar.h"
+#include "connection/ConnectForm.h"
+#include "link/SerialPortList.h"
+#include "models/relay/RelayEditors.h"
+#include "protocol/Cp1251.h"
+#include "sim/PtySimulator.h"
+#include "sim/SimModels.h"
+#include "sim/SimRelayNode.h"
+#include "support/Wait.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+struct RelayWindow : TMainForm
+{
+    QStringList Messages;
+    QString FileName;
+    RelayWindow()
+    {
+        AskOpenFile = [this] { return FileName; };
+        AskSaveFile = [this] { return FileName; };
+    }
+    void ShowMessage(const QString& text) override { Messages << text; }
+    bool AskYesNo(const QString&) override { return false; }
+    std::optional<QString> AskAccessCode() override { return QString("777"); }
+};
+
+QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == text)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+void TypeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+}  // namespace
+
+TEST(RelayWindowRoad, ReadEditExportImportWriteAndStop)
+{
+    QTemporaryDir dir;
+    UseSettingsFile(dir.path() + "/settings.ini");
+    TPtySimulator sim;
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    sim.Device.TypeCode = 46;
+    sim.Device.AccessCode = 777;
+    sim.Device.SetModel(SimModelFor(46));
+    sim.Device.SetRange(433000, 2000);
+    sim.Device.SetRecord(88, 0, QByteArray::fromHex("20a7060005000c003c1e030a05"));
+    TSimRelayNode node(sim.Device);
+    node.FillDemo();
+    {
+        auto settings = OpenSettings();
+        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
+        settings->sync();
+    }
+    RegisterRelayPages();
+    {
+        RelayWindow form;
+        form.Main.Timer2.stop();
+        form.show();
+        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
+        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
+
+        // ---- read ----
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
+                              20000));
+        auto* page = dynamic_cast<TVarskQop*>(form.Main.CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Routes.size(), 5u);
+        EXPECT_EQ(page->LocalObjects.size(), 2u);
+
+        // ---- every node ----
+        for (int i = 0; i < form.TreeView1()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* n = form.TreeView1()->topLevelItem(i);
+            form.TreeView1()->setCurrentItem(n);
+            const int kind = NodeKind(n);
+            const bool hasEditor = kind == RelayKindInfo || kind == RelayKindSystem || kind == RelayKindList;
+            EXPECT_EQ(form.ShownEditor() != nullptr, hasEditor) << n->text(0).toStdString();
+        }
+
+        // ---- the system settings, applied with OK ----
+        form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Системные настройки"));
+        auto* system = dynamic_cast<TTimeFormQop*>(form.ShownEditor());
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->FreqEdit->text(), "436000");
+        TypeInto(system->SenderEdit, "77");
+        TypeInto(system->FreqEdit, "434000000");
+        ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
+        form.ActionOK->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
+        Spin(10);
+        EXPECT_EQ(GetLe16(UBytes(sim.Device.Record(88, 0)) + 4), 77);
+        EXPECT_EQ(GetLe32(UBytes(sim.Device.Record(88, 0))), 434000000u);
+
+        // ---- a user's code ----
+        QTreeWidgetItem* user = TopNode(form.TreeView1(), "Пользователи")->child(3);
+        form.TreeView1()->setCurrentItem(user);
+        auto* code = dynamic_cast<TAccCodeQop*>(form.ShownEditor());
+        ASSERT_NE(code, nullptr);
+        TypeInto(code->KodeEdit, "2468");
+        ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
+        form.ActionOK->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
+        Spin(10);
+        EXPECT_EQ(GetLe32(UBytes(sim.Device.Record(5, 3)) + 2), 2468u);
+        EXPECT_EQ(ByteAt(sim.Device.Record(5, 3), 0), 8);
+        EXPECT_EQ(OverlayIndex(TopNode(form.TreeView1(), "Пользователи")->child(3)), -1);
+
+        // ---- export and import ----
+        form.FileName = dir.path() + "/relay.vkf";
+        form.ActionSaveToFile->trigger();
+        form.FileName = dir.path() + "/relay.txt";
+        form.ActionSaveToFile->trigger();
+        QFile report(form.FileName);
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(report.readAll().contains("2.1 " + ToCp1251(QString::fromUtf8("Адрес прибора")) + " = 77"));
+        const auto routes = page->Routes;
+        page->Routes.clear();
+        page->LocalObjects.clear();
+        form.FileName = dir.path() + "/relay.vkf";
+        form.ActionLoadFromFile->trigger();
+        page = dynamic_cast<TVarskQop*>(form.Main.CurrentPage());
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->Routes.size(), routes.size());
+        for (const auto& [key, route] : routes)
+            EXPECT_EQ(page->Routes[key].Bytes, route.Bytes) << key;
+        EXPECT_EQ(page->LocalObjects.size(), 2u);
+
+        // ---- a whole write ----
+        node.MainRoutes.clear();
+        node.Alternatives.clear();
+        node.Objects.clear();
+        form.ActionSaveToDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 20000));
+        Spin(10);
+        EXPECT_EQ(node.MainRoutes.size(), 3u);
+        EXPECT_EQ(node.Alternatives[5].size(), 2u);
+        EXPECT_EQ(node.Objects.size(), 2u);
+
+        // ---- a read stopped midway, then a whole one ----
+        sim.ReplyDelayMs = 30;
+        const qsizetype before = node.Requests.size();
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return node.Requests.size() >= before + 2; }, 20000));
+        form.ActionStop->trigger();
+        EXPECT_EQ(form.Main.IdleFlag(), 1);
+        EXPECT_TRUE(form.Main.ConfigQueue.IsEmpty());
+        Spin(200);
+        sim.ReplyDelayMs = 0;
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
+                              20000));
+        page = dynamic_cast<TVarskQop*>(form.Main.CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Routes.size(), 5u);
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+    }
+    UseSettingsFile(QString());
+}

@@ -1,0 +1,111 @@
+// The small radio panel's text report: a fresh configuration against the kept
+// report, a user's key line, texts cut at their NUL, and the refusal of codes
+// beyond the names.
+
+#include "SmallRadioSupport.h"
+#include "SmallRadioReportFixture.h"
+#include "protocol/Cp1251.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+struct XarReport : ::testing::Test
+{
+    THostedEngine hosted;
+    TSessionEngine& engine = hosted.engine;
+    QTemporaryDir dir;
+
+    XarReport()
+    {
+        RegisterSmallRadioPages();
+        engine.CreateDeviceItemClick(32);
+    }
+    ~XarReport() override { engine.SetPage(nullptr); }
+    TSmallRadioPage* Page() { return dynamic_cast<TSmallRadioPage*>(engine.CurrentPage()); }
+
+    // The saved report's lines, the date line masked.
+    QStringList Saved()
+    {
+        const QString path = dir.path() + "/report.txt";
+        Page()->SaveReport(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains('\0'));
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        QStringList lines = FromCp1251(bytes).split("\r\n");
+        lines.removeLast();
+        for (QString& l : lines)
+            if (l.startsWith("Дата отчета: "))
+                l = "Дата отчета: <date>";
+        return lines;
+    }
+};
+}  // namespace
+
+TEST_F(XarReport, AFreshConfigurationMatchesTheKeptReport)
+{
+    ASSERT_NE(Page(), nullptr);
+    const QStringList lines = Saved();
+    const QStringList kept = QString::fromUtf8(kFreshXarReport).split('\n');
+    EXPECT_EQ(lines.size(), kept.size());
+    for (int i = 0; i < std::min(lines.size(), kept.size()); ++i)
+        EXPECT_EQ(lines[i], kept[i]) << "line " << i + 1;
+}
+
+TEST_F(XarReport, KeysTextsAndSwitches)
+{
+    TSmallRadioPage* p = Page();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 6; ++i)
+        p->Key(11).SetByte(i, quint8(i + 1));
+    engine.DeviceInfo.SetName("Склад");
+    p->Channels().SetFlag(4, true);  // short packets only
+    p->Input(0).SetEnabled(true);
+    p->Input(0).SetFunction(2);
+    p->Input(1).SetEnabled(true);
+    p->Input(1).SetFunction(1);
+    p->Input(1).SetEntryDelay(30);
+    const QStringList lines = Saved();
+    const int users = lines.indexOf("6. Пользователи");
+    ASSERT_GE(users, 0);
+    EXPECT_EQ(lines.mid(users + 1), (QStringList{"  6.12 Пользователь 12", "    6.12.1 Уровень доступа = Администратор",
+                                                 "    6.12.2 Код доступа = 06-05-04-03-02-01"}));
+    EXPECT_TRUE(lines.contains("  1.1 Наименование: = Склад"));
+    EXPECT_TRUE(lines.contains("  2.5 Разрешить передачу 'коротких пакетов' = Да"));
+    EXPECT_TRUE(lines.contains("  2.4 Проверять внутренние зоны = Нет"));
+    // Function 2 prints four lines under its heading, function 1 six.
+    const int first = lines.indexOf("  4.1 Вход 1");
+    EXPECT_EQ(lines.mid(first + 1, 5),
+              (QStringList{"    4.1.1 Состояние = Активен", "    4.1.2 Выполняемая функция = 24х.часовая",
+                           "    4.1.3 Время сработки * 50 мсек. = 0", "    4.1.4 Время восстанов. * 50 мсек. = 0",
+                           "  4.2 Вход 2"}));
+    const int second = lines.indexOf("  4.2 Вход 2");
+    EXPECT_EQ(lines[second + 5], "    4.2.5 Задержка на вход, C = 30");
+    EXPECT_EQ(lines[second + 6], "    4.2.6 Задержка на выход, C = 0");
+}
+
+TEST_F(XarReport, ACodeBeyondTheNamesWritesNoReport)
+{
+    TSmallRadioPage* p = Page();
+    ASSERT_NE(p, nullptr);
+    const PackedOutputFunctionRecord f = p->OutputFunction(6, 5);
+    f.SetEnabled(true);
+    f.SetType(23);
+    const QString path = dir.path() + "/bad.txt";
+    try {
+        p->SaveReport(path);
+        ADD_FAILURE() << "a report was written";
+    } catch (const TFileError& e) {
+        EXPECT_EQ(e.Text, "Не удалось подготовить отчет по конфигурации!");
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    f.SetType(22);
+    p->Input(4).SetEnabled(true);
+    p->Input(4).SetFunction(13);
+    EXPECT_THROW(p->SaveReport(path), TFileError);
+    EXPECT_FALSE(QFile::exists(path));
+}

@@ -1,0 +1,245 @@
+// Exchanges that cannot go ahead end at once with a message and leave the
+// window idle; nothing waits for "Стоп".
+
+#include "window/WindowSupport.h"
+
+#include "app/engine/ModelTable.h"
+
+#include "editors/InputEditBase.h"
+#include "link/IOUnit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QSerialPort>
+
+namespace {
+bool Idle(UserWindow& w)
+{
+    return w.Main.IdleFlag() == 1 && !w.Main.IsBusy();
+}
+}  // namespace
+
+TEST_F(WindowFixture, WritingWithoutAConfigurationSaysWhatIsMissing)
+{
+    UserWindow& w = Open();
+    w.ActionSaveToDevice->trigger();
+    ASSERT_EQ(w.Messages.size(), 1);
+    EXPECT_TRUE(w.Messages[0].startsWith("Нет конфигурации для записи в прибор")) << w.Messages[0].toStdString();
+    EXPECT_TRUE(Idle(w));
+    // The same after a configuration was closed.
+    w.Main.CreateDeviceItemClick(54);
+    w.ActionCloseCfgAction->trigger();
+    ASSERT_EQ(w.Main.CurrentPage(), nullptr);
+    w.ActionSaveToDevice->trigger();
+    EXPECT_EQ(w.Messages.size(), 2);
+    EXPECT_TRUE(Idle(w));
+    EXPECT_EQ(w.CodePrompts, 0);
+}
+
+TEST_F(WindowFixture, ReadsAndWritesOnALinkWithoutItsRoadEndAtOnce)
+{
+    UserWindow& w = Open();
+    w.Main.CreateDeviceItemClick(54);
+    // The links' roads taken away (those not built yet have none anyway).
+    w.Main.OpenUsb = nullptr;
+    w.Main.OpenReceiverChannel = nullptr;
+    w.Main.UdpRead = nullptr;
+    w.Main.UdpWrite = nullptr;
+    for (const char* link : {"USB", "IP", "UDP"}) {
+        SCOPED_TRACE(link);
+        w.Main.SelectPort(link);
+        for (QAction* action : {w.ActionLoadFromDevice, w.ActionSaveToDevice}) {
+            w.Messages.clear();
+            action->trigger();
+            ASSERT_EQ(w.Messages.size(), 1);
+            EXPECT_TRUE(w.Messages[0].contains(QString("Связь через ") + link)) << w.Messages[0].toStdString();
+            EXPECT_TRUE(Idle(w));
+            EXPECT_TRUE(w.Main.ConfigQueue.IsEmpty());
+        }
+    }
+    // The configuration on screen stays.
+    EXPECT_NE(w.Main.CurrentPage(), nullptr);
+}
+
+TEST_F(SimWindowFixture, ADeviceTypeWithoutAPageIsReportedAtOnceAndLeavesTheWindowIdle)
+{
+    ASSERT_TRUE(Start(70));
+    sim.Device.TypeCode = 4321;
+    UserWindow& w = OpenConnected();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(Read(10000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(w.Messages, QStringList{TModelTable::RefusalMessage(4321)});
+    EXPECT_TRUE(Idle(w));
+    EXPECT_FALSE(w.ActionStop->isEnabled() && w.Main.IsBusy());
+    EXPECT_TRUE(w.Main.ConfigQueue.IsEmpty());
+    EXPECT_FALSE(w.Main.ResponseTimerActive());
+}
+
+TEST_F(SimWindowFixture, APortHeldByAnotherProgramIsReportedAndTriedAgainOnTheNextRead)
+{
+    ASSERT_TRUE(Start(54));
+    QSerialPort holder(sim.SlavePath());
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+    UserWindow& w = OpenConnected();
+    EXPECT_EQ(w.Main.PortState, TLinkState::Error);
+    ASSERT_TRUE(Read(10000));
+    ASSERT_EQ(w.Messages.size(), 1);
+    EXPECT_TRUE(w.Messages[0].startsWith("Не удалось открыть порт связи COM1:\nОшибка порта: COM1, "))
+        << w.Messages[0].toStdString();
+    EXPECT_GT(w.Messages[0].size(), QString("Не удалось открыть порт связи COM1:\nОшибка порта: COM1, ").size() + 3);
+    EXPECT_TRUE(Idle(w));
+
+    // The other program lets the port go: the next read opens it and reads.
+    holder.close();
+    w.Messages.clear();
+    ASSERT_TRUE(Read());
+    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
+    EXPECT_EQ(w.Main.PortState, TLinkState::Open);
+    EXPECT_NE(w.Main.CurrentPage(), nullptr);
+    EXPECT_GT(Tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(SimWindowFixture, AnUnpluggedAdaptorEndsTheExchangeAndTheWatchdogReopensThePort)
+{
+    ASSERT_TRUE(Start(54));
+    UserWindow& w = OpenConnected();
+    ASSERT_EQ(w.Main.PortState, TLinkState::Open);
+    w.ActionLoadFromDevice->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return w.Main.ProgressPos() > 20; }, 20000));
+    const QString path = sim.SlavePath();
+    sim.Stop();  // the line goes
+    ASSERT_TRUE(WaitUntil([&] { return Idle(w); }, 3000));
+    EXPECT_EQ(w.Main.PortState, TLinkState::Error);
+    EXPECT_EQ(w.Messages, QStringList{"Нет ответа от прибора. Сеанс связи будет завершен!"});
+    EXPECT_TRUE(w.Main.IOUnit->TransmitBuffer.isEmpty());
+    EXPECT_TRUE(w.Main.ReadIncomplete);
+    // The watchdog tries the port again while it is in the error state.
+    w.Main.Timer2Timer();
+    EXPECT_TRUE(w.Main.LastPortError.startsWith("Ошибка порта: COM1")) << w.Main.LastPortError.toStdString();
+}
+
+TEST_F(SimWindowFixture, StopInTheMiddleOfAReadLeavesAnIncompleteConfigurationThatSaysSo)
+{
+    ASSERT_TRUE(Start(70));
+    UserWindow& w = OpenConnected();
+    w.ActionLoadFromDevice->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return w.Main.ProgressPos() > 30; }, 20000));
+    w.ActionStop->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Idle(w); }, 2000));
+    Spin(100);
+    EXPECT_LT(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+    EXPECT_GT(w.ProgressBar1->value(), 0);
+    ASSERT_TRUE(w.Main.ReadIncomplete);
+
+    // Saving asks first; No saves nothing.
+    const QString file = dir.path() + "/part.vkf";
+    w.Questions.clear();
+    EXPECT_FALSE(w.ExportFile(file));
+    EXPECT_EQ(w.Questions, QStringList{"Конфигурация прочитана из прибора не полностью.\nВсё равно сохранить её?"});
+    EXPECT_FALSE(QFile::exists(file));
+    // Writing asks first; No sends nothing.
+    sim.Device.ClearLog();
+    w.Questions.clear();
+    w.ActionSaveToDevice->trigger();
+    EXPECT_EQ(w.Questions,
+              QStringList{"Конфигурация прочитана из прибора не полностью.\nВсё равно записать её в прибор?"});
+    Spin(100);
+    EXPECT_TRUE(sim.Device.Frames.isEmpty());
+    EXPECT_TRUE(Idle(w));
+    // A whole read makes it complete again.
+    ASSERT_TRUE(Read());
+    EXPECT_FALSE(w.Main.ReadIncomplete);
+}
+
+TEST_F(WindowFixture, ATextReportOfAPageWithoutOneSaysSoAndWritesNothing)
+{
+    UserWindow& w = Open();
+    w.Main.CreateDeviceItemClick(54);
+    const QString file = dir.path() + "/report.txt";
+    EXPECT_FALSE(w.ExportFile(file));
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(w.Messages.size(), 1);
+    EXPECT_TRUE(w.Messages[0].startsWith("Текстовый отчет для этого прибора не предусмотрен."));
+}
+
+TEST_F(WindowFixture, AppliedChangesAreNotDroppedWithoutAQuestion)
+{
+    UserWindow& w = Open();
+    w.Main.CreateDeviceItemClick(54);
+    QTreeWidgetItem* inputs = ChildNode(Tree(), nullptr, "Входы");
+    inputs->setExpanded(true);
+    ClickNode(Tree(), inputs->child(0));
+    auto* input = dynamic_cast<TInputEditBase*>(w.ShownEditor());
+    ASSERT_NE(input, nullptr);
+    input->DelayInEdit->setText("10");
+    input->DelayOutEdit->setText("10");
+    input->Modified = true;
+    ASSERT_TRUE(WaitUntil([&] { return w.ActionOK->isEnabled(); }));
+    w.ActionOK->trigger();
+    ASSERT_TRUE(w.Main.ChangesUnsaved) << w.Questions.join("|").toStdString() << w.Messages.join("|").toStdString();
+    const QString question = "Изменения конфигурации не записаны в прибор и не сохранены в файл.\n"
+                             "Они будут потеряны. Продолжить?";
+
+    // No keeps the configuration, whatever was asked for.
+    w.ActionCloseCfgAction->trigger();
+    C1Trigger(w, 57);
+    w.AskOpenFile = [] { return QString("/nonexistent.vkf"); };
+    w.ActionLoadFromFile->trigger();
+    w.close();
+    EXPECT_EQ(w.Questions, QStringList(4, question));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.Main.CurrentPage()->TypeCode, 54);
+    EXPECT_TRUE(w.Messages.isEmpty());
+
+    // Saved to a file, nothing is asked.
+    ASSERT_TRUE(w.ExportFile(dir.path() + "/c.vkf"));
+    w.Questions.clear();
+    C1Trigger(w, 57);
+    EXPECT_TRUE(w.Questions.isEmpty());
+    EXPECT_EQ(w.Main.CurrentPage()->TypeCode, 57);
+}
+
+namespace {
+QStringList AllTexts(QTreeWidget* tree)
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        out << (*it)->text(0);
+    return out;
+}
+}  // namespace
+
+TEST_F(SimWindowFixture, ReadingTheStateKeepsTheConfigurationOnScreen)
+{
+    ASSERT_TRUE(Start(70));
+    UserWindow& w = OpenConnected();
+    ASSERT_TRUE(Read());
+    auto* page = dynamic_cast<TCommForm*>(w.Main.CurrentPage());
+    ASSERT_NE(page, nullptr);
+    // An offline-looking change: the image differs from the device's.
+    QTreeWidgetItem* inputs = ChildNode(Tree(), nullptr, "Входы");
+    inputs->child(2)->setText(0, "<3> Изменено");
+    page->ConfigBlock[40] ^= 0x5A;
+    const std::vector<quint8> image = page->ConfigBlock;
+    const QStringList texts = AllTexts(Tree());
+    const DeviceInfoRecord info = w.Main.DeviceInfo;
+
+    w.SelectCombo->setCurrentIndex(2);
+    w.SelectComboClick();
+    w.ActionLoadFromDevice->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return w.ShownEditor() && w.ShownEditor()->IsStatusPage(); }, 20000));
+    Spin(300);
+    w.SelectCombo->setCurrentIndex(0);
+    w.SelectComboClick();
+    Spin(50);
+    EXPECT_EQ(w.Main.CurrentPage(), page);
+    EXPECT_EQ(page->ConfigBlock, image);
+    EXPECT_EQ(AllTexts(Tree()), texts);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(w.Main.DeviceInfo.Data()), DeviceInfoRecord::Size),
+              QByteArray(reinterpret_cast<const char*>(info.Data()), DeviceInfoRecord::Size));
+}

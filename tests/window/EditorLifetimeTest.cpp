@@ -1,0 +1,90 @@
+// Editors that replace themselves and trees rebuilt under an open editor: the
+// window survives the user's clicks.
+
+#include "window/WindowSupport.h"
+
+#include "editors/InputEditBase.h"
+#include "editors/ListFrm.h"
+#include "editors/SetEditForm.h"
+
+#include <QAction>
+
+TEST_F(WindowFixture, ClickingARowOfAListPageOpensTheChildsEditor)
+{
+    for (const char* group : {"Входы", "Выходы", "Пользователи"}) {
+        SCOPED_TRACE(group);
+        UserWindow& w = Open();
+        w.Main.CreateDeviceItemClick(54);
+        QTreeWidgetItem* node = ChildNode(Tree(), nullptr, group);
+        ASSERT_NE(node, nullptr);
+        ClickNode(Tree(), node);
+        auto* list = dynamic_cast<TListFrm*>(w.ShownEditor());
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->ListBox1->count(), 0);
+        ClickRow(list->ListBox1, 0);
+        Spin(20);
+        EXPECT_EQ(Tree()->currentItem(), node->child(0));
+        ASSERT_NE(w.ShownEditor(), nullptr);
+        EXPECT_NE(dynamic_cast<TListFrm*>(w.ShownEditor()), list);
+        EXPECT_TRUE(w.ShownEditor()->isVisible());
+        form.reset();
+    }
+}
+
+TEST_F(WindowFixture, AListClickAsksBeforeLeavingAModifiedEditor)
+{
+    UserWindow& w = Open();
+    w.Main.CreateDeviceItemClick(54);
+    QTreeWidgetItem* inputs = ChildNode(Tree(), nullptr, "Входы");
+    ClickNode(Tree(), inputs);
+    auto* list = dynamic_cast<TListFrm*>(w.ShownEditor());
+    ASSERT_NE(list, nullptr);
+    w.ShownEditor()->Modified = true;
+    ClickRow(list->ListBox1, 1);
+    Spin(20);
+    EXPECT_EQ(w.Questions, QStringList{"Имеются несохраненные изменения конфигурации. Применить?"});
+    EXPECT_EQ(Tree()->currentItem(), inputs->child(1));
+}
+
+TEST_F(SimWindowFixture, WritingWithAnArmingTypeEditorOpenKeepsTheWindowAlive)
+{
+    ASSERT_TRUE(Start(70));
+    UserWindow& w = OpenConnected();
+    ASSERT_TRUE(Read());
+    ASSERT_GT(Tree()->topLevelItemCount(), 0);
+    QTreeWidgetItem* types = ChildNode(Tree(), nullptr, "Типы постановок");
+    ASSERT_NE(types, nullptr);
+    types->setExpanded(true);
+    ASSERT_GT(types->childCount(), 0);
+    QTreeWidgetItem* first = types->child(0);
+    first->setExpanded(true);
+    QTreeWidgetItem* type = first->childCount() > 0 ? first->child(0) : first;
+    ClickNode(Tree(), type);
+    ASSERT_NE(dynamic_cast<TSetEditFrm*>(w.ShownEditor()), nullptr);
+    w.ActionSaveToDevice->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return w.Main.IdleFlag() == 1 && !w.Main.IsBusy(); }, 60000));
+    Spin(50);
+    // Whatever editor is shown now is bound to a node of the tree as it is.
+    const auto inTree = [&](QTreeWidgetItem* node) {
+        for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
+            if (*it == node)
+                return true;
+        return false;
+    };
+    if (auto* shown = dynamic_cast<TSetEditFrm*>(w.ShownEditor()))
+        EXPECT_TRUE(inTree(shown->BoundNode));
+    // Collapsing and reopening the groups and applying the editor touch only
+    // live nodes.
+    for (int i = 0; i < Tree()->topLevelItemCount(); ++i) {
+        Tree()->topLevelItem(i)->setExpanded(false);
+        Tree()->topLevelItem(i)->setExpanded(true);
+    }
+    Spin(20);
+    if (auto* shown = dynamic_cast<TSetEditFrm*>(w.ShownEditor()))
+        EXPECT_TRUE(inTree(shown->BoundNode));
+    if (TEditForm* still = w.ShownEditor()) {
+        still->Modified = true;
+        w.ActionOKExecute();
+    }
+    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
+}

@@ -1,0 +1,188 @@
+// A seeded random user: the real window reads a large-series device from the
+// simulator, then clicks and types at random over the tree and the editor
+// pane, answers every dialog at random and writes now and then.  The program
+// survives every run; a failing seed is reported with its number so that the
+// run can be repeated.
+
+#include "window/WindowSupport.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <random>
+
+namespace {
+struct ClickerCase
+{
+    quint16 TypeCode;
+    unsigned Seed;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<ClickerCase>& info)
+{
+    return "Type" + std::to_string(info.param.TypeCode) + "Seed" + std::to_string(info.param.Seed);
+}
+
+struct RandomClicker : SimWindowFixture, ::testing::WithParamInterface<ClickerCase>
+{
+    std::mt19937 random{GetParam().Seed};
+    QStringList trail;  // the last actions, shown when something fails
+
+    int Pick(int n) { return n <= 0 ? 0 : int(std::uniform_int_distribution<int>(0, n - 1)(random)); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+
+    QList<QTreeWidgetItem*> VisibleNodes()
+    {
+        QList<QTreeWidgetItem*> out;
+        for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
+            bool shown = true;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+                shown = shown && p->isExpanded();
+            if (shown)
+                out << *it;
+        }
+        return out;
+    }
+
+    template <typename T>
+    QList<T*> EditorControls()
+    {
+        QList<T*> out;
+        if (TEditForm* editor = form->ShownEditor())
+            for (T* c : editor->findChildren<T*>())
+                if (c->isVisibleTo(form.get()) && c->isEnabled())
+                    out << c;
+        return out;
+    }
+
+    void Note(const QString& what)
+    {
+        trail << what;
+        if (trail.size() > 12)
+            trail.removeFirst();
+    }
+
+    void Act()
+    {
+        UserWindow& w = *form;
+        w.Answers.push_back(Chance(50));
+        const int roll = Pick(100);
+        if (roll < 30) {
+            const QList<QTreeWidgetItem*> nodes = VisibleNodes();
+            if (nodes.isEmpty())
+                return;
+            QTreeWidgetItem* node = nodes[Pick(int(nodes.size()))];
+            Note("node " + node->text(0));
+            ClickNode(Tree(), node);
+        } else if (roll < 38) {
+            const QList<QTreeWidgetItem*> nodes = VisibleNodes();
+            QList<QTreeWidgetItem*> groups;
+            for (QTreeWidgetItem* n : nodes)
+                if (n->childCount() > 0)
+                    groups << n;
+            if (groups.isEmpty())
+                return;
+            QTreeWidgetItem* group = groups[Pick(int(groups.size()))];
+            Note("expand " + group->text(0));
+            group->setExpanded(!group->isExpanded());
+        } else if (roll < 52) {
+            const QList<QLineEdit*> edits = EditorControls<QLineEdit>();
+            if (edits.isEmpty())
+                return;
+            QLineEdit* edit = edits[Pick(int(edits.size()))];
+            static const char* const texts[] = {"0", "1", "12", "255", "4096", "99999", "abc", "", "7", "433925000"};
+            const QString text = texts[Pick(10)];
+            Note("type '" + text + "' into " + edit->objectName());
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, text);
+        } else if (roll < 64) {
+            const QList<QAbstractButton*> buttons = EditorControls<QAbstractButton>();
+            if (buttons.isEmpty())
+                return;
+            QAbstractButton* button = buttons[Pick(int(buttons.size()))];
+            Note("click " + button->text());
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        } else if (roll < 72) {
+            const QList<QComboBox*> combos = EditorControls<QComboBox>();
+            if (combos.isEmpty())
+                return;
+            QComboBox* combo = combos[Pick(int(combos.size()))];
+            Note("choose in " + combo->objectName());
+            combo->setFocus();
+            QTest::keyClick(combo, Chance(50) ? Qt::Key_Down : Qt::Key_Up);
+        } else if (roll < 76) {
+            const QList<QListWidget*> lists = EditorControls<QListWidget>();
+            if (lists.isEmpty())
+                return;
+            QListWidget* list = lists[Pick(int(lists.size()))];
+            if (list->count() == 0)
+                return;
+            Note("list row");
+            ClickRow(list, Pick(list->count()));
+        } else if (roll < 80) {
+            const QList<QAbstractSpinBox*> spins = EditorControls<QAbstractSpinBox>();
+            if (spins.isEmpty())
+                return;
+            Note("spin");
+            QAbstractSpinBox* spin = spins[Pick(int(spins.size()))];
+            spin->setFocus();
+            QTest::keyClick(spin, Chance(50) ? Qt::Key_Up : Qt::Key_Down);
+        } else if (roll < 88) {
+            Note("OK");
+            if (w.ActionOK->isEnabled())
+                w.ActionOK->trigger();
+        } else if (roll < 92) {
+            Note("Cancel");
+            if (w.ActionCancel->isEnabled())
+                w.ActionCancel->trigger();
+        } else if (roll < 95) {
+            Note("write");
+            if (w.ActionSaveToDevice->isEnabled())
+                w.ActionSaveToDevice->trigger();
+            WaitUntil([&] { return w.Main.IdleFlag() == 1 && !w.Main.IsBusy(); }, 30000);
+        } else if (roll < 97) {
+            Note("stop");
+            if (w.ActionStop->isEnabled())
+                w.ActionStop->trigger();
+        } else {
+            Note("wait");
+            Spin(50);
+        }
+        Spin(2);
+    }
+};
+}  // namespace
+
+TEST_P(RandomClicker, TheWindowSurvives)
+{
+    ASSERT_TRUE(Start(GetParam().TypeCode));
+    UserWindow& w = OpenConnected();
+    DialogWatcher dialogs;
+    ASSERT_TRUE(Read());
+    ASSERT_GT(Tree()->topLevelItemCount(), 0);
+    constexpr int kActions = 250;
+    for (int i = 0; i < kActions; ++i) {
+        SCOPED_TRACE(trail.join(" | ").toStdString());
+        Act();
+        ASSERT_EQ(&w, form.get());
+    }
+    // Still a working window: an idle engine, a tree and a read that succeeds.
+    if (w.ActionStop->isEnabled())
+        w.ActionStop->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return w.Main.IdleFlag() == 1 && !w.Main.IsBusy(); }, 30000));
+    w.Answers.assign(10, true);
+    ASSERT_TRUE(Read());
+    EXPECT_GT(Tree()->topLevelItemCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeSeries, RandomClicker,
+                         ::testing::Values(ClickerCase{70, 1}, ClickerCase{70, 2}, ClickerCase{70, 3},
+                                           ClickerCase{54, 1}, ClickerCase{54, 2}, ClickerCase{54, 3},
+                                           ClickerCase{69, 1}, ClickerCase{69, 2}, ClickerCase{69, 3},
+                                           ClickerCase{57, 1}, ClickerCase{57, 2}, ClickerCase{57, 3}),
+                         CaseName);

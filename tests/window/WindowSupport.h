@@ -1,0 +1,181 @@
+#pragma once
+// The real main window, headless, driven the way a user drives it: clicks on
+// the tree's rows and the list page's lines, keys in fields, the menu's
+// actions.  Its own prompts are answered from a script; any other modal
+// dialog that opens is answered by a watcher.
+
+#include "app/engine/Settings.h"
+#include "app/window/MainForm.h"
+#include "app/window/NetworkBar.h"
+#include "connection/ConnectForm.h"
+#include "link/SerialPortList.h"
+#include "models/large/LargeSeriesPages.h"
+#include "pages/CommForm.h"
+#include "pages/EditForm.h"
+#include "pages/TreeNodes.h"
+#include "sim/PtySimulator.h"
+#include "sim/SimModels.h"
+#include "support/Wait.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <deque>
+#include <gtest/gtest.h>
+
+struct UserWindow : TMainForm
+{
+    QStringList Messages;
+    QStringList Questions;
+    std::deque<bool> Answers;  // empty: No
+    QString AccessCode = "123456";
+    int CodePrompts = 0;
+    void ShowMessage(const QString& text) override { Messages << text; }
+    bool AskYesNo(const QString& text) override
+    {
+        Questions << text;
+        if (Answers.empty())
+            return false;
+        const bool a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    std::optional<QString> AskAccessCode() override
+    {
+        ++CodePrompts;
+        return AccessCode;
+    }
+};
+
+// Closes every modal dialog that opens (rejecting it) while it lives; counts them.
+struct DialogWatcher
+{
+    QTimer timer;
+    int closed = 0;
+    QStringList titles;
+    DialogWatcher()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                titles << modal->windowTitle();
+                ++closed;
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    box->done(QMessageBox::No);
+                else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        timer.start();
+    }
+};
+
+// A click on a tree's row, as the mouse gives it.
+inline void ClickNode(QTreeWidget* tree, QTreeWidgetItem* node)
+{
+    tree->scrollToItem(node);
+    const QRect r = tree->visualItemRect(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// A click on a list's line.
+inline void ClickRow(QListWidget* list, int row)
+{
+    list->scrollToItem(list->item(row));
+    const QRect r = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+inline QTreeWidgetItem* ChildNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text)
+{
+    const int n = parent ? parent->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+        QTreeWidgetItem* node = parent ? parent->child(i) : tree->topLevelItem(i);
+        if (node->text(0) == text)
+            return node;
+    }
+    return nullptr;
+}
+
+// "Создать конфигурацию" → the model with that type code.
+inline void C1Trigger(TMainForm& w, int typeCode)
+{
+    for (QAction* a : w.C1->actions())
+        if (a->data().toInt() == typeCode) {
+            a->trigger();
+            return;
+        }
+    ADD_FAILURE() << "no menu item for " << typeCode;
+}
+
+// The window with the large-series pages registered, settings of its own.
+struct WindowFixture : ::testing::Test
+{
+    QTemporaryDir dir;
+    std::unique_ptr<UserWindow> form;
+    WindowFixture()
+    {
+        UseSettingsFile(dir.path() + "/settings.ini");
+        RegisterLargeSeriesPages();
+    }
+    ~WindowFixture() override
+    {
+        form.reset();
+        UseSettingsFile(QString());
+    }
+    UserWindow& Open()
+    {
+        form = std::make_unique<UserWindow>();
+        form->Main.Timer2.stop();
+        form->resize(1000, 700);
+        form->show();
+        return *form;
+    }
+    QTreeWidget* Tree() { return form->TreeView1(); }
+};
+
+// The window against the simulated device on a pseudo-terminal, chosen
+// through the built-in direct COM profile.
+struct SimWindowFixture : WindowFixture
+{
+    TPtySimulator sim;
+    bool Start(quint16 typeCode)
+    {
+        QString error;
+        if (!sim.Start(&error)) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        sim.Device.TypeCode = typeCode;
+        sim.Device.AccessCode = 123456;
+        sim.Device.SetModel(SimModelFor(typeCode));
+        sim.Device.SetSerial(1234567);
+        auto settings = OpenSettings();
+        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
+        settings->sync();
+        return true;
+    }
+    // The window on the direct COM profile, whose port is the simulator.
+    UserWindow& OpenConnected()
+    {
+        Open();
+        form->NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
+        return *form;
+    }
+    bool Read(int ms = 60000)
+    {
+        form->ActionLoadFromDevice->trigger();
+        return WaitUntil([&] { return form->Main.IdleFlag() == 1 && !form->Main.IsBusy(); }, ms);
+    }
+};
