@@ -1,90 +1,14 @@
 #include "batch/BatchScript.h"
 
-#include "protocol/Cp1251.h"
+#include "protocol/Names.h"
 #include "protocol/ScriptFile.h"
 
 #include <QFile>
-#include <QHash>
 #include <QSaveFile>
 
 namespace BatchScript {
 
 namespace {
-
-const QHash<int, QString>& ParamNames()
-{
-    static const QHash<int, QString> names = {
-        {0, "Конфигурация входа"},
-        {1, "Переменные входа"},
-        {2, "Наименование входа"},
-        {3, "Калибр. коэфф охр. вх."},
-        {4, "Калибр. коэфф изм. вх."},
-        {5, "Конф. кода доступа"},
-        {6, "Наименование кода доступа"},
-        {7, "Конф. функции выхода"},
-        {8, "config_stat_voltage_device"},
-        {9, "Системная конф."},
-        {10, "Конфигурация шлюза"},
-        {11, "Конф. внешн. устройства"},
-        {12, "Конф. постановки по типу 1"},
-        {13, "Наимен-ие типа постановки"},
-        {14, "Конф. таймера"},
-        {15, "Конф. быстрой постановки"},
-        {16, "Текст. описание объектовика"},
-        {17, "Серийный номер объектового"},
-        {18, "Миним частота диапазона"},
-        {19, "Ширина диапазона"},
-        {20, "config_shadow_even"},
-        {21, "config_stat_device"},
-        {22, "config_config_setting"},
-        {23, "config_variables_cntr_long"},
-        {24, "Конф. передатчика"},
-        {25, "Время"},
-        {26, "Идентификатор системы"},
-        {27, "Конф. общего раздела"},
-        {28, "Конфигурация разделов"},
-        {29, "Конф. выхода"},
-        {30, "Наименования разделов"},
-        {31, "Права для клавиатуры"},
-        {32, "Конф. посылки событий"},
-        {33, "Использование шлюзов"},
-        {34, "Конф дозвонщика"},
-        {37, "Изменение пароля"},
-        {45, "Конф. кода доступа"},
-        {49, "Код доступа"},
-        {50, "Разделы, связанные с пользователем"},
-        {54, "Код доступа, идентификатор"},
-        {55, "Код удаленного доступа"},
-        {60, "Конфигурация входа"},
-        {61, "Конф. выхода"},
-        {62, "Конф. функции выхода"},
-        {63, "Системная конф."},
-        {64, "Конфигурация каналов"},
-        {87, "Конф. роутера"},
-        {88, "Конф. ретр."},
-        {89, "Конф. симкарты"},
-        {90, "Конф. сервера"},
-        {91, "Тлф. для SMS"},
-        {92, "Тлф. удал. доступа"},
-        {93, "Сетевая конфигурация"},
-        {94, "Системная конфигурация"},
-        {96, "Массовая загрузка"},
-        {97, "Номер группы"},
-        {98, "Число групп"},
-    };
-    return names;
-}
-
-QString ListName(int type)
-{
-    static const char* const names[] = {"Список телефонов 1", "Список телефонов 2", "Маска форм. тонов"};
-    return QString::fromUtf8(names[type]);
-}
-
-QString Num(int n)
-{
-    return QString::number(n);
-}
 
 // The first request's head that a request needs: channel, length, command,
 // type, index.
@@ -107,61 +31,18 @@ int HexDigit(char c)
 
 QString BatchParamName(int type)
 {
-    const auto it = ParamNames().constFind(type);
-    if (it != ParamNames().constEnd())
-        return *it;
-    return "Конфигурация, парам.: " + Num(type);
+    return ScriptParamTypeName(type);
 }
 
 QString DescribeCommand(const QByteArray& request)
 {
     if (request.size() < 3)
         return "???";
-    const int command = quint8(request.at(2)) & 0x7F;
     // A short request lacks its type or index: they read as 0 (such a
     // request is never replayed).
-    const int type = request.size() > 3 ? quint8(request.at(3)) : 0;
-    const int index = request.size() > 4 ? quint8(request.at(4)) : 0;
-    switch (command) {
-    case 1:
-        if (type <= 109)
-            return "Запись параметра '" + BatchParamName(type) + "' [" + Num(index) + "]";
-        return "Запись неизв. параметра";
-    case 2:
-        if (type == 96)
-            return index == 0 ? QString("Проверка возможности групповой загрузки") : QString();
-        if (type <= 109)
-            return "Чтение параметра '" + BatchParamName(type) + "' [" + Num(index) + "]";
-        return "Чтение неизв. параметра";
-    case 3:
-        return "Инициализация прибора: -Субкоманда:" + Num(type);
-    case 4:
-        return "Запись кода доступа";
-    case 7:
-        switch (type) {
-        case 0: return "Чтение идентификатора прибора";
-        case 1: return "Чтение наименования прибора";
-        case 2: return "Чтение версии аппаратного обеспечения";
-        case 3: return "Чтение версии программного обеспечения";
-        default: return QString();
-        }
-    case 9:
-        if (type <= 2)
-            return "Чтение параметра '" + ListName(type) + "' [" + Num(index) + "]";
-        return "Чтение неизв. параметра";
-    case 10:
-        if (type <= 2)
-            return "Запись параметра '" + ListName(type) + "' [" + Num(index) + "]";
-        return "Запись неизв. параметра";
-    case 13:
-        return type == 4 ? QString("Чтение состояния прибора") : QString("Command_ReadDevState");
-    case 14:
-        return "Чтение электронного ключа";
-    case 17:
-        return "Калибровка входов ";
-    default:
-        return "???-Команда:" + Num(command) + "-Субкоманда:" + Num(type);
-    }
+    const quint8 type = request.size() > 3 ? quint8(request.at(3)) : 0;
+    const quint8 index = request.size() > 4 ? quint8(request.at(4)) : 0;
+    return CommandDescription(quint8(request.at(2)), type, index, true);
 }
 
 bool ClassifyCommand(const QByteArray& request, int length)
@@ -184,7 +65,7 @@ bool ParseScript(const QByteArray& text, TRequestQueue& script, QString* error)
 {
     auto fail = [error](int line, const QString& what) {
         if (error)
-            *error = "Строка " + Num(line) + ": " + what;
+            *error = "Строка " + QString::number(line) + ": " + what;
         return false;
     };
     QList<QByteArray> lines = text.split('\n');

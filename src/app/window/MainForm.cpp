@@ -201,6 +201,9 @@ TMainForm::~TMainForm()
 {
     FormDestroy();
     ShowEditor(nullptr);
+    // The batch page stops its run on the engine: it goes while the engine
+    // is still there.
+    delete BatchPage.data();
     Main.SetPage(nullptr);
     if (TCommForm::DefaultHost == this)
         TCommForm::DefaultHost = nullptr;
@@ -1207,7 +1210,7 @@ void TMainForm::ActionExecuteScriptExecute()
             TConnectForm* connect = NetworkBar ? NetworkBar->ConnectForm() : nullptr;
             if (!connect)
                 return std::nullopt;
-            const QString path = NetworkProfile::ProfilePath(PlacesDir, connect->PlaceFile);
+            const QString path = NetworkProfile::ProfilePath(connect->PlacesDir(), connect->PlaceFile);
             if (path.isEmpty())
                 return std::nullopt;
             TRemoteInfo head;
