@@ -11,6 +11,7 @@
 #include "link/SerialPortList.h"
 #include "connection/ConnectForm.h"
 #include "sim/PtySimulator.h"
+#include "support/ScriptedWindow.h"
 #include "support/Wait.h"
 
 #include <QAction>
@@ -22,26 +23,7 @@
 
 namespace {
 // The window's prompts answered without dialogs.
-struct RoadWindow : TMainForm
-{
-    QStringList Messages;
-    QStringList Questions;
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString& text) override
-    {
-        Questions << text;
-        return false;
-    }
-    std::optional<QString> AskAccessCode() override { return QString("777"); }
-};
-
-QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->text(0) == text)
-            return tree->topLevelItem(i);
-    return nullptr;
-}
+using RoadWindow = TScriptedWindow;
 
 // Types into a line edit as the user does: the field's old text goes.
 void TypeInto(QLineEdit* edit, const QString& text)

@@ -11,6 +11,7 @@
 #include "link/SerialPortList.h"
 #include "pages/TreeNodes.h"
 #include "sim/PtySimulator.h"
+#include "support/ScriptedWindow.h"
 #include "support/Wait.h"
 
 #include <QAction>
@@ -18,21 +19,7 @@
 #include <QTest>
 
 namespace {
-struct QelWindow : TMainForm
-{
-    QStringList Messages;
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> AskAccessCode() override { return QString("777"); }
-};
-
-QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->text(0) == text)
-            return tree->topLevelItem(i);
-    return nullptr;
-}
+using QelWindow = TScriptedWindow;
 }  // namespace
 
 TEST(QelWindowRoad, ReadOpenEveryNodeEditAndWrite)

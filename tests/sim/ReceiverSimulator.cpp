@@ -193,6 +193,8 @@ void TReceiverSimulator::HandleFrame(Client* client, const QByteArray& frame)
             HandleControl(client, *o, payload, h.source);
         else if (h.port == PortConfig)
             HandleConfig(client, *o, payload, h.source);
+        else if (h.port == PortRemoteNode)
+            HandleRemoteNode(client, *o, payload, h.source);
         return;
     }
 }
@@ -314,4 +316,17 @@ void TReceiverSimulator::SendRaw(const QByteArray& bytes, const QList<int>& piec
             });
         }
     }
+}
+
+void TReceiverSimulator::HandleRemoteNode(Client* client, TSimObject& object, const QByteArray& request, quint16 to)
+{
+    if (RequireSession && !object.SessionOpen)
+        return;
+    if (request.isEmpty() || quint8(request[0]) > request.size() || quint8(request[0]) < 6)
+        return;
+    QByteArray frame = DirectRequest(request.left(quint8(request[0])));
+    frame[1] = char(kRemoteNodeChannel);
+    for (const TSimWrite& w : object.Device.Receive(frame))
+        for (const QByteArray& r : DirectReplies(w.Bytes))
+            Reply(client, object, to, PortRemoteNode, QByteArray(2, '\0') + r);
 }

@@ -19,6 +19,9 @@
 //   length byte on).  The bulk load (read of type 96, index 0, after a
 //   login) streams every record of the model and the identity items 1-3,
 //   except those in DropInBulk, then ends with the failure reply 0x82 96 1.
+// - port 20, remote-node requests: while the session is open, the request
+//   goes to the object's device as a direct frame of channel D1 (answered by
+//   its RemoteNode, e.g. a relay node) and the reply comes back the same way.
 // Frames with a bad CRC, to an unknown address or of another port are
 // recorded and not answered.
 
@@ -102,6 +105,7 @@ private:
     void HandleFrame(Client* client, const QByteArray& frame);
     void HandleControl(Client* client, TSimObject& object, const QByteArray& packet, quint16 to);
     void HandleConfig(Client* client, TSimObject& object, const QByteArray& request, quint16 to);
+    void HandleRemoteNode(Client* client, TSimObject& object, const QByteArray& request, quint16 to);
     void Reply(Client* client, TSimObject& object, quint16 to, quint8 port, const QByteArray& payload);
     void Write(Client* client, const QByteArray& bytes);
 

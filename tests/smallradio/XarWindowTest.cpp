@@ -3,13 +3,11 @@
 // with OK, and the state view's initialisation page.
 
 #include "SmallRadioSupport.h"
-#include "app/engine/Settings.h"
-#include "app/window/MainForm.h"
+#include "support/ScriptedWindow.h"
 #include "app/window/NetworkBar.h"
 #include "editors/InputsFormXar.h"
 #include "firmware/DeviceInit.h"
 #include "firmware/FormProgFrm.h"
-#include "link/SerialPortList.h"
 #include "connection/ConnectForm.h"
 
 #include <QAction>
@@ -22,45 +20,27 @@
 #include <QTest>
 
 namespace {
-struct XarWindow : TMainForm
-{
-    QStringList Messages;
-    QStringList Questions;
-    bool Answer = false;
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString& text) override
-    {
-        Questions << text;
-        return Answer;
-    }
-    std::optional<QString> AskAccessCode() override { return QString("777"); }
-};
+using XarWindow = TScriptedWindow;
 
-QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
+// The simulated small radio panel on COM1.
+struct XarOnCom1 : TSimOnCom1
 {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->text(0) == text)
-            return tree->topLevelItem(i);
-    return nullptr;
-}
+    explicit XarOnCom1(bool model = true)
+    {
+        if (!model)
+            return;
+        sim.Device.TypeCode = 32;
+        sim.Device.AccessCode = 777;
+        sim.Device.SetModel(SimModelFor(32));
+        FillXar(sim.Device);
+    }
+};
 }  // namespace
 
 TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    TPtySimulator sim;
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
-    sim.Device.TypeCode = 32;
-    sim.Device.AccessCode = 777;
-    sim.Device.SetModel(SimModelFor(32));
-    FillXar(sim.Device);
-    {
-        auto settings = OpenSettings();
-        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
-        settings->sync();
-    }
+    XarOnCom1 on;
+    TPtySimulator& sim = on.sim;
     RegisterSmallRadioPages();
     {
         XarWindow form;
@@ -112,7 +92,6 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
         ASSERT_FALSE(form.Messages.isEmpty());
         EXPECT_EQ(form.Messages.last(), kInitDone);
     }
-    UseSettingsFile(QString());
 }
 
 // Every node of the tree opens its page in the real window; the file goes out
@@ -120,20 +99,9 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
 // With FYX_SHOT_DIR set, every page is saved there as a picture.
 TEST(XarWindow, EveryNodeFilesAndStop)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    TPtySimulator sim;
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
-    sim.Device.TypeCode = 32;
-    sim.Device.AccessCode = 777;
-    sim.Device.SetModel(SimModelFor(32));
-    FillXar(sim.Device);
-    {
-        auto settings = OpenSettings();
-        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
-        settings->sync();
-    }
+    XarOnCom1 on;
+    TPtySimulator& sim = on.sim;
+    QTemporaryDir& dir = on.dir;
     RegisterSmallRadioPages();
     const QString shots = qEnvironmentVariable("FYX_SHOT_DIR");
     {
@@ -212,23 +180,14 @@ TEST(XarWindow, EveryNodeFilesAndStop)
         if (!shots.isEmpty())
             form.grab().save(shots + "/xar-reread.png");
     }
-    UseSettingsFile(QString());
 }
 
 // "Инициализация" of the firmware update page runs the same action: No sends
 // nothing, Yes sends the one initialise command and reports the answer.
 TEST(XarWindow, TheFirmwarePageInitialisesThroughTheSameAction)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    TPtySimulator sim;
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
-    {
-        auto settings = OpenSettings();
-        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
-        settings->sync();
-    }
+    XarOnCom1 on(false);
+    TPtySimulator& sim = on.sim;
     {
         XarWindow form;
         form.Main.Timer2.stop();
@@ -249,5 +208,4 @@ TEST(XarWindow, TheFirmwarePageInitialisesThroughTheSameAction)
         EXPECT_EQ(form.Messages, QStringList{kInitDone});
         delete page;
     }
-    UseSettingsFile(QString());
 }

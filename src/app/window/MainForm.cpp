@@ -4,6 +4,8 @@
 #include "app/engine/Settings.h"
 #include "app/window/ConfigTreeView.h"
 #include "app/window/NetworkBar.h"
+#include "app/window/UdpSession.h"
+#include "connection/EchoListForm.h"
 #include "app/window/TransferView.h"
 #include "firmware/DeviceInit.h"
 #include "firmware/FormProgFrm.h"
@@ -491,7 +493,16 @@ void TMainForm::FormCreate()
         ShowMessage("Не удалось создать папку!");
     TSerialPortList::Refresh(*settings);
     // The connection setup: the last profile and its selected object.
+    // The UDP link's session must stand before the profile selects its link.
+    auto* udp = TUdpSession::Of(&Main) ? TUdpSession::Of(&Main) : new TUdpSession(Main);
     NetworkBar = new TNetworkBar(Main, PlacesDir, Panel6);
+    NetworkBar->StartUdpSearch = [udp](TEchoListForm* form) {
+        const QPointer<TEchoListForm> window(form);
+        udp->StartSearch([window](const Udp::HardwareAddress& address) {
+            if (window)
+                window->AddModuleEcho(window, address.data());
+        });
+    };
     Panel6->layout()->addWidget(NetworkBar);
     NetworkBar->SetModeSelectorSimple = [this](bool simple) { SelectCombo->setEditable(simple); };
     if (QMenu* links = ConnectionMenu()) {
