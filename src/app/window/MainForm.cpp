@@ -201,6 +201,10 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
 
 TMainForm::~TMainForm()
 {
+    // The tree outlives this part of the window while the widgets are torn
+    // down: its signals must not reach it any more.
+    TreeView1Widget->model()->disconnect(this);
+    TreeView1Widget->disconnect(this);
     FormDestroy();
     ShowEditor(nullptr);
     // The batch page stops its run on the engine: it goes while the engine
@@ -851,8 +855,23 @@ void TMainForm::RebuildTree()
     if (page)
         page->AttachTreeEvents();
     if (selected >= 0 && selected < CountNodes(TreeView1Widget)) {
-        TreeView1Widget->setFocus();
-        TreeView1Widget->setCurrentItem(NodeAt(TreeView1Widget, selected));
+        // Selecting a node opens its groups, and opening a group may refill
+        // it: the groups are opened first and the node is looked for again.
+        QTreeWidgetItem* target = NodeAt(TreeView1Widget, selected);
+        for (int pass = 0; target && pass < 8; ++pass) {
+            QTreeWidgetItem* closed = nullptr;
+            for (QTreeWidgetItem* p = target->parent(); p; p = p->parent())
+                if (!p->isExpanded())
+                    closed = p;  // the outermost closed group
+            if (!closed)
+                break;
+            closed->setExpanded(true);
+            target = NodeAt(TreeView1Widget, selected);
+        }
+        if (target) {
+            TreeView1Widget->setFocus();
+            TreeView1Widget->setCurrentItem(target);
+        }
     }
 }
 
