@@ -150,6 +150,9 @@ void SelectChildByListItem(QTreeWidget* tree, const QListWidget* list)
     QTreeWidgetItem* node = tree->currentItem();
     if (!node || !list->currentItem())
         return;
+    // Selecting a child opens the group, and opening a group may refill it:
+    // it is opened first and the child looked for among its children then.
+    node->setExpanded(true);
     for (int i = 0; i < node->childCount(); ++i)
         if (node->child(i)->text(0) == list->currentItem()->text()) {
             tree->setCurrentItem(node->child(i));

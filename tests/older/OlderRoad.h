@@ -17,7 +17,12 @@ struct OlderRoad : SimFixture
     THeadlessHost host;
     QTreeWidget* tree = host.TreeView1();
 
+    // The 8-input panels (9, 29) write without logins between groups.
+    const int inputs;
+    const int logins;
+
     explicit OlderRoad(int code)
+        : inputs(code == 9 || code == 29 ? 8 : 16), logins(code == 9 || code == 29 ? 0 : 9)
     {
         TCommForm::DefaultHost = &host;
         RegisterOlderPages();
@@ -31,7 +36,7 @@ struct OlderRoad : SimFixture
         };
         sim.Device.TypeCode = quint16(code);
         sim.Device.SetModel(SimModelFor(code));
-        FillDistinctive(sim.Device, 16);
+        FillDistinctive(sim.Device, inputs);
         // An administrator, so that writes are allowed.
         QByteArray admin = sim.Device.Record(5, 1);
         admin[0] = 8;
@@ -75,17 +80,18 @@ struct OlderRoad : SimFixture
         ASSERT_TRUE(WaitIdle(60000));
         EXPECT_EQ(engine.FailedReplies, 0);
         const QStringList written = Tokens(Requests());
-        EXPECT_EQ(written.count("L") - 1, 9);
-        for (const QString& t : written)
-            EXPECT_FALSE(t.startsWith("w3.")) << t.toStdString();
+        EXPECT_EQ(written.count("L") - 1, logins);
+        if (inputs == 16)  // measuring records are not read there
+            for (const QString& t : written)
+                EXPECT_FALSE(t.startsWith("w3.")) << t.toStdString();
         for (const auto& [key, bytes] : held) {
             if (key.first >= 17 && key.first <= 26)
                 continue;  // the device's own records
             if (key.first == 12) {  // the device keeps the bits it uses
                 QByteArray masked = bytes;
-                for (int i = 0; i < 16; ++i)
+                for (int i = 0; i < inputs; ++i)
                     masked[i] = char(masked[i] & 7);
-                masked[16] = char(masked[16] & 3);
+                masked[inputs] = char(masked[inputs] & 3);
                 EXPECT_EQ(sim.Device.Record(12, quint8(key.second)), masked) << key.second;
             } else if (key.first == 27) {
                 EXPECT_EQ(sim.Device.Record(27, 0), bytes);

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -200,7 +201,7 @@ TEST_F(OlderFixture, TheVariantsEditorsOfferTheirOwnLists)
     }
 }
 
-TEST_F(OlderFixture, TheCableVariantKeepsEverythingInPartitionOne)
+TEST_F(OlderFixture, TheSinglePartitionPagesKeepEverythingInPartitionOne)
 {
     TVarskQel* page = Open(5);
     QTreeWidget* tree = host.TreeView1();
@@ -208,10 +209,22 @@ TEST_F(OlderFixture, TheCableVariantKeepsEverythingInPartitionOne)
     tree->setCurrentItem(Top("Пользователи")->child(8));
     auto* user = dynamic_cast<TAccessEditFrm*>(host.ShownEditor());
     ASSERT_NE(user, nullptr);
-    EXPECT_EQ(GetLe16(page->UserPartitionMask(9)), 1);
-    EXPECT_EQ(page->Name(30, 0).Text(), "Раздел 1");
     EXPECT_FALSE(user->PartNamesCombo->isEnabled());
     EXPECT_FALSE(user->CheckListBox2->isEnabled());
+    ASSERT_EQ(user->CheckListBox2->count(), 1);
+    EXPECT_EQ(user->CheckListBox2->item(0)->text(), "Раздел 1");
+    // Opening changes nothing; applying puts the user into partition 1 and
+    // names it.
+    EXPECT_EQ(GetLe16(page->UserPartitionMask(9)), 0x0006);
+    EXPECT_EQ(page->Name(30, 0).Text(), "");
+    MakeAdministrator(page, 1);
+    user->NameEdit->setText("Guard");
+    Reset();
+    user->Apply();
+    EXPECT_EQ(GetLe16(page->UserPartitionMask(9)), 1);
+    EXPECT_EQ(page->Name(30, 0).Text(), "Раздел 1");
+    EXPECT_EQ(Queue(), Session({"w6.9", "w5.9", "w31.9"}));
+    EXPECT_EQ(Sent("w31.9"), QByteArray::fromHex("0100"));
 
     tree->setCurrentItem(Top("Входы")->child(6));
     auto* input = dynamic_cast<TInputsForm*>(host.ShownEditor());

@@ -25,6 +25,24 @@ QList<TSimRecordKind> OlderSimModel(quint16 typeCode)
     case 23:
     case 48:   // four RS-485 gateways
         return WithoutMeasuring(OlderSimModel(7));
+    case 9:
+    case 29:  // 8 inputs, 4 outputs and a sounder, one partition, 3 radio gateways
+        return {
+            {0, 16, 8},    // inputs
+            {2, 17, 8},    // input names
+            {3, 76, 8},    // measuring records
+            {5, 14, 33},   // users
+            {6, 17, 33},   // user names
+            {7, 14, 30},   // output functions
+            {9, 8, 1},     // channel periods and options
+            {10, 13, 3},   // gateways
+            {12, 9, 4},    // arming types: 8 zone bytes and the flags
+            {13, 17, 4},   // arming-type names
+            {14, 5, 4},    // timers
+            {15, 1, 1},    // quick-arm arming type
+            {16, 28, 1},   // texts
+            {32, 4, 1},    // event sending
+        };
     case 7:
     case 27:
     case 47:  // 16 inputs, 5 outputs, 4 partitions, 3 radio gateways and one RS-485

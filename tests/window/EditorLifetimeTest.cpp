@@ -31,6 +31,28 @@ TEST_F(WindowFixture, ClickingARowOfAListPageOpensTheChildsEditor)
     }
 }
 
+TEST_F(WindowFixture, ARowOfAGroupThatRefillsWhenOpenedOpensItsEditor)
+{
+    // The arming types' group is filled anew each time it opens.
+    UserWindow& w = Open();
+    w.Main.CreateDeviceItemClick(57);
+    QTreeWidgetItem* types = ChildNode(Tree(), nullptr, "Типы постановок");
+    ASSERT_NE(types, nullptr);
+    types->setExpanded(false);
+    ClickNode(Tree(), types);
+    auto* list = dynamic_cast<TListFrm*>(w.ShownEditor());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->ListBox1->count(), 0);
+    ClickRow(list->ListBox1, 0);
+    Spin(20);
+    // The group refilled under the click: the selection is a live node, the
+    // group or the child of that text when the refilled group still has it.
+    QTreeWidgetItem* current = Tree()->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current == types || current->parent() == types);
+    EXPECT_NE(w.ShownEditor(), nullptr);
+}
+
 TEST_F(WindowFixture, AListClickAsksBeforeLeavingAModifiedEditor)
 {
     UserWindow& w = Open();

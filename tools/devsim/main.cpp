@@ -9,10 +9,12 @@
 #include "sim/ReceiverSimulator.h"
 #include "sim/SimModels.h"
 #include "sim/SimRelayNode.h"
+#include "sim/UdpModuleSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QTime>
 
 #include <cstdio>
@@ -40,6 +42,51 @@ quint32 Number(const QString& text, const char* what, quint64 max)
     return quint32(v);
 }
 QString Stamp() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")); }
+
+// The Ethernet-RS485 module on loopback UDP.
+int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const QCommandLineOption& udpOpt,
+                 const QCommandLineOption& macOpt, const QCommandLineOption& remoteOpt,
+                 const QCommandLineOption& serialOpt, const QCommandLineOption& nameOpt,
+                 const QCommandLineOption& hwOpt, const QCommandLineOption& swOpt,
+                 const QCommandLineOption& quietOpt)
+{
+    const QString where = parser.value(udpOpt);
+    const qsizetype colon = where.lastIndexOf(u':');
+    const QHostAddress host(colon < 0 ? QStringLiteral("127.0.0.1") : where.left(colon));
+    if (host.isNull() || !host.isLoopback())
+        Refuse(QStringLiteral("the module serves a loopback address only: ") + where);
+    const quint16 port = quint16(Number(colon < 0 ? where : where.mid(colon + 1), "port", 65535));
+
+    static TUdpModuleSim module;
+    const QStringList octets = parser.value(macOpt).split(u':');
+    if (octets.size() != 6)
+        Refuse(QStringLiteral("bad hardware address: ") + parser.value(macOpt));
+    for (int i = 0; i < 6; ++i)  // stored lowest octet first
+        module.Hardware[size_t(5 - i)] = quint8(Number(QStringLiteral("0x") + octets[i], "hardware address", 255));
+    // Unless told otherwise, the code a new network starts with.
+    module.Key = parser.isSet(remoteOpt) ? Number(parser.value(remoteOpt), "remote code", 0xFFFFFFFFu) : 218046937u;
+    module.Serial = Number(parser.value(serialOpt), "serial", 0xFFFFFFFFu);
+    if (parser.isSet(nameOpt))
+        module.Name = parser.value(nameOpt);
+    if (parser.isSet(hwOpt))
+        module.HardwareVersion = parser.value(hwOpt);
+    if (parser.isSet(swOpt))
+        module.SoftwareVersion = parser.value(swOpt);
+    module.Ipv4 = host.toIPv4Address();
+    // A module as it leaves the factory: static 192.168.1.10, console 192.168.1.1:15000.
+    module.System = FromHexLine(QStringLiteral("01 00 01 00 0A 00 01 01"));
+    module.Network = FromHexLine(QStringLiteral("C0 A8 01 0A C0 A8 01 01 FF FF FF 00 C0 A8 01 01 98 3A 98 3A A5 00"));
+    QString error;
+    if (!module.Start(host, port, &error))
+        Refuse(QStringLiteral("cannot bind the module's port: ") + error);
+    Print(QStringLiteral("UDP module %1 on %2:%3").arg(parser.value(macOpt), host.toString()).arg(module.Port()));
+    if (!parser.isSet(quietOpt)) {
+        QObject::connect(&module, &TUdpModuleSim::datagramReceived, &app, [](const QString& what) {
+            Print(Stamp() + QStringLiteral(" >> ") + what);
+        });
+    }
+    return app.exec();
+}
 
 // The receiver with its objects; each object is a copy of the device the
 // options describe, with its own number, type code and codes.
@@ -89,6 +136,12 @@ int RunReceiver(QCoreApplication& app, const QCommandLineParser& parser, const T
         d.StateRecords = device.StateRecords;
         d.KeyBytes = device.KeyBytes;
         object.DropInBulk = drops;
+    }
+    for (const QString& item : parser.values(QStringLiteral("silent"))) {
+        TSimObject* object = receiver.Object(int(Number(item, "object number", 14095)));
+        if (!object)
+            Refuse(QStringLiteral("no such object: ") + item);
+        object->Silent = true;
     }
     QString error;
     if (!receiver.Listen(listenOn, port, &error))
@@ -140,7 +193,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption modelOpt(
         {QStringLiteral("m"), QStringLiteral("model")},
         QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79, "
-                       "the older 16-input panel for 7, 27, 47) instead of the compact radio panel's."));
+                       "the older panels for 5, 7, 9, 11, 22, 23, 26, 27, 29, 47, 48) instead of the compact radio panel's."));
     const QCommandLineOption stateOpt(QStringLiteral("state"),
                                       QStringLiteral("State record of a state block: BLOCK:HEX (repeatable)."),
                                       QStringLiteral("text"));
@@ -154,6 +207,14 @@ int main(int argc, char* argv[])
                                      QStringLiteral("speed"), QStringLiteral("0"));
     const QCommandLineOption quietOpt({QStringLiteral("q"), QStringLiteral("quiet")},
                                       QStringLiteral("Do not print the frames."));
+    const QCommandLineOption udpOpt(
+        QStringLiteral("udp-module"),
+        QStringLiteral("Simulate an Ethernet-RS485 module on loopback UDP instead of a panel: [HOST:]PORT "
+                       "(HOST a loopback address, default 127.0.0.1)."),
+        QStringLiteral("address"));
+    const QCommandLineOption macOpt(QStringLiteral("mac"),
+                                    QStringLiteral("The module's hardware address (default 00:08:DC:00:00:01)."),
+                                    QStringLiteral("text"), QStringLiteral("00:08:DC:00:00:01"));
     const QCommandLineOption receiverOpt(
         QStringLiteral("receiver"),
         QStringLiteral("Be the monitoring station's receiver on TCP instead of a device on a pseudo-terminal: "
@@ -167,8 +228,12 @@ int main(int argc, char* argv[])
         QStringLiteral("text"));
     const QCommandLineOption remoteOpt(QStringLiteral("remote-code"),
                                        QStringLiteral("With --receiver: remote access code of the objects that "
-                                                      "give none (default 0)."),
+                                                      "give none (default 0); with --udp-module: the "
+                                                      "module's, its datagram key (default 218046937)."),
                                        QStringLiteral("number"), QStringLiteral("0"));
+    const QCommandLineOption silentOpt(QStringLiteral("silent"),
+                                       QStringLiteral("With --receiver: this object answers nothing (repeatable)."),
+                                       QStringLiteral("number"));
     const QCommandLineOption dropOpt(QStringLiteral("drop"),
                                      QStringLiteral("With --receiver: leave TYPE:INDEX out of the bulk load "
                                                     "(repeatable)."),
@@ -204,8 +269,12 @@ int main(int argc, char* argv[])
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
                        delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
-                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, dropOpt, endMarkOpt});
+                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, dropOpt, endMarkOpt,
+                       udpOpt, macOpt});
     parser.process(app);
+
+    if (parser.isSet(udpOpt))
+        return RunUdpModule(app, parser, udpOpt, macOpt, remoteOpt, serialOpt, nameOpt, hwOpt, swOpt, quietOpt);
 
     TPtySimulator sim;
     TDeviceSimulator& dev = sim.Device;

@@ -136,17 +136,30 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
         } else {
             Ui->PageAttached(page);
             page->AttachTreeEvents();
+            // A later type code reply of the same exchange may replace the
+            // page (or drop it for an unknown code): the continuation then
+            // finds it gone instead of calling into a deleted page.
+            const QPointer<TDevicePage> guarded(page);
             switch (Ui->Mode()) {
             case 0:
                 if (WriteModeTag == 1)
-                    OnQueueEmpty = [page] { page->WriteAll(); };
+                    OnQueueEmpty = [guarded] {
+                        if (guarded)
+                            guarded->WriteAll();
+                    };
                 else {
-                    OnQueueEmpty = [page] { page->ReadAll(); };
+                    OnQueueEmpty = [guarded] {
+                        if (guarded)
+                            guarded->ReadAll();
+                    };
                     ReadIncomplete = true;
                 }
                 break;
             case 2:
-                OnQueueEmpty = [page] { page->SelectFirstStateNode(); };
+                OnQueueEmpty = [guarded] {
+                    if (guarded)
+                        guarded->SelectFirstStateNode();
+                };
                 break;
             default:
                 OnQueueEmpty = nullptr;
@@ -393,7 +406,10 @@ void TSessionEngine::StartTransfer()
     if (!page || WriteModeTag == 1)
         OnQueueEmpty = [this] { TXQueueIsEmptyEvent(); };
     else
-        OnQueueEmpty = [page] { page->OnQueueEmpty(); };
+        OnQueueEmpty = [guarded = QPointer<TDevicePage>(page)] {
+            if (guarded)
+                guarded->OnQueueEmpty();
+        };
     if (DeviceInfo.SystemIdHigh() != 0 && DeviceInfo.SystemIdLow() != 0) {
         const quint8 id[2] = {DeviceInfo.SystemIdLow(), DeviceInfo.SystemIdHigh()};
         QueueWriteParam(id, 2, 26, 0);

@@ -124,8 +124,11 @@ void TSessionEngine::QueueLogin()
 
 void TSessionEngine::RecordRequests()
 {
+    // A login carries the access code: it is never recorded (a replay logs
+    // in to every object with that object's own code).
     for (const QByteArray& r : ConfigQueue)
-        ScriptQueue.Append(r);
+        if (r.size() < 3 || (quint8(r.at(2)) & 0x7F) != CmdLogin)
+            ScriptQueue.Append(r);
     Q_EMIT recordCountChanged(ScriptQueue.Count());
 }
 

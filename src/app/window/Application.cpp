@@ -1,6 +1,7 @@
 #include "app/window/Application.h"
 
 #include "app/window/MainForm.h"
+#include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
 #include "models/relay/RelayPage.h"
 #include "models/older/VarskQel.h"
@@ -32,6 +33,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 void RegisterAllPages()
 {
     RegisterLargeSeriesPages();
+    RegisterEthernetPages();
     RegisterRelayPages();
     RegisterOlderPages();
     RegisterSmallRadioPages();

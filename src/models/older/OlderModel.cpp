@@ -82,6 +82,34 @@ TOlderModel MakeYek()
     return m;
 }
 
+TOlderModel MakeQim()
+{
+    TOlderModel m;
+    m.ClassName = "TTVarskQim";
+    m.Codes = {9, 29};
+    m.Inputs = 8;
+    m.Outputs = 4;
+    m.Sounders = 1;
+    m.Rs485Gateways = 0;
+    m.Partitions = 1;
+    m.Users = 33;
+    m.Capability = 0xB9;
+    m.ZoneFunctionCodes = {1, 0, 4, 4, 5, 6};
+    m.GatewayNames = {"Шлюз 1 (радио)", "Шлюз 2 (радио)", "Шлюз 3 (радио)"};
+    m.OutputTypes = [](int) { return TOutputsForm::FunctQimList(); };
+    m.ZoneTypeNames = &GuardFunctListQim;
+    m.KeypadFolder = false;
+    m.PartitionFolder = false;
+    m.SinglePartition = true;
+    m.Channels = 4;
+    m.RadioGatewaySuffix = "";
+    m.PartitionTables = false;
+    m.SystemWritesChannels = false;
+    m.InputWritesQuickArm = false;
+    m.ClockOnOpen = true;
+    return m;
+}
+
 TOlderModel MakeVox()
 {
     TOlderModel m;
@@ -123,6 +151,12 @@ const TOlderModel& ZavModel()
 const TOlderModel& VoxModel()
 {
     static const TOlderModel model = MakeVox();
+    return model;
+}
+
+const TOlderModel& QimModel()
+{
+    static const TOlderModel model = MakeQim();
     return model;
 }
 

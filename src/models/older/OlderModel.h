@@ -88,6 +88,19 @@ struct TOlderModel
     bool PowerOverRs485 = false;
     // Empty partition, arming-type, input and user names get default texts.
     bool DefaultNames = false;
+    // The channel nodes (the fourth is the measuring channel) and the word
+    // behind a radio gateway's node.
+    int Channels = 3;
+    const char* RadioGatewaySuffix = " (радиоканал)";
+    // Partition tables (types 27, 28, 30, 31) and output partitions (29) go
+    // to the device.
+    bool PartitionTables = true;
+    // What single writes send beside their own records: the channel block
+    // with the system settings, the partition's quick-arm byte with an input.
+    bool SystemWritesChannels = true;
+    bool InputWritesQuickArm = true;
+    // The system editor shows the clock difference last read.
+    bool ClockOnOpen = false;
 };
 
 // 16 inputs, up to four partitions; type codes 7, 27, 47.
@@ -98,3 +111,5 @@ const TOlderModel& ZavModel();
 const TOlderModel& VoxModel();
 // The cable variant with partitions; type code 26.
 const TOlderModel& YekModel();
+// 8 inputs, one partition; type codes 9, 29.
+const TOlderModel& QimModel();

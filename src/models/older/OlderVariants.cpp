@@ -13,6 +13,69 @@ TVarskZav::TVarskZav(TSessionEngine* main) : TVarskQel(main, ZavModel()) {}
 
 TVarskYek::TVarskYek(TSessionEngine* main) : TVarskQel(main, YekModel()) {}
 
+// ---- TTVarskQim ------------------------------------------------------------------------
+
+TTVarskQim::TTVarskQim(TSessionEngine* main) : TVarskQel(main, QimModel()) {}
+
+void TTVarskQim::ReadAll()
+{
+    main_->BeginReadAll();
+    for (quint8 type : {OpDescriptions, OpChannels, OpEventSend})
+        QueueRead(type);
+    QueueReadRange(OpGateway, RadioGatewayCount());
+    for (int i = 0; i < InputCount(); ++i)
+        for (quint8 type : {OpInputName, OpInput, OpInputMeasure})
+            QueueRead(type, i);
+    QueueReadRange(OpOutputFunction, (OutputCount() + SounderCount()) * FunctionsPerOutput());
+    for (int u = 0; u < UserCount(); ++u) {
+        QueueRead(OpUserName, u);
+        QueueRead(OpUser, u);
+    }
+    for (int n = 0; n < std::min(4 * PartitionCount(), TableCount(OpSetType)); ++n) {
+        QueueRead(OpSetTypeName, n);
+        QueueRead(OpSetType, n);
+    }
+    QueueReadRange(OpQuickArm, PartitionCount());
+    QueueReadRange(OpTimer, TimerCount());
+    QueueRead(OpClock);
+    main_->StartTransfer();
+}
+
+// No logins between the groups; the gateways written are those read (the
+// radio ones), the arming types with their names, and the event settings
+// whole, as the single write sends them.
+void TTVarskQim::WriteAll()
+{
+    if (!WriteAllowed())
+        return;
+    main_->BeginWriteAll();
+    QueueRecordWrite(OpDescriptions);
+    QueueRecordWrite(OpChannels);
+    for (int g = 0; g < RadioGatewayCount(); ++g)
+        QueueRecordWrite(OpGateway, g);
+    for (int i = 0; i < InputCount(); ++i)
+        QueueInputWrite(i, true);
+    const int functions =
+        std::min((OutputCount() + SounderCount()) * FunctionsPerOutput(), TableCount(OpOutputFunction));
+    for (int f = 0; f < functions; ++f)
+        QueueRecordWrite(OpOutputFunction, f);
+    for (int u = 0; u < UserCount(); ++u) {
+        QueueRecordWrite(OpUserName, u);
+        QueueRecordWrite(OpUser, u);
+    }
+    for (int t = 0; t < 4; ++t)
+        QueueRecordWrite(OpTimer, t);
+    // The names too: a configuration loaded from a file keeps them.
+    for (int n = 0; n < 4; ++n) {
+        QueueRecordWrite(OpSetType, n);
+        QueueRecordWrite(OpSetTypeName, n);
+    }
+    for (int p = 0; p < PartitionCount(); ++p)
+        QueueRecordWrite(OpQuickArm, p);
+    QueueRecordWrite(OpEventSend);
+    main_->StartTransfer();
+}
+
 // ---- TVarskVox ------------------------------------------------------------------------
 
 const std::array<quint8, 19> TVarskVox::ReceivedTypes = {
@@ -175,5 +238,6 @@ void RegisterOlderVariants()
 {
     TModelTable::RegisterPageClass("TVarskZav", [](TSessionEngine* main) { return new TVarskZav(main); });
     TModelTable::RegisterPageClass("TVarskYek", [](TSessionEngine* main) { return new TVarskYek(main); });
+    TModelTable::RegisterPageClass("TTVarskQim", [](TSessionEngine* main) { return new TTVarskQim(main); });
     TModelTable::RegisterPageClass("TVarskVox", [](TSessionEngine* main) { return new TVarskVox(main); });
 }

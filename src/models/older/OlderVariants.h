@@ -22,6 +22,17 @@ public:
     explicit TVarskYek(TSessionEngine* main);
 };
 
+// 8 inputs, one partition, no partition tables; type codes 9, 29.
+class TTVarskQim : public TVarskQel
+{
+    Q_OBJECT
+public:
+    explicit TTVarskQim(TSessionEngine* main);
+
+    void ReadAll() override;
+    void WriteAll() override;
+};
+
 // Four RS-485 gateways, no radio; type codes 22, 23, 48.  On the receiver
 // link a whole read is the device's bulk load, and what did not arrive is
 // read again.

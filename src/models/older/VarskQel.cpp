@@ -356,15 +356,21 @@ void TVarskQel::QueueInputWrite(int input, bool wholeWrite)
         QueueRecordWrite(OpInputMeasure, input);
 }
 
+// The device must keep an administrator code.
+bool TVarskQel::WriteAllowed()
+{
+    if (HasAdministrator())
+        return true;
+    main_->Ui->Beep();
+    main_->Ui->ShowMessage(NoAdministratorText);
+    main_->QueueFinished();
+    return false;
+}
+
 void TVarskQel::WriteAll()
 {
-    // The device must keep an administrator code.
-    if (!HasAdministrator()) {
-        main_->Ui->Beep();
-        main_->Ui->ShowMessage(NoAdministratorText);
-        main_->QueueFinished();
+    if (!WriteAllowed())
         return;
-    }
     main_->BeginWriteAll();
     QueueRecordWrite(OpDescriptions);
     QueueRecordWrite(OpChannels);
@@ -498,14 +504,15 @@ void TVarskQel::BuildTree(QTreeWidget* tree)
     AddNode(tree, nullptr, "Дополнительное оборудование", KindAdditional, 3);
 
     QTreeWidgetItem* channels = AddNode(tree, nullptr, "Каналы", KindList, 4);
-    const char* const channelNames[] = {"Канал телеметрии", "Тревожный канал", "Дублирующий канал"};
-    for (int c = 0; c < 3; ++c)
+    const char* const channelNames[] = {"Канал телеметрии", "Тревожный канал", "Дублирующий канал",
+                                        "Измерительный канал"};
+    for (int c = 0; c < std::clamp(model_.Channels, 0, 4); ++c)
         AddNode(nullptr, channels, channelNames[c], KindChannel, 4, c);
 
     QTreeWidgetItem* gateways = AddNode(tree, nullptr, "Шлюзы", KindList, 5);
     const int table = TableCount(OpGateway);
     for (int g = 0; g < RadioGatewayCount(); ++g)
-        AddNode(nullptr, gateways, NumberedText(g + 1, "Шлюз " + QString::number(g + 1) + " (радиоканал)"),
+        AddNode(nullptr, gateways, NumberedText(g + 1, "Шлюз " + QString::number(g + 1) + model_.RadioGatewaySuffix),
                 KindGateway, 5, g);
     const int first = DeviceInfo.RadioGatewayCount();
     for (int h = 0; h < DeviceInfo.Rs485GatewayCount() && first + h < table; ++h)

@@ -116,6 +116,10 @@ protected:
 
     // The reads of a whole read behind its prologue (texts to the clock).
     void QueueRecordReads();
+    // False, after telling so, when the image holds no administrator.
+    bool WriteAllowed();
+    void QueueRecordWrite(quint8 type, int index = 0);
+    void QueueInputWrite(int input, bool wholeWrite);
     void SetDefaultNames();
 
     const TOlderModel& model_;
@@ -124,9 +128,7 @@ private:
     void StoreName(quint8 type, int index, const quint8* data, int count);
     void StoreSetType(int index, const quint8* data, int count);
     void StorePartition(const quint8* data, int count);
-    void QueueRecordWrite(quint8 type, int index = 0);
     void QueueCommonPartition();
-    void QueueInputWrite(int input, bool wholeWrite);
     QString NameText(quint8 type, int index);
     void AddInputNode(QTreeWidgetItem* parent, int input);
     void AddOutputNode(QTreeWidgetItem* parent, int output);

@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -100,7 +101,7 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
         auto* form = new TTimerForm(this);
         ShowEditor(form);
         form->BindTimer(node, record, partitions, partitionNames, setTypeNames);
-        form->PartNamesCombo->setEnabled(true);
+        form->PartNamesCombo->setEnabled(choosePartition);
         form->OnApplied = Callback(&TVarskQel::WriteTimer);
         return;
     }
@@ -109,15 +110,11 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
             return;
         auto* form = new TAccessEditFrm(this);
         ShowEditor(form);
-        if (model_.SinglePartition) {
-            // The user belongs to partition 1, and partition 1 has its name.
-            PutLe16(UserPartitionMask(state), 1);
-            static constexpr char kFirst[] = "Раздел 1";
-            const QByteArray first = ToCp1251(QString::fromUtf8(kFirst));
-            std::memcpy(partitionNames, first.constData(), size_t(first.size()) + 1);
-        }
         userBefore_ = TakeUserRecords(state);
-        form->BindUser(node, Record(OpUser, state), Record(OpUserName, state), setTypeNames, partitionNames, partitions,
+        // Without a partition choice the editor shows partition 1 only; the
+        // user is put into it when the edit is applied (WriteUser).
+        form->BindUser(node, Record(OpUser, state), Record(OpUserName, state), setTypeNames, partitionNames,
+                       choosePartition ? partitions : 0,
                        UserPartitionMask(state), state, Record(OpUser), UserCount(), TableCount(OpUser));
         form->PartNamesCombo->setEnabled(choosePartition);
         form->CheckListBox2->setEnabled(choosePartition);
@@ -177,8 +174,10 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
             form->TypeComboBox->clear();
             form->TypeComboBox->addItems(model_.OutputTypes(typeCode));
         }
-        form->BindOutput(records, OutputPartitionByte(state), partitionNames, partitions, state,
+        form->BindOutput(records, OutputPartitionByte(state), partitionNames, choosePartition ? partitions : 0, state,
                          FunctionsPerOutput(), typeCode);
+        if (!choosePartition)
+            form->PartNamesCombo->setEnabled(false);
         form->OnApplied = Callback(&TVarskQel::WriteOutput);
         return;
     }
@@ -206,6 +205,11 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
         ShowEditor(form);
         form->BindSystem(EventSend(), main_->DeviceInfo.CapabilityBits());
         TSessionEngine* engine = main_;
+        if (model_.ClockOnOpen) {
+            // The difference of the clock last read, shown in the editor only.
+            if (const auto text = TSessionEngine::ClockDifferenceText(engine->DeviceTime, engine->Now()))
+                form->DeltaEdit->setText(*text);
+        }
         disconnect(form->ReadTimeButton, nullptr, form, nullptr);
         disconnect(form->SetTimeButton, nullptr, form, nullptr);
         disconnect(form->IDButton, nullptr, form, nullptr);
@@ -310,13 +314,20 @@ void TVarskQel::WriteOutput(int output, int)
         return;
     for (int f = 0; f < 6; ++f)
         QueueRecordWrite(OpOutputFunction, output * 6 + f);
-    QueueRecordWrite(OpOutputPartition, output);
+    if (model_.PartitionTables)
+        QueueRecordWrite(OpOutputPartition, output);
     main_->RunQueue();
 }
 
 void TVarskQel::WriteChannels(int, int) { WriteRecords({{OpChannels, 0}}); }
 
-void TVarskQel::WriteSystemSettings(int, int) { WriteRecords({{OpChannels, 0}, {OpEventSend, 0}}); }
+void TVarskQel::WriteSystemSettings(int, int)
+{
+    if (model_.SystemWritesChannels)
+        WriteRecords({{OpChannels, 0}, {OpEventSend, 0}});
+    else
+        WriteRecords({{OpEventSend, 0}});
+}
 
 void TVarskQel::WriteInput(int input, int partition)
 {
@@ -330,7 +341,8 @@ void TVarskQel::WriteInput(int input, int partition)
     if (!BeginWrite())
         return;
     QueueInputWrite(input, false);
-    QueueRecordWrite(OpQuickArm, partition);
+    if (model_.InputWritesQuickArm)
+        QueueRecordWrite(OpQuickArm, partition);
     main_->RunQueue();
 }
 
@@ -392,9 +404,18 @@ void TVarskQel::WriteUser(int user, int)
         }
         return;
     }
+    if (model_.SinglePartition) {
+        // The user belongs to partition 1, and partition 1 has its name.
+        PutLe16(UserPartitionMask(user), 1);
+        const QByteArray first = ToCp1251(QStringLiteral("Раздел 1"));
+        std::memcpy(Record(OpPartitionName, 0), first.constData(), size_t(first.size()) + 1);
+    }
     userBefore_ = TakeUserRecords(user);
     SetChildActive(kRootUsers, user - 1, UserHasCode(user));
-    WriteRecords({{OpUserName, user}, {OpUser, user}, {OpUserPartitions, user}});
+    if (model_.PartitionTables)
+        WriteRecords({{OpUserName, user}, {OpUser, user}, {OpUserPartitions, user}});
+    else
+        WriteRecords({{OpUserName, user}, {OpUser, user}});
 }
 
 // ---- partitions ----------------------------------------------------------------------------------

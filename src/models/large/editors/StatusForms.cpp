@@ -84,17 +84,21 @@ TLargeStatusForm::TLargeStatusForm(TSessionEngine* main, const TVariant& variant
     if (variant_.Power >= 0)
         OutP = Field(figures, "Выходная мощность,  %");
     OutV = Field(figures, "Напряжение питания, В");
-    ClockV = Field(figures, "Напряжение батареи часов, В");
-    AccV = Field(figures, "Напряжение аккумулятора, В");
+    if (variant_.Clock >= 0)
+        ClockV = Field(figures, "Напряжение батареи часов, В");
+    if (variant_.Accumulator >= 0)
+        AccV = Field(figures, "Напряжение аккумулятора, В");
     if (gsm) {
-        GSMSig = Field(figures, "Уровень GSM сигнала, дБмкВ");
+        GSMSig = Field(figures, variant_.SignalCaption ? variant_.SignalCaption : "Уровень GSM сигнала, дБмкВ");
         GSMState = Field(figures, "Состояние GSM соединения");
     }
     if (variant_.Sim >= 0)
         NumSimEdit = Field(figures, "Номер сим карты");
     OutV->setObjectName("OutV");
-    ClockV->setObjectName("ClockV");
-    AccV->setObjectName("AccV");
+    if (ClockV)
+        ClockV->setObjectName("ClockV");
+    if (AccV)
+        AccV->setObjectName("AccV");
 
     InputsGroupBox = new QGroupBox("Состояния входов ");
     auto* grid = new QGridLayout(InputsGroupBox);
@@ -104,7 +108,9 @@ TLargeStatusForm::TLargeStatusForm(TSessionEngine* main, const TVariant& variant
         edit->setReadOnly(true);
         edit->setObjectName("Inp" + QString::number(i + 1));
         const int column = (i / rows) * 2;
-        grid->addWidget(new QLabel(QString::number(i + 1)), i % rows, column);
+        grid->addWidget(new QLabel(QString::fromUtf8(variant_.InputPrefix ? variant_.InputPrefix : "") +
+                                   QString::number(i + 1)),
+                        i % rows, column);
         grid->addWidget(edit, i % rows, column + 1);
         Inputs.push_back(edit);
     }
@@ -190,8 +196,10 @@ void TLargeStatusForm::ShowRecord(const quint8* d, bool full)
 {
     const TVariant& v = variant_;
     OutV->setText(Volts(d + v.Supply));
-    ClockV->setText(Volts(d + v.Clock));
-    AccV->setText(Volts(d + v.Accumulator));
+    if (ClockV)
+        ClockV->setText(Volts(d + v.Clock));
+    if (AccV)
+        AccV->setText(Volts(d + v.Accumulator));
     if (KSV)
         KSV->setText(Volts(d + v.Swr));
     if (OutP)

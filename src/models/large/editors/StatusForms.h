@@ -35,6 +35,9 @@ public:
         int States;              // state codes of inputs 1..n, one signed byte each
         int Measures;            // unit byte of input 1; its value follows; two bytes per input
         quint8 (*Block)(quint16 typeCode);
+        // Captions of other families' panels (null: the large series').
+        const char* SignalCaption = nullptr;
+        const char* InputPrefix = nullptr;  // before each input's number
     };
 
     ~TLargeStatusForm() override;
@@ -61,8 +64,8 @@ public:
     int ReplyCountdown = 0;
     QTimer Timer1;
     QLineEdit* OutV;
-    QLineEdit* ClockV;
-    QLineEdit* AccV;
+    QLineEdit* ClockV = nullptr;  // null where the record has no such voltage
+    QLineEdit* AccV = nullptr;
     QLineEdit* KSV = nullptr;
     QLineEdit* OutP = nullptr;
     QLineEdit* GSMSig = nullptr;
