@@ -126,7 +126,7 @@ bool TUSBThreads::Receive(QByteArray& out)
 
 void TUSBThreads::DeviceChanged()
 {
-    if (!open_)
+    if (!open_ && (!OpenOnDeviceChange || OpenOnDeviceChange()))
         Open();
 }
 

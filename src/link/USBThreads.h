@@ -45,7 +45,8 @@ public:
     // the link is closed.
     bool Receive(QByteArray& out);
     void StopThreads();
-    // Adaptors came or went: a closed link tries to open.
+    // Adaptors came or went: a closed link tries to open (when the owner
+    // wants it open).
     void DeviceChanged();
 
     // The adaptor firmware (Intel HEX) for an adaptor that comes up without it.
@@ -58,6 +59,8 @@ public:
     std::function<void()> OnData;
     // A text for the user: the firmware is missing or did not load.
     std::function<void(const QString&)> OnNotice;
+    // Asked before a device change opens the link; unset: always open.
+    std::function<bool()> OpenOnDeviceChange;
 
     static const char* const kAllBusy;
 

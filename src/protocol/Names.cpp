@@ -68,9 +68,9 @@ const QHash<int, QString>& TypeNames()
     return names;
 }
 
-QString Indexed(const QString& head, const QString& name, int index)
+QString Indexed(const QString& head, const QString& name, int index, bool forScript)
 {
-    return head + name + "'[" + QString::number(index) + "]";
+    return head + name + (forScript ? "' [" : "'[") + QString::number(index) + "]";
 }
 }  // namespace
 
@@ -80,6 +80,11 @@ QString ParamTypeName(int type)
     if (it != TypeNames().constEnd())
         return *it;
     return "Конфигурация, парам.: " + QString::number(type);
+}
+
+QString ScriptParamTypeName(int type)
+{
+    return type == kMaxParamType ? "Конфигурация, парам.: " + QString::number(type) : ParamTypeName(type);
 }
 
 QString ListName(int listType)
@@ -92,17 +97,18 @@ QString ListName(int listType)
     }
 }
 
-QString CommandDescription(quint8 command, quint8 type, quint8 index)
+QString CommandDescription(quint8 command, quint8 type, quint8 index, bool forScript)
 {
+    const auto typeName = forScript ? ScriptParamTypeName : ParamTypeName;
     command &= 0x7F;
     const bool knownType = type <= kMaxParamType;
     switch (command) {
     case 1:
-        return knownType ? Indexed("Запись параметра '", ParamTypeName(type), index) : "Запись неизв. параметра";
+        return knownType ? Indexed("Запись параметра '", typeName(type), index, forScript) : "Запись неизв. параметра";
     case 2:
         if (type == 96)
             return index == 0 ? "Проверка возможности групповой загрузки" : QString();
-        return knownType ? Indexed("Чтение параметра '", ParamTypeName(type), index) : "Чтение неизв. параметра";
+        return knownType ? Indexed("Чтение параметра '", typeName(type), index, forScript) : "Чтение неизв. параметра";
     case 3:
         return "Инициализация прибора: -Субкоманда:" + QString::number(type);
     case 4:
@@ -116,9 +122,9 @@ QString CommandDescription(quint8 command, quint8 type, quint8 index)
         default: return {};
         }
     case 9:
-        return type <= 2 ? Indexed("Чтение параметра '", ListName(type), index) : "Чтение неизв. параметра";
+        return type <= 2 ? Indexed("Чтение параметра '", ListName(type), index, forScript) : "Чтение неизв. параметра";
     case 10:
-        return type <= 2 ? Indexed("Запись параметра '", ListName(type), index) : "Запись неизв. параметра";
+        return type <= 2 ? Indexed("Запись параметра '", ListName(type), index, forScript) : "Запись неизв. параметра";
     case 13:
         return type == 4 ? "Чтение состояния прибора" : "Command_ReadDevState";
     case 14:

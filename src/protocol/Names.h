@@ -11,8 +11,11 @@ constexpr int kMaxParamType = 109;
 QString ParamTypeName(int type);
 QString ListName(int listType);  // list types 0-2 of commands 9 and 10
 // The words of a request or reply (bit 7 of the command ignored); empty when
-// the log writes no line for it.
-QString CommandDescription(quint8 command, quint8 type, quint8 index);
+// the log writes no line for it.  A request script's text (forScript) has a
+// blank before the index and names no type 109.
+QString CommandDescription(quint8 command, quint8 type, quint8 index, bool forScript = false);
+// The parameter-type names of request scripts: those of the log without 109.
+QString ScriptParamTypeName(int type);
 
 // Text of an answer code in a failed direct reply (the command decides what
 // 255 means).

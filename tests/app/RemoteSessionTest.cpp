@@ -5,6 +5,7 @@
 #include "EngineFixture.h"
 #include "protocol/ControlPacket.h"
 #include "protocol/Rc5Cipher.h"
+#include "support/ControlFrames.h"
 #include "support/ReceiverFixture.h"
 #include "support/StandInPage.h"
 
@@ -29,16 +30,6 @@ struct RemoteSession : ReceiverFixture
     }
 };
 
-QByteArray ControlFrom(int source, const QByteArray& packet)
-{
-    NetFrameHeader h;
-    h.firstHop = 3001;
-    h.destination = 3001;
-    h.source = quint16(source);
-    h.port = PortControl;
-    h.frameClass = 1;
-    return BuildNetFrame(h, QByteArray(2, '\0') + packet);
-}
 }  // namespace
 
 TEST_F(RemoteSession, BeginSeancePutsTheControlExchangeThenIdentificationOnTheWire)

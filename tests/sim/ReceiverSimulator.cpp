@@ -186,6 +186,8 @@ void TReceiverSimulator::HandleFrame(Client* client, const QByteArray& frame)
     for (auto& o : Objects) {
         if (o->Address() != h.destination || o->HighNumbers() != (h.highNumbers != 0))
             continue;
+        if (o->Silent)
+            return;
         const QByteArray payload = frame.mid(NetFrameHeader::Size + 2, h.length - 2);  // behind the seed word
         if (h.port == PortControl)
             HandleControl(client, *o, payload, h.source);

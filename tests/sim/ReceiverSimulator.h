@@ -49,6 +49,8 @@ struct TSimObject
     // 0xFF00 | item.
     QSet<int> DropInBulk;
     bool SessionOpen = false;
+    // Answers nothing at all (an object that is switched off or out of reach).
+    bool Silent = false;
     // Control blocks of the commands received, deciphered.
     QList<QByteArray> ControlBlocks;
 

@@ -1,8 +1,12 @@
 // The main of every test program that needs Qt: widgets run headless.
+#include "app/engine/SessionEngine.h"
 #include "link/SerialPortList.h"
+#include "support/FakeEzusb.h"
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -13,6 +17,11 @@ int main(int argc, char** argv)
     // Tests use pseudo-terminals only: the machine's own serial ports are
     // never listed or probed.
     TSerialPortList::SystemPorts = [] { return QStringList(); };
+    // Nor the machine's USB: the adaptor driver sees no adaptor, and the
+    // adaptor name locks of this program are its own.
+    TSessionEngine::DefaultUsbDriver = [] { return std::make_unique<FakeEzusbDriver>(); };
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -137,6 +137,12 @@ int RunReceiver(QCoreApplication& app, const QCommandLineParser& parser, const T
         d.KeyBytes = device.KeyBytes;
         object.DropInBulk = drops;
     }
+    for (const QString& item : parser.values(QStringLiteral("silent"))) {
+        TSimObject* object = receiver.Object(int(Number(item, "object number", 14095)));
+        if (!object)
+            Refuse(QStringLiteral("no such object: ") + item);
+        object->Silent = true;
+    }
     QString error;
     if (!receiver.Listen(listenOn, port, &error))
         Refuse(QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(error));
@@ -225,6 +231,9 @@ int main(int argc, char* argv[])
                                                       "give none (default 0); with --udp-module: the "
                                                       "module's, its datagram key (default 218046937)."),
                                        QStringLiteral("number"), QStringLiteral("0"));
+    const QCommandLineOption silentOpt(QStringLiteral("silent"),
+                                       QStringLiteral("With --receiver: this object answers nothing (repeatable)."),
+                                       QStringLiteral("number"));
     const QCommandLineOption dropOpt(QStringLiteral("drop"),
                                      QStringLiteral("With --receiver: leave TYPE:INDEX out of the bulk load "
                                                     "(repeatable)."),
@@ -260,7 +269,7 @@ int main(int argc, char* argv[])
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
                        delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
-                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, dropOpt, endMarkOpt,
+                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, dropOpt, endMarkOpt,
                        udpOpt, macOpt});
     parser.process(app);
 

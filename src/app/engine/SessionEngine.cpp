@@ -1,6 +1,7 @@
 #include "app/engine/SessionEngine.h"
 
 #include "link/ControlUnit.h"
+#include "link/Ezusb.h"
 #include "link/FrameLink.h"
 #include "link/IOUnit.h"
 #include "protocol/Bytes.h"
@@ -15,6 +16,8 @@ TSessionEngine::TSessionEngine(QObject* parent) : QObject(parent), Ui(&nullUi_)
     Scrambler.InitScrambler(TScrambler::kSessionFactor);
     OpenReceiverChannel = [this] { OpenChannel(); };
     CloseReceiverChannel = [this] { CloseChannel(); };
+    OpenUsb = [this] { OpenUsbAdaptor(); };
+    CloseUsb = [this] { CloseUsbAdaptor(); };
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] {
         if (udpTimeout_)
@@ -39,6 +42,7 @@ TSessionEngine::~TSessionEngine()
     Timer1.stop();
     Timer2.stop();
     sendTimer_.stop();
+    DestroyUsb();
     if (channel_) {
         ReceiverChannel = nullptr;
         delete channel_;  // its destructor silences its callbacks first
@@ -120,8 +124,11 @@ void TSessionEngine::QueueLogin()
 
 void TSessionEngine::RecordRequests()
 {
+    // A login carries the access code: it is never recorded (a replay logs
+    // in to every object with that object's own code).
     for (const QByteArray& r : ConfigQueue)
-        ScriptQueue.Append(r);
+        if (r.size() < 3 || (quint8(r.at(2)) & 0x7F) != CmdLogin)
+            ScriptQueue.Append(r);
     Q_EMIT recordCountChanged(ScriptQueue.Count());
 }
 

@@ -28,6 +28,8 @@
 class TIOUnit;
 class TFrameLink;
 class TControlSenderThread;
+class TEzusbDriver;
+class TUSBThreads;
 struct NetFrameHeader;
 class TComSearcher;
 
@@ -284,6 +286,24 @@ public:
     void OnChannelOpen();
     void OnChannelError(const QString& text);
 
+    // ---- the RS232-USB adaptor -------------------------------------------
+    // The adaptor driver: libusb unless set (tests set a fake) before the
+    // first selection of "USB".
+    TEzusbDriver* UsbDriver = nullptr;
+    // Makes the driver when none is set: libusb; the test programs make one
+    // that sees no adaptor, so that no test reaches the machine's USB.
+    static std::function<std::unique_ptr<TEzusbDriver>()> DefaultUsbDriver;
+    // Where the adaptor name locks live; empty: the user's runtime folder.
+    QString UsbLockFolder;
+    // The adaptor link, created at the first selection of "USB"; null before.
+    TUSBThreads* Usb() const { return usb_; }
+    void OpenUsbAdaptor();
+    void CloseUsbAdaptor();
+    void UsbOpened();
+    void UsbClosed();
+    // Drains the adaptor's received chunks into the frame parser.
+    void UsbData();
+
     void SelectPort(const QString& name);
     void OpenPort();
     void ClosePort();
@@ -324,6 +344,7 @@ Q_SIGNALS:
     void recordCountChanged(int count);
 
 private:
+    void DestroyUsb();
     void RunContinuation();
     void Defer(int delay, std::function<void()> step);
     void DirectQueueStep(bool sentMeanwhile);
@@ -344,6 +365,8 @@ private:
     int remoteResends_ = 0;
 
     TControlSenderThread* channel_ = nullptr;
+    std::unique_ptr<TEzusbDriver> ownUsbDriver_;
+    TUSBThreads* usb_ = nullptr;
     TNullUi nullUi_;
     QPointer<TDevicePage> currentPage_;
     int idleFlag_ = 1;

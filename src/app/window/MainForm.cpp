@@ -15,6 +15,11 @@
 #include "pages/EditForm.h"
 #include "pages/SmallDialogs.h"
 #include "pages/TreeNodes.h"
+#include "batch/BatchForm.h"
+#include "batch/BatchRunner.h"
+#include "batch/BatchScript.h"
+#include "connection/ConnectForm.h"
+#include "connection/RemoteProfile.h"
 #include "protocol/ScriptFile.h"
 
 #include <QAction>
@@ -54,6 +59,28 @@ bool DebugFlag = false;
 int ApplicationTag = 0;
 
 namespace {
+// The record marker: a click on it ends the recording.
+class TClickLabel : public QLabel
+{
+public:
+    TClickLabel(const QString& text, std::function<void()> onClick, QWidget* parent)
+        : QLabel(text, parent), onClick_(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QLabel::mousePressEvent(event);
+        if (onClick_)
+            onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
 QString Title()
 {
     return ApplicationTitle;
@@ -180,6 +207,9 @@ TMainForm::~TMainForm()
     TreeView1Widget->disconnect(this);
     FormDestroy();
     ShowEditor(nullptr);
+    // The batch page stops its run on the engine: it goes while the engine
+    // is still there.
+    delete BatchPage.data();
     Main.SetPage(nullptr);
     if (TCommForm::DefaultHost == this)
         TCommForm::DefaultHost = nullptr;
@@ -286,7 +316,7 @@ void TMainForm::BuildUi()
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
     ProgressBar1->setMaximumWidth(240);
-    RecordLabel = new QLabel("Запись", this);
+    RecordLabel = new TClickLabel("Запись", [this] { ActionEndRecordExecute(); }, this);
     RecordLabel->setStyleSheet("color: red; font-weight: bold;");
     RecordLabel->setVisible(false);
     statusBar()->addPermanentWidget(RecordLabel);
@@ -316,7 +346,11 @@ void TMainForm::BuildMenus()
     });
     ActionSaveToDevice = action("Записать в прибор", QKeySequence("Ctrl+W"), [this] { Main.ActionSaveToDeviceExecute(); });
     ActionExit = action("Выход", QKeySequence("Alt+F4"), [this] { close(); });
-    ActionStop = action("Стоп", QKeySequence(), [this] { Main.ActionStopExecute(); });
+    ActionStop = action("Стоп", QKeySequence(), [this] {
+        if (BatchPage)
+            BatchPage->Runner->Stop();
+        Main.ActionStopExecute();
+    });
     ActionStop->setEnabled(false);
     ActionOK = action("ОК", QKeySequence(), &TMainForm::ActionOKExecute);
     ActionOK->setToolTip("Применить изменения");
@@ -343,6 +377,7 @@ void TMainForm::BuildMenus()
     ActionBeginRecord = action("Начать запись", QKeySequence(), &TMainForm::ActionBeginRecordExecute);
     ActionEndRecord = action("Завершить", QKeySequence(), &TMainForm::ActionEndRecordExecute);
     ActionEndRecord->setVisible(false);
+    ActionExecuteScript = action("Выполнить скрипт", QKeySequence(), &TMainForm::ActionExecuteScriptExecute);
     addAction(ActionHelpIContext);
 
     QMenu* config = menuBar()->addMenu("Конфигурация");
@@ -365,6 +400,7 @@ void TMainForm::BuildMenus()
     QMenu* scripts = config->addMenu("Скрипты");
     scripts->addAction(ActionBeginRecord);
     scripts->addAction(ActionEndRecord);
+    scripts->addAction(ActionExecuteScript);
     config->addSeparator();
     config->addAction(ActionLoadFromFile);
     config->addAction(ActionSaveToFile);
@@ -1184,9 +1220,41 @@ void TMainForm::ActionEndRecordExecute()
 {
     RecordLabel->setVisible(false);
     Main.Recording = false;
-    QSaveFile file(PlacesDir + "/record.sc");
-    if (!file.open(QIODevice::WriteOnly) || file.write(SerializeScript(Main.ScriptQueue)) < 0 || !file.commit())
-        ShowMessage(file.errorString());
+    QString error;
+    if (!BatchScript::SaveScriptFile(PlacesDir + "/record.sc", Main.ScriptQueue, &error))
+        ShowMessage(error);
+}
+
+bool TMainForm::IsBatchPageShown()
+{
+    return BatchPage && editor_ == BatchPage.data();
+}
+
+void TMainForm::ActionExecuteScriptExecute()
+{
+    if (!BatchPage) {
+        auto* page = new TBatchForm(Main, PlacesDir);
+        // Each object is reached with the codes the network's device list
+        // holds for its number.
+        page->Runner->FindObject = [this](int number) -> std::optional<TBatchObjectCodes> {
+            TConnectForm* connect = NetworkBar ? NetworkBar->ConnectForm() : nullptr;
+            if (!connect)
+                return std::nullopt;
+            const QString path = NetworkProfile::ProfilePath(connect->PlacesDir(), connect->PlaceFile);
+            if (path.isEmpty())
+                return std::nullopt;
+            TRemoteInfo head;
+            QList<TRemoteDeviceRow> rows;
+            NetworkProfile::Read(path, head, rows);
+            for (const TRemoteDeviceRow& row : rows)
+                if (NetworkProfile::DecimalOrZero(row.NumberText) == number)
+                    return TBatchObjectCodes{row.AccessCode, row.RemoteAccessCode};
+            return std::nullopt;
+        };
+        BatchPage = page;
+    }
+    ShowEditor(BatchPage);
+    BatchPage->setVisible(true);
 }
 
 void TMainForm::SetClick()

@@ -28,6 +28,7 @@ class TTransferView;
 class TCommForm;
 class TConfigTreeView;
 class TEditForm;
+class TBatchForm;
 class TFormProgFrm;
 class TNetworkBar;
 class TProgressForm;
@@ -95,6 +96,9 @@ public:
     QAction* ActionDoReadKey = nullptr;
     QAction* ActionBeginRecord = nullptr;
     QAction* ActionEndRecord = nullptr;
+    QAction* ActionExecuteScript = nullptr;  // "Выполнить скрипт"
+    // The batch page while it exists (the editor area frees it).
+    QPointer<TBatchForm> BatchPage;
     QMenu* C1 = nullptr;  // "Создать конфигурацию"
     QAction* MenuApply = nullptr;   // "Правка": "Принять изменения"
     QAction* MenuRevert = nullptr;  // "Правка": "Отменить изменения"
@@ -128,7 +132,7 @@ public:
     bool ApplyPendingEdit() override;
     void SetEditorModified() override;
     void HideEditor() override { ShowEditor(nullptr); }
-    bool IsBatchPageShown() override { return false; }
+    bool IsBatchPageShown() override;
     void ClearTree() override;
     void RebuildTree() override;
     void PageAttached(TDevicePage* page) override;
@@ -166,6 +170,7 @@ public:
     void DevicesListExit();
     void ActionBeginRecordExecute();
     void ActionEndRecordExecute();
+    void ActionExecuteScriptExecute();
     void SetClick();
     // Replaceable in tests: what opens the help file with a context.
     std::function<void(int context)> ShowHelp;

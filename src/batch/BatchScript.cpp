@@ -1,0 +1,141 @@
+#include "batch/BatchScript.h"
+
+#include "protocol/Names.h"
+#include "protocol/ScriptFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace BatchScript {
+
+namespace {
+
+// The first request's head that a request needs: channel, length, command,
+// type, index.
+constexpr int kHeadSize = 5;
+// The longest request: the length byte stays below 0x80.
+constexpr int kMaxRequestSize = 1 + 0x7F;
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+QString BatchParamName(int type)
+{
+    return ScriptParamTypeName(type);
+}
+
+QString DescribeCommand(const QByteArray& request)
+{
+    if (request.size() < 3)
+        return "???";
+    // A short request lacks its type or index: they read as 0 (such a
+    // request is never replayed).
+    const quint8 type = request.size() > 3 ? quint8(request.at(3)) : 0;
+    const quint8 index = request.size() > 4 ? quint8(request.at(4)) : 0;
+    return CommandDescription(quint8(request.at(2)), type, index, true);
+}
+
+bool ClassifyCommand(const QByteArray& request, int length)
+{
+    if (length < kHeadSize || request.size() < kHeadSize)
+        return false;
+    const int command = quint8(request.at(2)) & 0x7F;
+    return command != CmdReadParam && command != CmdInitDevice && command != CmdLogin;
+}
+
+void PrepareWriteScript(const TRequestQueue& script, TRequestQueue& writeScript)
+{
+    writeScript.Clear();
+    for (const QByteArray& request : script)
+        if (ClassifyCommand(request, int(request.size())))
+            writeScript.Append(request);
+}
+
+bool ParseScript(const QByteArray& text, TRequestQueue& script, QString* error)
+{
+    auto fail = [error](int line, const QString& what) {
+        if (error)
+            *error = "Строка " + QString::number(line) + ": " + what;
+        return false;
+    };
+    QList<QByteArray> lines = text.split('\n');
+    TRequestQueue parsed;
+    for (int i = 2; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        const int number = i + 1;
+        for (char c : line)
+            if (HexDigit(c) < 0)
+                return fail(number, "не шестнадцатеричный текст");
+        if (line.size() % 2 != 0)
+            return fail(number, "нечетное число цифр");
+        const QByteArray request = QByteArray::fromHex(line);
+        if (request.size() < 2 || request.size() > kMaxRequestSize || quint8(request.at(1)) != request.size() - 1)
+            return fail(number, "длина команды не совпадает со строкой");
+        const quint8 channel = quint8(request.at(0));
+        if (channel != kConfigChannel && channel != kRemoteNodeChannel)
+            return fail(number, "неизвестный канал команды");
+        parsed.Append(request);
+    }
+    script = parsed;
+    return true;
+}
+
+bool LoadScriptFile(const QString& fileName, TRequestQueue& script, QString* error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // A script is a few hundred requests at most.
+    constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+    if (file.size() > kMaxFileSize) {
+        if (error)
+            *error = "Файл скрипта слишком велик";
+        return false;
+    }
+    return ParseScript(file.readAll(), script, error);
+}
+
+bool SaveScriptFile(const QString& fileName, const TRequestQueue& script, QString* error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(SerializeScript(script)) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray PatchForObject(const QByteArray& request, int objectNumber)
+{
+    // 29 data bytes and the zero pad: the length byte counts 4 + 30.
+    constexpr int kRecordSize = 29;
+    constexpr int kRequestSize = kHeadSize + kRecordSize + 1;
+    if (request.size() != kRequestSize || quint8(request.at(1)) != kRequestSize - 1 ||
+        (quint8(request.at(2)) & 0x7F) != CmdWriteParam || quint8(request.at(3)) != 9 || request.at(kRequestSize - 1) != 0)
+        return request;
+    QByteArray out = request;
+    out[kHeadSize + 24] = char(objectNumber & 0xFF);
+    out[kHeadSize + 25] = char((objectNumber >> 8) & 0xFF);
+    out[kHeadSize + 28] = char(quint8(out.at(kHeadSize + 28)) | 0x40);
+    return out;
+}
+
+}  // namespace BatchScript

@@ -1,0 +1,178 @@
+// Recording in the real window and replaying through the batch page: a
+// partition's name changed on object 5 while recording, "Завершить" writes
+// record.sc, and the batch page sends it to object 6, which then holds the
+// new name; the recorded file holds no login.
+
+#include "app/engine/Settings.h"
+#include "app/window/MainForm.h"
+#include "app/window/NetworkBar.h"
+#include "batch/BatchForm.h"
+#include "batch/BatchRunner.h"
+#include "connection/RemoteProfile.h"
+#include "models/LargeSupport.h"
+#include "sim/ReceiverSimulator.h"
+#include "support/Wait.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "editors/PartForm.h"
+
+namespace {
+struct ReplayWindow : TMainForm
+{
+    QStringList Messages;
+    QStringList Texts;
+    void ShowMessage(const QString& text) override { Messages << text; }
+    bool AskYesNo(const QString&) override { return false; }
+    std::optional<QString> AskAccessCode() override { return std::nullopt; }
+    std::optional<QString> AskText(const QString&, bool) override
+    {
+        if (Texts.isEmpty())
+            return std::nullopt;
+        return Texts.takeFirst();
+    }
+};
+
+QTreeWidgetItem* Top(QTreeWidget* tree, const QString& text)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0).startsWith(text))
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+void TypeText(QWidget* field, const QString& text)
+{
+    field->setFocus();
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+}  // namespace
+
+TEST(WindowReplay, RecordedChangeReachesAnotherObject)
+{
+    QTemporaryDir dir;
+    UseSettingsFile(dir.path() + "/settings.ini");
+    {
+        auto settings = OpenSettings();
+        settings->setValue("Config/RemoteCfgServer", "");
+        settings->sync();
+    }
+    TReceiverSimulator receiver;
+    ASSERT_TRUE(receiver.Listen());
+    TSimObject& first = receiver.AddObject(5, 70, 777, 4242);
+    TSimObject& second = receiver.AddObject(6, 70, 888, 5353);
+    for (TSimObject* o : {&first, &second}) {
+        o->Device.SetModel(SimModelFor(70));
+        FillDistinctive(o->Device, 16);
+    }
+    RegisterLargeSeriesPages();
+    const QString name = "Batch " + QString::number(QCoreApplication::applicationPid());
+    const QString places = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VarskFyx/Places";
+    ASSERT_TRUE(QDir().mkpath(places));
+    TRemoteInfo head = NetworkProfile::BuiltInHeader();
+    head.LinkKind = LinkIp;
+    head.Port = NetworkProfile::kDefaultIpPort;
+    head.ConfiguratorAddress = 3001;
+    QList<TRemoteDeviceRow> rows;
+    for (const auto& [number, code, remote] : {std::tuple{5, 777u, 4242u}, std::tuple{6, 888u, 5353u}}) {
+        TRemoteDeviceRow row;
+        row.NumberText = QString::number(number);
+        row.Name = "Object " + row.NumberText;
+        row.AccessCode = code;
+        row.RemoteAccessCode = remote;
+        rows << row;
+    }
+    const QString profile = NetworkProfile::ProfilePath(places, name);
+    NetworkProfile::Write(profile, NetworkProfile::Build(head, rows, false));
+    {
+        ReplayWindow form;
+        form.Main.Timer2.stop();
+        form.Main.ReceiverPort = receiver.Port();
+        form.Main.NetSendWait = 0;
+        form.show();
+        const int index = form.NetworkBar->ConnectionList->findText(name);
+        ASSERT_GE(index, 0);
+        form.NetworkBar->ConnectionList->setCurrentIndex(index);
+        form.NetworkBar->ConnectionListClick();
+        ASSERT_EQ(form.Main.RemoteInfo.ObjectNumber, 5);
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
+        // The script files of this run go to a folder of its own.
+        form.PlacesDir = dir.path();
+
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
+                              60000));
+
+        form.ActionBeginRecord->trigger();
+        EXPECT_TRUE(form.RecordLabel->isVisible());
+        QTreeWidgetItem* partitions = Top(form.TreeView1(), "Разделы");
+        ASSERT_NE(partitions, nullptr);
+        form.TreeView1()->setCurrentItem(partitions->child(1));
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
+        auto* editor = dynamic_cast<TPartForm*>(form.ShownEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->NameEdit->selectAll();
+        TypeText(editor->NameEdit, "Склад");
+        ASSERT_TRUE(editor->Modified);
+        ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }, 3000));
+        form.ActionOK->trigger();
+        EXPECT_EQ(form.RecordLabel->text(), "Идет запись 4");
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 20000));
+        EXPECT_EQ(first.Device.Record(30, 1), DeviceName("Склад"));
+        EXPECT_NE(second.Device.Record(30, 1), DeviceName("Склад"));
+        // A click on the marker ends the recording.
+        QTest::mouseClick(form.RecordLabel, Qt::LeftButton);
+        EXPECT_FALSE(form.RecordLabel->isVisible());
+        QFile file(dir.filePath("record.sc"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray recorded = file.readAll();
+        EXPECT_FALSE(recorded.contains("D00804")) << recorded.constData();
+        EXPECT_EQ(recorded.count("\r\n"), 4) << recorded.constData();
+
+        // The batch page replays it to object 6.
+        form.ActionExecuteScript->trigger();
+        TBatchForm* page = form.BatchPage;
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(form.ShownEditor(), page);
+        EXPECT_FALSE(page->ActionGoAll->isEnabled());
+        form.Texts << "6";
+        page->ActionAddObject->trigger();
+        ASSERT_EQ(page->ObjectsListBox->count(), 1);
+        page->AskScriptFile = [&](bool) { return dir.filePath("record.sc"); };
+        page->ActionLoadFile->trigger();
+        EXPECT_EQ(page->CommandList->count(), 4);
+        EXPECT_EQ(page->WriteCommandList->count(), 3);
+        EXPECT_EQ(page->WriteCommandList->item(0)->text(), "Запись параметра 'Наименования разделов' [1]");
+        ASSERT_TRUE(page->ActionGoAll->isEnabled());
+        page->ActionGoAll->trigger();
+        EXPECT_FALSE(page->ObjectsListBox->isEnabled());
+        ASSERT_TRUE(WaitUntil([&] { return page->ObjectsListBox->isEnabled(); }, 30000));
+        EXPECT_EQ(page->ObjectsListBox->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(form.Messages, QStringList{"Запись скрипта завершена!"});
+        EXPECT_EQ(second.Device.Record(30, 1), DeviceName("Склад"));
+        EXPECT_EQ(form.Main.RemoteInfo.ObjectNumber, 5);
+
+        // Another editor closes the page; its object list is kept.
+        form.ShowEditor(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form.BatchPage, nullptr);
+        QFile objects(dir.filePath("Objects.txt"));
+        ASSERT_TRUE(objects.open(QIODevice::ReadOnly));
+        EXPECT_EQ(objects.readAll(), "6\r\n");
+    }
+    QFile::remove(profile);
+    UseSettingsFile(QString());
+}
