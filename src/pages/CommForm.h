@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QTreeWidget;
@@ -38,6 +39,18 @@ struct TConfigLayout
 
     const TRecordLayout* Find(quint8 type) const;
 };
+
+// An editor's continuation bound to a page member: it does nothing once the
+// page is gone (forms such as the status and GPRS pages may outlive it).
+template <class Page>
+std::function<void(int, int)> PageCallback(Page* page, void (Page::*method)(int, int))
+{
+    const QPointer<Page> self(page);
+    return [self, method](int first, int second) {
+        if (self)
+            (self.data()->*method)(first, second);
+    };
+}
 
 class TCommForm : public TDevicePage
 {

@@ -61,13 +61,7 @@ void Restore(quint8* record, const QByteArray& bytes)
 
 std::function<void(int, int)> TLargeSeriesPage::Callback(void (TLargeSeriesPage::*method)(int, int))
 {
-    // The GPRS/SMS and status forms belong to the application and may outlive
-    // the page.
-    const QPointer<TLargeSeriesPage> self(this);
-    return [self, method](int first, int second) {
-        if (self)
-            (self.data()->*method)(first, second);
-    };
+    return PageCallback(this, method);
 }
 
 // ---- dispatch ---------------------------------------------------------------------

@@ -63,11 +63,7 @@ const char* const TVarskQel::NoAdministratorText =
 
 std::function<void(int, int)> TVarskQel::Callback(void (TVarskQel::*method)(int, int))
 {
-    const QPointer<TVarskQel> self(this);
-    return [self, method](int first, int second) {
-        if (self)
-            (self.data()->*method)(first, second);
-    };
+    return PageCallback(this, method);
 }
 
 // ---- dispatch ---------------------------------------------------------------------------

@@ -39,11 +39,7 @@ TRelayPage::TRelayPage(TSessionEngine* main, const TRelayModel& model)
 
 std::function<void(int, int)> TRelayPage::Callback(void (TRelayPage::*method)(int, int))
 {
-    const QPointer<TRelayPage> self(this);
-    return [self, method](int first, int second) {
-        if (self)
-            (self.data()->*method)(first, second);
-    };
+    return PageCallback(this, method);
 }
 
 qint64 TRelayPage::RangeMinimumHz() const

@@ -198,12 +198,8 @@ void TSmallRadioPage::TreeChange(QTreeWidgetItem* node)
         return;
     }
     const int state = StateIndex(node);
-    const QPointer<TSmallRadioPage> self(this);
-    const auto callback = [self](void (TSmallRadioPage::*method)(int, int)) {
-        return [self, method](int first, int second) {
-            if (self)
-                (self.data()->*method)(first, second);
-        };
+    const auto callback = [this](void (TSmallRadioPage::*method)(int, int)) {
+        return PageCallback(this, method);
     };
     switch (NodeKind(node)) {
     case KindUser: {
