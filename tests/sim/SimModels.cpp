@@ -84,6 +84,8 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
         return LargeSeries({8, 6, 4});
     case 32:
         return SmallRadioSimModel();
+    case 65:
+        return XebSimModel();
     default:
         return OlderSimModel(typeCode);
     }

@@ -11,3 +11,10 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode);
 
 // The small five-input radio panel (type code 32).
 QList<TSimRecordKind> SmallRadioSimModel();
+
+// The compact radio panel (type code 65).
+QList<TSimRecordKind> XebSimModel();
+
+// Gives a device of a model with a live state its state records and a key
+// for the reader (the compact panels); others are left as they are.
+void SetSimLiveState(TDeviceSimulator& device);

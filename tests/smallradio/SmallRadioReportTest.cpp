@@ -88,24 +88,23 @@ TEST_F(XarReport, KeysTextsAndSwitches)
     EXPECT_EQ(lines[second + 6], "    4.2.6 Задержка на выход, C = 0");
 }
 
-TEST_F(XarReport, ACodeBeyondTheNamesWritesNoReport)
+TEST_F(XarReport, ACodeBeyondTheNamesIsWrittenAsItsNumber)
 {
+    // One unknown code does not cost the whole report: its number stands in
+    // for the name.
     TSmallRadioPage* p = Page();
     ASSERT_NE(p, nullptr);
     const PackedOutputFunctionRecord f = p->OutputFunction(6, 5);
     f.SetEnabled(true);
     f.SetType(23);
-    const QString path = dir.path() + "/bad.txt";
-    try {
-        p->SaveReport(path);
-        ADD_FAILURE() << "a report was written";
-    } catch (const TFileError& e) {
-        EXPECT_EQ(e.Text, "Не удалось подготовить отчет по конфигурации!");
-    }
-    EXPECT_FALSE(QFile::exists(path));
-    f.SetType(22);
     p->Input(4).SetEnabled(true);
     p->Input(4).SetFunction(13);
-    EXPECT_THROW(p->SaveReport(path), TFileError);
-    EXPECT_FALSE(QFile::exists(path));
+    const QString path = dir.path() + "/codes.txt";
+    p->SaveReport(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = FromCp1251(file.readAll());
+    EXPECT_TRUE(text.contains("      5.7.6.3 Запуск функции = 23\r\n"));
+    EXPECT_TRUE(text.contains("    4.5.2 Выполняемая функция = 13\r\n"));
+    EXPECT_TRUE(text.contains("    4.4.1 Состояние = Отключен\r\n"));
 }

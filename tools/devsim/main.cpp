@@ -286,6 +286,7 @@ int main(int argc, char* argv[])
             Refuse(QStringLiteral("no model of type %1").arg(dev.TypeCode));
         if (!model.isEmpty())
             dev.SetModel(model);
+        SetSimLiveState(dev);
     }
     const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
     if (parser.isSet(recordOpt)) {

@@ -4,6 +4,7 @@
 #include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
 #include "models/relay/RelayPage.h"
+#include "models/compact/VarskXeb.h"
 #include "models/older/VarskQel.h"
 #include "models/smallradio/SmallRadioPage.h"
 #include "pages/EditForm.h"
@@ -37,4 +38,5 @@ void RegisterAllPages()
     RegisterRelayPages();
     RegisterOlderPages();
     RegisterSmallRadioPages();
+    RegisterCompactPages();
 }

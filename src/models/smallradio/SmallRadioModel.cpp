@@ -32,9 +32,9 @@ QStringList XarFunctionNames()
             "Доступ в помещение"};
 }
 
-TSmallRadioModel MakeXar()
+TCompactModel MakeXar()
 {
-    TSmallRadioModel m;
+    TCompactModel m;
     m.ClassName = "TVarskXar";
     // Offsets 0-1 hold no record.
     m.Layout.ImageSize = 451;
@@ -48,6 +48,8 @@ TSmallRadioModel MakeXar()
     };
     m.ReadList = {{XChannels, 1}, {XEventSend, 1}, {XInput, 5}, {XOutputFunction, 42}, {XKey, 12}};
     m.WriteList = {{XChannels, 1}, {XInput, 5}, {XOutputFunction, 42}, {XKey, 12}, {XEventSend, 1}};
+    m.Users = 12;
+    m.UserKeyOffset = 0;
     m.FunctionNames = XarFunctionNames();
     m.ZoneFunctionNames = TInputsFormXar::FunctionNames();
     return m;

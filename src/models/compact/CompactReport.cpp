@@ -1,7 +1,7 @@
-// The small radio panel's text report: device information, system settings,
+// The compact panels' text report: device information, system settings,
 // channels, inputs, outputs and users, one numbered line each.
 
-#include "models/smallradio/SmallRadioPage.h"
+#include "models/compact/CompactPage.h"
 
 #include "app/engine/SessionEngine.h"
 #include "protocol/Cp1251.h"
@@ -23,10 +23,11 @@ QString Num(qint64 v)
     return QString::number(v);
 }
 
-// A text field of the identity record, cut at its first NUL.
-QString Field(const DeviceInfoRecord& info, int offset)
+// A text field of the identity record, cut at its first NUL and at its
+// width (the hardware version's 17th byte is the system identifier).
+QString Field(const DeviceInfoRecord& info, int offset, int width = 17)
 {
-    return FromCp1251Z(info.Data() + offset, 17);
+    return FromCp1251Z(info.Data() + offset, width);
 }
 
 qint32 Signed(const DeviceInfoRecord& info, int offset)
@@ -34,15 +35,16 @@ qint32 Signed(const DeviceInfoRecord& info, int offset)
     return qint32(GetLe32(info.Data() + offset));
 }
 
+// A code's name; a code beyond the names is written as its number.
 QString Name(const QStringList& names, int code)
 {
     if (code < 0 || code >= names.size())
-        throw TFileError(kReportFailed);
+        return QString::number(code);
     return names.at(code);
 }
 }  // namespace
 
-QStringList TSmallRadioPage::ReportLines(const QDateTime& now)
+QStringList TCompactPage::ReportLines(const QDateTime& now)
 {
     const RadioChannelBlock ch = Channels();
     const CompactEventSettings ev = EventSettings();
@@ -51,14 +53,16 @@ QStringList TSmallRadioPage::ReportLines(const QDateTime& now)
     const DeviceInfoRecord& info = main_->DeviceInfo;
     QStringList l;
     const QString stars(51, '*');
-    l << stars << "*   КОНФИГУРАЦИЯ ОБЪЕКТОВОГО ПРИБОРА \"TOVRIN\"     *" << stars;
+    l << stars
+      << "*   КОНФИГУРАЦИЯ ОБЪЕКТОВОГО ПРИБОРА \"TOVRIN\"" + QString(model_.ReportTitleBlanks, ' ') + "*"
+      << stars;
     const QLocale locale;
     l << "Дата отчета: " + locale.toString(now.date(), QLocale::ShortFormat) + " " +
              locale.toString(now.time(), QLocale::LongFormat);
 
     l << "1. Общая информация о приборе";
     l << "  1.1 Наименование: = " + Field(info, 60);
-    l << "  1.2 Версия аппаратуры: = " + Field(info, 43);
+    l << "  1.2 Версия аппаратуры: = " + Field(info, 43, 16);
     l << "  1.3 Версия программы: = " + Field(info, 26);
     l << "  1.4 Серийный номер: = " + Num(Signed(info, 22));
     l << "  1.5 Мин. частота, кГц: = " + Num(Signed(info, 14));
@@ -71,7 +75,8 @@ QStringList TSmallRadioPage::ReportLines(const QDateTime& now)
     l << "  2.3 Разрешить сброс внутреннего источника = " + YesNo(ch.Flag(2));
     l << "  2.4 Проверять внутренние зоны = " + YesNo(ch.Flag(3));
     l << "  2.5 Разрешить передачу 'коротких пакетов' = " + YesNo(ch.Flag(4));
-    l << "  2.6 Не сообщать об ошибке передатчика = " + YesNo(ch.Flag(5));
+    if (model_.ReportTransmitterErrors)
+        l << "  2.6 Не сообщать об ошибке передатчика = " + YesNo(ch.Flag(5));
     l << "  2.7 Воспринимать восстановление зоны как событие = " + YesNo(ev.RestoreIsEvent());
     l << "  2.8 Восстанавливать кнопку тревоги = " + YesNo(ev.RestoreAlarmButton());
 
@@ -135,18 +140,20 @@ QStringList TSmallRadioPage::ReportLines(const QDateTime& now)
     }
 
     l << "6. Пользователи";
-    for (int n = 1; n <= model_.Users; ++n) {
+    // The last users have their roles by position.
+    const int last = model_.Users;
+    for (int n = 1; n <= last; ++n) {
         const KeyRecord key = Key(n - 1);
         if (key.IsNull() || !key.HasKey())
             continue;
         const QString u = "  6." + Num(n);
         l << u + " Пользователь " + Num(n);
         QString role = ".1 Уровень доступа = Пользователь";
-        if (n >= 11)
+        if (n >= last - 1)
             role = ".1 Уровень доступа = Администратор";
-        else if (n == 10)
+        else if (n == last - 2)
             role = ".1 Уровень доступа = Доступ в помещение 2";
-        else if (n == 9)
+        else if (n == last - 3)
             role = ".1 Уровень доступа = Доступ в помещение 1";
         l << "  " + u + role;
         l << "  " + u + ".2 Код доступа = " + key.Text("-");
@@ -154,7 +161,7 @@ QStringList TSmallRadioPage::ReportLines(const QDateTime& now)
     return l;
 }
 
-void TSmallRadioPage::SaveReport(const QString& fileName)
+void TCompactPage::SaveReport(const QString& fileName)
 {
     const QStringList lines = ReportLines(QDateTime::currentDateTime());
     QByteArray text;

@@ -1,0 +1,68 @@
+#pragma once
+// The compact panels as data: the configuration image (ConfigBlock) and its
+// parameter types, the order of a whole read and a whole write, the counts a
+// page announces, the names its editors and its report show, and the few
+// switches in which the family's members differ.  One page class
+// (TCompactPage) carries every member; a model class keeps its table and
+// opens its own editors.
+
+#include "pages/CommForm.h"
+
+#include <QStringList>
+#include <vector>
+
+// Parameter types of the compact panels.
+enum CompactParam : quint8 {
+    XInput = 0,
+    XKey = 5,            // a user: a 6-byte key or a 14-byte user record
+    XOutputFunction = 7,
+    XChannels = 9,
+    XSerial = 17,
+    XRangeStart = 18,
+    XRangeWidth = 19,
+    XEventSend = 32,
+    XGroupNumber = 97,   // one byte kept, written with the byte behind it
+    XGroupCount = 98,    // half the device's value kept, written doubled
+};
+
+// One group of a whole read or write: indexes 0 .. Count - 1 of Type.
+struct TCompactStep
+{
+    quint8 Type = 0;
+    int Count = 1;
+};
+
+struct TCompactModel
+{
+    const char* ClassName = "";
+    TConfigLayout Layout;
+    int Inputs = 5;
+    int Outputs = 7;             // outputs and indicators
+    int Relays = 2;              // the first outputs are called "Выход", the others "Индикатор"
+    int FunctionsPerOutput = 6;
+    int Users = 12;
+    // Where a user's six key bytes lie in its record (6 in a 14-byte
+    // UserRecord, 0 in a 6-byte KeyRecord).
+    int UserKeyOffset = 0;
+    std::vector<TCompactStep> ReadList;   // behind the read prologue
+    std::vector<TCompactStep> WriteList;  // behind BeginWriteAll
+    // The records (index 0) the system settings editor's apply writes.
+    std::vector<quint8> SystemWrites = {XChannels, XEventSend};
+    QStringList FunctionNames;            // the output function types by code
+    QStringList ZoneFunctionNames;        // the zone functions by code
+    // The channel nodes under "Каналы" (none: no such group).
+    QStringList ChannelNames = {"Канал телеметрии", "Тревожный канал", "Дублирующий канал"};
+    // File bodies are descrambled whatever the header's version says.
+    bool DescrambleAnyVersion = false;
+
+    // Live state and key replies: the shown editor's name must contain the
+    // form name (empty: none is taken) and the reply carry exactly the length.
+    QString StateFormName;
+    int StateLength = 0;
+    QString KeyFormName;
+
+    // The report: blanks before the title's closing asterisk, and whether
+    // system item 2.6 (transmitter errors) is listed.
+    int ReportTitleBlanks = 5;
+    bool ReportTransmitterErrors = true;
+};

@@ -1,0 +1,428 @@
+#include "models/compact/CompactPage.h"
+
+#include "app/engine/SessionEngine.h"
+#include "editors/InfoForm.h"
+#include "editors/ListFrm.h"
+#include "editors/OutputEditForm.h"
+#include "firmware/DeviceInit.h"
+#include "pages/PageHost.h"
+#include "pages/TreeNodes.h"
+#include "protocol/Bytes.h"
+#include "protocol/Scrambler.h"
+
+#include <QComboBox>
+#include <QIODevice>
+#include <QLabel>
+#include <QTreeWidget>
+#include <cstring>
+
+namespace {
+constexpr int kInputsImage = 8;
+constexpr int kOutputsImage = 9;
+constexpr int kUsersImage = 10;
+constexpr int kChannelsImage = 4;
+}  // namespace
+
+TCompactPage::TCompactPage(TSessionEngine* main, const TCompactModel& model)
+    : TCommForm(main, &model.Layout), model_(model)
+{
+}
+
+KeyRecord TCompactPage::Key(int user)
+{
+    quint8* record = User(user);
+    return record ? KeyRecord(record + model_.UserKeyOffset) : KeyRecord();
+}
+
+PackedOutputFunctionRecord TCompactPage::OutputFunction(int output, int function)
+{
+    if (output < 0 || function < 0 || function >= model_.FunctionsPerOutput)
+        return PackedOutputFunctionRecord();
+    return PackedOutputFunctionRecord(Record(XOutputFunction, output * model_.FunctionsPerOutput + function));
+}
+
+// ---- defaults and replies -----------------------------------------------------
+
+void TCompactPage::InitDefaults()
+{
+    DeviceInfoRecord& info = main_->DeviceInfo;
+    info.SetInputCount(quint8(model_.Inputs));
+    info.SetOutputCount(quint8(model_.Outputs));
+    info.SetSounderCount(0);
+    info.SetRadioGatewayCount(0);
+    info.SetRs485GatewayCount(0);
+    info.SetPartitionCount(0);
+    info.SetTimerCount(0);
+    info.SetUserCount(quint8(model_.Users));
+    info.SetFunctionsPerOutput(quint8(model_.FunctionsPerOutput));
+    DeviceInfo = info;
+}
+
+void TCompactPage::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
+{
+    if (!data || count <= 0)
+        return;
+    DeviceInfoRecord& info = main_->DeviceInfo;
+    switch (type) {
+    case XSerial:
+        if (count >= 4) {
+            const quint32 serial = GetLe32(data);
+            info.SetSerial(serial);
+            DeviceInfo.SetSerial(serial);
+            main_->SerialReceived(serial);
+        }
+        return;
+    case XRangeStart:
+        if (count >= 4)
+            info.SetRangeStart(GetLe32(data));
+        return;
+    case XRangeWidth:
+        if (count >= 4)
+            info.SetRangeWidth(GetLe32(data));
+        return;
+    default:
+        break;
+    }
+    // A reply shorter than its record is refused rather than half stored;
+    // an index outside the table stores nothing.
+    const TRecordLayout* layout = layout_->Find(type);
+    if (!layout || count < layout->Size)
+        return;
+    if (type == XGroupCount) {
+        // The device counts the groups; the image keeps half of them.
+        quint8 half[2];
+        PutLe16(half, quint16(GetLe16(data) / 2));
+        StoreRecord(type, index, half, layout->Size);
+        return;
+    }
+    StoreRecord(type, index, data, count);
+}
+
+void TCompactPage::OnStateReply(const quint8* data, int count, quint8, quint8)
+{
+    if (!data || !host_ || model_.StateFormName.isEmpty() || count != model_.StateLength)
+        return;
+    TEditForm* shown = host_->ShownEditor();
+    if (shown && shown->objectName().contains(model_.StateFormName))
+        StateReceived(shown, data, count);
+}
+
+void TCompactPage::OnKeyReply(const quint8* data, int count, quint8, quint8)
+{
+    if (!data || !host_ || model_.KeyFormName.isEmpty() || count != KeyRecord::Size)
+        return;
+    TEditForm* shown = host_->ShownEditor();
+    if (!shown || !shown->objectName().contains(model_.KeyFormName))
+        return;
+    host_->CloseWaitWindow();
+    KeyReceived(shown, data);
+}
+
+void TCompactPage::KeyReceived(TEditForm*, const quint8*) {}
+void TCompactPage::StateReceived(TEditForm*, const quint8*, int) {}
+
+bool TCompactPage::UserHasCode(int user)
+{
+    const KeyRecord key = Key(user);
+    return !key.IsNull() && key.HasKey();
+}
+
+bool TCompactPage::UserInUse(int user)
+{
+    return UserHasCode(user);
+}
+
+// ---- whole transfers --------------------------------------------------------------
+
+bool TCompactPage::QueueRecordWrite(quint8 type, int index)
+{
+    if (type != XGroupCount)
+        return QueueWrite(type, index);
+    const quint8* record = Record(type, index);
+    if (!record)
+        return false;
+    quint8 doubled[2];
+    PutLe16(doubled, quint16(GetLe16(record) * 2));
+    return main_->QueueWriteParam(doubled, 2, type, quint8(index));
+}
+
+void TCompactPage::ReadAll()
+{
+    main_->BeginReadAll();
+    for (const TCompactStep& step : model_.ReadList)
+        for (int i = 0; i < step.Count; ++i)
+            QueueRead(step.Type, i);
+    main_->StartTransfer();
+}
+
+void TCompactPage::WriteAll()
+{
+    main_->BeginWriteAll();
+    for (const TCompactStep& step : model_.WriteList)
+        for (int i = 0; i < step.Count; ++i)
+            QueueRecordWrite(step.Type, i);
+    main_->StartTransfer();
+}
+
+QString TCompactPage::DeviceAddressText()
+{
+    const RadioChannelBlock channels = Channels();
+    return QString::number(channels.IsNull() ? 0 : channels.OwnAddress());
+}
+
+void TCompactPage::ShowServicePage()
+{
+    // One page at a time; the host destroys it when another editor replaces it.
+    if (!InitPage || !host_ || host_->ShownEditor() != InitPage)
+        InitPage = new TCtrlInitFrm(this);
+    ShowEditor(InitPage);
+}
+
+void TCompactPage::LoadFromStream(QIODevice& stream, bool format2, quint16 seed)
+{
+    TCommForm::LoadFromStream(stream, format2 || model_.DescrambleAnyVersion, seed);
+}
+
+// ---- the tree -----------------------------------------------------------------------
+
+QString TCompactPage::OutputText(int output) const
+{
+    const QString prefix = "<" + QString::number(output + 1) + "> ";
+    if (output < model_.Relays)
+        return prefix + "Выход " + QString::number(output + 1);
+    return prefix + "Индикатор " + QString::number(output + 1 - model_.Relays);
+}
+
+QString TCompactPage::UserText(int user) const
+{
+    return "<" + QString::number(user + 1) + "> Пользователь " + QString::number(user + 1);
+}
+
+void TCompactPage::AddModelNodes(QTreeWidget*) {}
+void TCompactPage::AddTrailingNodes(QTreeWidget*) {}
+
+void TCompactPage::BuildTree(QTreeWidget* tree)
+{
+    AddNode(tree, nullptr, "Общая информация о приборе", KindInfo, 0);
+    AddNode(tree, nullptr, "Системные настройки", KindSystem, 1);
+    AddModelNodes(tree);
+    if (!model_.ChannelNames.isEmpty()) {
+        QTreeWidgetItem* channels = AddNode(tree, nullptr, "Каналы", KindList, kChannelsImage);
+        for (int c = 0; c < model_.ChannelNames.size(); ++c)
+            AddNode(tree, channels, model_.ChannelNames.at(c), KindChannel, kChannelsImage, c);
+    }
+
+    QTreeWidgetItem* inputs = AddNode(tree, nullptr, "Входы", KindList, kInputsImage);
+    for (int i = 0; i < model_.Inputs; ++i) {
+        QTreeWidgetItem* node = AddNode(tree, inputs, "<" + QString::number(i + 1) + "> Вход " + QString::number(i + 1),
+                                        KindInput, kInputsImage, i);
+        const CompactInputRecord input = Input(i);
+        SetNodeActive(node, !input.IsNull() && input.Enabled());
+    }
+
+    QTreeWidgetItem* outputs = AddNode(tree, nullptr, "Выходы", KindList, kOutputsImage);
+    for (int o = 0; o < model_.Outputs; ++o)
+        AddNode(tree, outputs, OutputText(o), KindOutput, kOutputsImage, o);
+
+    QTreeWidgetItem* users = AddNode(tree, nullptr, "Пользователи", KindList, kUsersImage);
+    for (int u = 0; u < model_.Users; ++u) {
+        QTreeWidgetItem* node = AddNode(tree, users, UserText(u), KindUser, kUsersImage, u);
+        SetNodeActive(node, UserInUse(u));
+    }
+    AddTrailingNodes(tree);
+}
+
+QTreeWidgetItem* TCompactPage::RootNode(int image) const
+{
+    if (!host_)
+        return nullptr;
+    QTreeWidget* tree = host_->TreeView1();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        if (NodeKind(node) == KindList && ImageIndex(node) == image)
+            return node;
+    }
+    return nullptr;
+}
+
+void TCompactPage::SetChildActive(int rootImage, int child, bool active)
+{
+    QTreeWidgetItem* root = RootNode(rootImage);
+    if (root && child >= 0 && child < root->childCount())
+        SetNodeActive(root->child(child), active);
+}
+
+// ---- editors ---------------------------------------------------------------------------
+
+TEditForm* TCompactPage::OpenUserEditor(QTreeWidgetItem*, int) { return nullptr; }
+TEditForm* TCompactPage::OpenInputEditor(QTreeWidgetItem*, int) { return nullptr; }
+TEditForm* TCompactPage::OpenChannelEditor(QTreeWidgetItem*, int) { return nullptr; }
+TEditForm* TCompactPage::OpenSystemEditor(QTreeWidgetItem*) { return nullptr; }
+TEditForm* TCompactPage::OpenOtherEditor(QTreeWidgetItem*, int) { return nullptr; }
+TEditForm* TCompactPage::OpenStatePanel() { return nullptr; }
+
+void TCompactPage::TreeChange(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const int state = StateIndex(node);
+    TEditForm* shown = nullptr;
+    switch (NodeKind(node)) {
+    case KindUser:
+        if (User(state))
+            shown = OpenUserEditor(node, state);
+        break;
+    case KindInput:
+        if (Record(XInput, state))
+            shown = OpenInputEditor(node, state);
+        break;
+    case KindOutput: {
+        if (state < 0 || state >= model_.Outputs || OutputFunction(state, 0).IsNull())
+            break;
+        auto* form = new TOutputsForm(this, host_ ? host_->OutputPresetsDir() : QString());
+        ShowEditor(form);
+        form->Label3->setText("Время работы * 0.1с");
+        form->Label4->setText("Период * 0.1c");
+        form->Label7->setText("Длит-ть импульса * 0.1с");
+        form->TypeComboBox->clear();
+        form->TypeComboBox->addItems(model_.FunctionNames);
+        UnpackOutput(state);
+        form->BindOutput(OutputWork.data() + 1, OutputWork.data(), nullptr, 0, state, model_.FunctionsPerOutput,
+                         main_->DeviceInfo.TypeCode());
+        form->PartNamesCombo->setEnabled(false);
+        form->OnApplied = PageCallback(this, &TCompactPage::WriteOutput);
+        shown = form;
+        break;
+    }
+    case KindChannel:
+        if (Record(XChannels))
+            shown = OpenChannelEditor(node, state);
+        break;
+    case KindSystem:
+        shown = OpenSystemEditor(node);
+        break;
+    case KindList: {
+        auto* form = new TListFrm(this);
+        ShowEditor(form);
+        form->ListNode(node, host_);
+        shown = form;
+        break;
+    }
+    case KindInfo: {
+        auto* form = new TInfoForm(this);
+        ShowEditor(form);
+        form->ShowInfo(main_->DeviceInfo);
+        shown = form;
+        break;
+    }
+    default:
+        shown = OpenOtherEditor(node, NodeKind(node));
+        break;
+    }
+    if (!shown)
+        ShowEditor(nullptr);
+}
+
+void TCompactPage::ControlViewChange(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    if (SiblingIndex(node) != 0 || !OpenStatePanel())
+        ShowEditor(nullptr);
+}
+
+// ---- outputs ----------------------------------------------------------------------------
+
+void TCompactPage::UnpackOutput(int output)
+{
+    // The editor's partition byte: bit 0 set, partition 1 in bits 1-4, the
+    // upper bits as they were.
+    OutputWork[0] = quint8((OutputWork[0] & 0xE0) | 0x01 | (1 << 1));
+    for (int f = 0; f < kWorkFunctions; ++f) {
+        quint8* bytes = OutputWork.data() + 1 + f * OutputFunctionRecord::Size;
+        const OutputFunctionRecord work(bytes);
+        const quint8 upperFlags = bytes[13] & 0xE0;
+        std::memset(bytes, 0, OutputFunctionRecord::Size);
+        const PackedOutputFunctionRecord packed = OutputFunction(output, f);
+        if (packed.IsNull())
+            continue;
+        work.SetType(packed.Type());
+        work.SetWorkTime(packed.WorkTime());
+        work.SetTimeOn(packed.TimeOn());
+        work.SetPeriod(packed.Period());
+        // Bit 2 set, bits 3-4 clear, bits 5-7 kept.
+        bytes[13] = quint8(upperFlags | 0x04);
+        work.SetEnabled(packed.Enabled());
+        work.SetInverse(packed.Inverse());
+    }
+}
+
+void TCompactPage::PackOutput(int output)
+{
+    for (int f = 0; f < kWorkFunctions; ++f) {
+        const OutputFunctionRecord work(OutputWork.data() + 1 + f * OutputFunctionRecord::Size);
+        const PackedOutputFunctionRecord packed = OutputFunction(output, f);
+        if (packed.IsNull())
+            continue;
+        packed.SetType(work.Type() & 0x3F);
+        packed.SetEnabled(work.Enabled());
+        packed.SetInverse(work.Inverse());
+        packed.SetWorkTime(work.WorkTime());
+        packed.SetTimeOn(work.TimeOn());
+        packed.SetPeriod(work.Period());
+    }
+}
+
+// ---- single writes -------------------------------------------------------------------------
+
+void TCompactPage::WriteRecords(std::initializer_list<std::pair<quint8, int>> records)
+{
+    if (!BeginGuardedWrite())
+        return;
+    for (const auto& [type, index] : records)
+        QueueRecordWrite(type, index);
+    main_->RunQueue();
+}
+
+void TCompactPage::WriteInput(int input, int)
+{
+    const CompactInputRecord record = Input(input);
+    if (record.IsNull())
+        return;
+    SetChildActive(kInputsImage, input, record.Enabled());
+    WriteRecords({{XInput, input}});
+}
+
+void TCompactPage::WriteOutput(int output, int)
+{
+    if (output < 0 || output >= model_.Outputs || OutputFunction(output, 0).IsNull())
+        return;
+    PackOutput(output);
+    if (!BeginGuardedWrite())
+        return;
+    for (int f = 0; f < model_.FunctionsPerOutput; ++f)
+        QueueRecordWrite(XOutputFunction, output * model_.FunctionsPerOutput + f);
+    main_->RunQueue();
+}
+
+void TCompactPage::WriteChannels(int, int)
+{
+    WriteRecords({{XChannels, 0}});
+}
+
+void TCompactPage::WriteSystemSettings(int, int)
+{
+    if (!BeginGuardedWrite())
+        return;
+    for (quint8 type : model_.SystemWrites)
+        QueueRecordWrite(type, 0);
+    main_->RunQueue();
+}
+
+void TCompactPage::WriteUser(int user, int)
+{
+    if (!User(user))
+        return;
+    SetChildActive(kUsersImage, user, UserInUse(user));
+    WriteRecords({{XKey, user}});
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The page of the compact panels (TVarskXeb, TVarskXar and their kin): one
+// image described by the model's layout, the configuration tree, the editors
+// of its nodes with the single writes that follow them, whole reads and
+// writes, the network groups, state and key replies, the configuration file
+// and the text report.  A model class gives its table and opens its own
+// editors (the Open... hooks); everything else is shared.
+
+#include "models/compact/CompactModel.h"
+#include "protocol/CompactRecords.h"
+#include "protocol/Records.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <array>
+
+class QDateTime;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCtrlInitFrm;
+class TEditForm;
+
+class TCompactPage : public TCommForm
+{
+    Q_OBJECT
+public:
+    TCompactPage(TSessionEngine* main, const TCompactModel& model);
+
+    const TCompactModel& Model() const { return model_; }
+
+    // ---- records of the image (null outside the tables) ----------------------
+    CompactInputRecord Input(int input) { return CompactInputRecord(Record(XInput, input)); }
+    // The user's record (6 or 14 bytes) and the six key bytes inside it.
+    quint8* User(int user) { return Record(XKey, user); }
+    KeyRecord Key(int user);
+    PackedOutputFunctionRecord OutputFunction(int output, int function);
+    RadioChannelBlock Channels() { return RadioChannelBlock(Record(XChannels)); }
+    CompactEventSettings EventSettings() { return CompactEventSettings(Record(XEventSend)); }
+
+    // The output editor's work area (OutputWorkCopy): one partition byte,
+    // then the output's functions as 14-byte records.
+    static constexpr int kWorkFunctions = 6;
+    std::array<quint8, 1 + kWorkFunctions * OutputFunctionRecord::Size> OutputWork{};
+    // Unpacks output o's packed functions into the work area, and back.
+    void UnpackOutput(int output);
+    void PackOutput(int output);
+
+    // ---- page interface --------------------------------------------------------
+    void InitDefaults() override;
+    void OnParamReply(const quint8* data, int count, quint8 type, quint8 index) override;
+    void OnStateReply(const quint8* data, int count, quint8 type, quint8 index) override;
+    void OnKeyReply(const quint8* data, int count, quint8 type, quint8 index) override;
+    bool UserHasCode(int user) override;
+    // Whether a user node shows as in use (by default: it has a key).
+    virtual bool UserInUse(int user);
+    void ReadAll() override;
+    void WriteAll() override;
+    QString DeviceAddressText() override;
+    void ShowServicePage() override;
+    void LoadFromStream(QIODevice& stream, bool format2, quint16 seed) override;
+    void SaveReport(const QString& fileName) override;
+    // The report's lines; throws TFileError when composing fails.
+    QStringList ReportLines(const QDateTime& now);
+
+    // Queues the write of one record as the device takes it (the group
+    // count doubled); false when the record has no place in the image.
+    bool QueueRecordWrite(quint8 type, int index = 0);
+
+    // ---- tree and editors ------------------------------------------------------
+    void BuildTree(QTreeWidget* tree) override;
+    void TreeChange(QTreeWidgetItem* node) override;
+    void ControlViewChange(QTreeWidgetItem* node) override;
+    // Output k's tree text: "<k+1> Выход k+1" or "<k+1> Индикатор n".
+    virtual QString OutputText(int output) const;
+    virtual QString UserText(int user) const;
+    // The group node (kind 10) of the host's tree with that image, or null.
+    QTreeWidgetItem* RootNode(int image) const;
+
+    void WriteInput(int input, int) override;
+    void WriteOutput(int output, int) override;
+    void WriteChannels(int, int) override;
+    void WriteSystemSettings(int, int) override;
+    void WriteUser(int user, int) override;
+
+    // The initialisation page while shown.
+    QPointer<TCtrlInitFrm> InitPage;
+
+protected:
+    // The editors of a model: each opens, shows and binds its editor for the
+    // node and returns it (null: the node has none and the panel empties).
+    virtual TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user);
+    virtual TEditForm* OpenInputEditor(QTreeWidgetItem* node, int input);
+    virtual TEditForm* OpenChannelEditor(QTreeWidgetItem* node, int channel);
+    virtual TEditForm* OpenSystemEditor(QTreeWidgetItem* node);
+    // Node kinds of a model's own (GPRS settings, device state ...).
+    virtual TEditForm* OpenOtherEditor(QTreeWidgetItem* node, int kind);
+    // The live state panel of the state view's first node.
+    virtual TEditForm* OpenStatePanel();
+    // A shown editor receives a key the device read.
+    virtual void KeyReceived(TEditForm* editor, const quint8* key);
+    // A shown state panel receives a state record.
+    virtual void StateReceived(TEditForm* editor, const quint8* data, int count);
+    // Nodes a model adds behind the system settings and at the end.
+    virtual void AddModelNodes(QTreeWidget* tree);
+    virtual void AddTrailingNodes(QTreeWidget* tree);
+
+    // The single write of a group of records after an editor applied.
+    void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
+    void SetChildActive(int rootImage, int child, bool active);
+
+    const TCompactModel& model_;
+};

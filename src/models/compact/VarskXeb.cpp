@@ -1,0 +1,148 @@
+#include "models/compact/VarskXeb.h"
+
+#include "app/engine/ModelTable.h"
+#include "app/engine/SessionEngine.h"
+#include "editors/ChEdFrmXar.h"
+#include "editors/InputsFormXar.h"
+#include "editors/TimeFormXar.h"
+#include "pages/TreeNodes.h"
+
+#include <QPushButton>
+
+namespace {
+QStringList XebFunctionNames()
+{
+    return {"Тревога",
+            "Отслеж. охраны",
+            "Пост. на охрану",
+            "Снятие с охраны",
+            "Ошибка постан.",
+            "Отсл.задер. вход",
+            "Отсл.задер. вых.",
+            "Закр.вход. дверь",
+            "Пожар. тревога 1",
+            "Пожар. тревога 2",
+            "Неисправная зона",
+            "Отсл. кн. Трев.",
+            "Сброс пожар.трев",
+            "Вскрытие прибора",
+            "Отсл. открыт. зон",
+            "Ошибка пост-ки входа 1",
+            "Ошибка пост-ки входа 2",
+            "Ошибка пост-ки входа 3",
+            "Ошибка пост-ки входа 4",
+            "Ошибка постан-ки входа 5",
+            "Считан эл. ключ",
+            "Зона 24х под охраной",
+            "Доступ в помещение"};
+}
+
+QStringList XebZoneFunctionNames()
+{
+    return {"Зона с задержкой",  "Внутренняя зона",   "24х.часовая",     "Пожарн. зона пасс.", "Пожарн. зона акт.",
+            "Быстрая зона",      "Постан. тумблером", "Постан. кнопкой", "Снятие кнопкой",     "Кнопка \"Тревога\"",
+            "Сброс пож. трев.",  "Вход отметки",      "Флаг пользоват.1"};
+}
+
+TCompactModel MakeXeb()
+{
+    TCompactModel m;
+    m.ClassName = "TVarskXeb";
+    // Offsets 0-1 and 685 hold no record; 685 goes out as the fourth byte of
+    // the event settings, 716 (the group count's low byte) as the second of
+    // the group number.
+    m.Layout.ImageSize = 718;
+    m.Layout.Records = {
+        {XInput, 5, CompactInputRecord::Size, 2},
+        {XKey, 24, UserRecord::Size, 52},
+        {XOutputFunction, 42, PackedOutputFunctionRecord::Size, 388},
+        {XEventSend, 1, CompactEventSettings::Size, 682, CompactEventSettings::WireSize},
+        {XChannels, 1, RadioChannelBlock::Size, 686},
+        {XGroupNumber, 1, 1, 715, 2},
+        {XGroupCount, 1, 2, 716},
+    };
+    m.Inputs = 5;
+    m.Outputs = 7;
+    m.Relays = 2;
+    m.FunctionsPerOutput = 6;
+    m.Users = 24;
+    m.UserKeyOffset = UserRecord::KeyOffset;
+    m.ReadList = {{XChannels, 1},       {XEventSend, 1},     {XInput, 5}, {XOutputFunction, 42},
+                  {XKey, 24},           {XGroupNumber, 1},   {XGroupCount, 1}};
+    m.WriteList = {{XChannels, 1},      {XInput, 5},         {XOutputFunction, 42}, {XKey, 24},
+                   {XEventSend, 1},     {XGroupNumber, 1},   {XGroupCount, 1}};
+    m.SystemWrites = {XChannels, XEventSend, XGroupNumber, XGroupCount};
+    m.FunctionNames = XebFunctionNames();
+    m.ZoneFunctionNames = XebZoneFunctionNames();
+    m.DescrambleAnyVersion = true;
+    m.StateFormName = "StatistXebForm";
+    m.StateLength = 22;
+    m.KeyFormName = "AcEditFrmXeb";
+    return m;
+}
+}  // namespace
+
+const TCompactModel& XebModel()
+{
+    static const TCompactModel model = MakeXeb();
+    return model;
+}
+
+// ---- editors ---------------------------------------------------------------------
+
+TEditForm* TVarskXeb::OpenUserEditor(QTreeWidgetItem*, int)
+{
+    return nullptr;
+}
+
+TEditForm* TVarskXeb::OpenInputEditor(QTreeWidgetItem* node, int input)
+{
+    auto* form = new TInputsFormXar(this);
+    ShowEditor(form);
+    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
+    form->BindInput(node, Record(XInput, input), input);
+    return form;
+}
+
+TEditForm* TVarskXeb::OpenChannelEditor(QTreeWidgetItem*, int channel)
+{
+    auto* form = new TChEdFrmXar(this);
+    ShowEditor(form);
+    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteChannels);
+    const DeviceInfoRecord& info = main_->DeviceInfo;
+    form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
+    return form;
+}
+
+TEditForm* TVarskXeb::OpenSystemEditor(QTreeWidgetItem*)
+{
+    quint8* events = Record(XEventSend);
+    quint8* channels = Record(XChannels);
+    if (!events || !channels)
+        return nullptr;
+    auto* form = new TTimeFormXar(this);
+    ShowEditor(form);
+    form->BindSystem(events, channels);
+    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
+    TSessionEngine* main = main_;
+    connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
+    connect(form->PasswordBut, &QPushButton::clicked, form, [main] { main->BeginWriteAccessCode(); });
+    return form;
+}
+
+TEditForm* TVarskXeb::OpenStatePanel()
+{
+    return nullptr;
+}
+
+void TVarskXeb::KeyReceived(TEditForm*, const quint8*) {}
+
+void TVarskXeb::StateReceived(TEditForm*, const quint8*, int) {}
+
+// ---- registration ----------------------------------------------------------------
+
+void RegisterCompactPages()
+{
+    TModelTable::RegisterPageClass(XebModel().ClassName,
+                                   [](TSessionEngine* m) -> TDevicePage* { return new TVarskXeb(m); });
+}
