@@ -130,5 +130,5 @@ TEST(LargeLayout, SimulatedDevicesMatchThePages)
             }
         }
     }
-    EXPECT_TRUE(SimModelFor(65).isEmpty());
+    EXPECT_TRUE(SimModelFor(44).isEmpty());
 }
