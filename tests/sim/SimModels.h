@@ -18,3 +18,5 @@ QList<TSimRecordKind> XebSimModel();
 // Gives a device of a model with a live state its state records and a key
 // for the reader (the compact panels); others are left as they are.
 void SetSimLiveState(TDeviceSimulator& device);
+// The partition console (type code 55).
+QList<TSimRecordKind> ConsoleSimModel();
