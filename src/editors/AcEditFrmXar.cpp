@@ -1,6 +1,7 @@
 #include "editors/AcEditFrmXar.h"
 
 #include "app/engine/SessionEngine.h"
+#include "editors/AcEditFrmXeb.h"
 #include "pages/CommForm.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
@@ -72,14 +73,7 @@ TKeyEditBase::TKeyEditBase(TCommForm* owner, TKeyEditVariant variant) : TEditFor
 
 QString TKeyEditBase::UserName(int user) const
 {
-    QString name = variant_.NamePrefix + QString::number(user);
-    switch (user) {
-    case 9: return name + " (снятие-постановка 24х часовых зон)";
-    case 10: return name + " (ключ отметки)";
-    case 11:
-    case 12: return name + " (администратор)";
-    default: return name;
-    }
+    return variant_.NamePrefix + QString::number(user) + CompactUserRole(user, 12);
 }
 
 void TKeyEditBase::BindUser(QTreeWidgetItem* node, quint8* keyRecord)

@@ -2,9 +2,10 @@
 
 #include "app/engine/ModelTable.h"
 #include "app/engine/SessionEngine.h"
-#include "editors/ChEdFrmXar.h"
-#include "editors/InputsFormXar.h"
-#include "editors/TimeFormXar.h"
+#include "editors/AcEditFrmXeb.h"
+#include "editors/CompactInputForm.h"
+#include "editors/CompactTimeForm.h"
+#include "editors/RadioChannelForm.h"
 #include "pages/TreeNodes.h"
 
 #include <QPushButton>
@@ -90,14 +91,18 @@ const TCompactModel& XebModel()
 
 // ---- editors ---------------------------------------------------------------------
 
-TEditForm* TVarskXeb::OpenUserEditor(QTreeWidgetItem*, int)
+TEditForm* TVarskXeb::OpenUserEditor(QTreeWidgetItem* node, int)
 {
-    return nullptr;
+    auto* form = new TAcEditFrmXeb(this);
+    ShowEditor(form);
+    form->BindUser(node, Record(XKey, 0), model_.Users);
+    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
+    return form;
 }
 
 TEditForm* TVarskXeb::OpenInputEditor(QTreeWidgetItem* node, int input)
 {
-    auto* form = new TInputsFormXar(this);
+    auto* form = new TInputsFormXeb(this);
     ShowEditor(form);
     form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
     form->BindInput(node, Record(XInput, input), input);
@@ -106,7 +111,7 @@ TEditForm* TVarskXeb::OpenInputEditor(QTreeWidgetItem* node, int input)
 
 TEditForm* TVarskXeb::OpenChannelEditor(QTreeWidgetItem*, int channel)
 {
-    auto* form = new TChEdFrmXar(this);
+    auto* form = new TChEdFrmXeb(this);
     ShowEditor(form);
     form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteChannels);
     const DeviceInfoRecord& info = main_->DeviceInfo;
@@ -120,13 +125,14 @@ TEditForm* TVarskXeb::OpenSystemEditor(QTreeWidgetItem*)
     quint8* channels = Record(XChannels);
     if (!events || !channels)
         return nullptr;
-    auto* form = new TTimeFormXar(this);
+    auto* form = new TTimeFormXeb(this);
     ShowEditor(form);
-    form->BindSystem(events, channels);
+    form->BindSystem(events, channels, Record(XGroupNumber), Record(XGroupCount));
     form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
     TSessionEngine* main = main_;
     connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
-    connect(form->PasswordBut, &QPushButton::clicked, form, [main] { main->BeginWriteAccessCode(); });
+    if (form->PasswordBut)
+        connect(form->PasswordBut, &QPushButton::clicked, form, [main] { main->BeginWriteAccessCode(); });
     return form;
 }
 
@@ -135,7 +141,11 @@ TEditForm* TVarskXeb::OpenStatePanel()
     return nullptr;
 }
 
-void TVarskXeb::KeyReceived(TEditForm*, const quint8*) {}
+void TVarskXeb::KeyReceived(TEditForm* editor, const quint8* key)
+{
+    if (auto* form = dynamic_cast<TAcEditXebBase*>(editor))
+        form->KeyReceived(key);
+}
 
 void TVarskXeb::StateReceived(TEditForm*, const quint8*, int) {}
 

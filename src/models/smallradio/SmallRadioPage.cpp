@@ -60,7 +60,8 @@ TEditForm* TVarskXar::OpenSystemEditor(QTreeWidgetItem*)
     form->BindSystem(events, channels);
     TSessionEngine* main = main_;
     connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
-    connect(form->PasswordBut, &QPushButton::clicked, form, [main] { main->BeginWriteAccessCode(); });
+    if (form->PasswordBut)
+        connect(form->PasswordBut, &QPushButton::clicked, form, [main] { main->BeginWriteAccessCode(); });
     form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
     return form;
 }
