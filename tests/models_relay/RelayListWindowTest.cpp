@@ -5,73 +5,24 @@
 // in its file when the page is left and shown again.
 
 #include "RelayListSupport.h"
-#include "app/engine/Settings.h"
-#include "app/window/MainForm.h"
+#include "RelayWindowSupport.h"
 #include "app/window/NetworkBar.h"
 #include "connection/ConnectForm.h"
-#include "link/SerialPortList.h"
 #include "models/relay/RelayRouting.h"
-#include "sim/PtySimulator.h"
 
 #include <QFile>
-#include <QTemporaryDir>
-#include <QToolBar>
-#include <QToolButton>
-
-namespace {
-struct ListWindow : TMainForm
-{
-    QStringList Messages;
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> AskAccessCode() override { return QString("777"); }
-};
-
-QTreeWidgetItem* NodeNamed(QTreeWidget* tree, const QString& text)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->text(0) == text)
-            return tree->topLevelItem(i);
-    return nullptr;
-}
-}  // namespace
 
 TEST(RelayListWindow, ListsRoutingAndStatisticsThroughTheWindow)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    TVarskQop::StatisticsFolder = dir.path();
-    TPtySimulator sim;
+    RelayWindowRig rig;
     QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
-    sim.Device.TypeCode = 46;
-    sim.Device.AccessCode = 777;
-    sim.Device.SetModel(SimModelFor(46));
-    sim.Device.SetRange(433000, 2000);
+    ASSERT_TRUE(rig.Start(&error)) << error.toStdString();
+    TPtySimulator& sim = rig.sim;
+    TSimRelayNode& node = *rig.node;
     sim.Device.SetSerial(4711);
-    TSimRelayNode node(sim.Device);
-    node.FillDemo();
-    {
-        auto settings = OpenSettings();
-        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
-        settings->sync();
-    }
-    RegisterRelayPages();
-    std::deque<std::function<void(QDialog&)>> dialogs;
-    QStringList boxes;
-    TDialogHooks::Exec = [&](QDialog& d) {
-        if (dialogs.empty())
-            return int(QDialog::Rejected);
-        auto step = dialogs.front();
-        dialogs.pop_front();
-        d.setResult(QDialog::Rejected);
-        d.show();
-        step(d);
-        const int result = d.result();
-        d.hide();
-        return result;
-    };
-    TDialogHooks::Message = [&](TBoxKind, const QString& text) { boxes << text; };
+    DialogScript script;
+    auto& dialogs = script.Dialogs;
+    const QStringList& boxes = script.Boxes;
     const auto requests = [&](qsizetype from) {
         QList<QByteArray> out;
         for (const QByteArray& f : sim.Device.Frames.mid(from))
@@ -79,18 +30,12 @@ TEST(RelayListWindow, ListsRoutingAndStatisticsThroughTheWindow)
         return Tokens(out);
     };
     {
-        ListWindow form;
-        form.Main.Timer2.stop();
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              20000));
+        RelayWindow form;
+        ASSERT_TRUE(form.ShowAndRead());
         QTreeWidget* tree = form.TreeView1();
 
         // ---- local objects: one added, one removed, applied with OK ----
-        tree->setCurrentItem(NodeNamed(tree, "Локальные объекты"));
+        tree->setCurrentItem(TopNode(tree, "Локальные объекты"));
         auto* objects = dynamic_cast<TLocalObjForm*>(form.ShownEditor());
         ASSERT_NE(objects, nullptr);
         dialogs = {[](QDialog& d) {
@@ -116,7 +61,7 @@ TEST(RelayListWindow, ListsRoutingAndStatisticsThroughTheWindow)
 
         // ---- routes: the main route 5 and its alternatives removed, a new
         // receiver with an alternative added ----
-        tree->setCurrentItem(NodeNamed(tree, "Маршруты"));
+        tree->setCurrentItem(TopNode(tree, "Маршруты"));
         auto* routes = dynamic_cast<TQop_RListForm*>(form.ShownEditor());
         ASSERT_NE(routes, nullptr);
         ClickRow(routes->ListView1, routes->ListView1->topLevelItem(0));
@@ -146,7 +91,7 @@ TEST(RelayListWindow, ListsRoutingAndStatisticsThroughTheWindow)
         EXPECT_EQ(order, (QStringList{"2/0", "2/1", "12/0", "300/0"}));
 
         // ---- routing settings: a base router in compatibility mode ----
-        tree->setCurrentItem(NodeNamed(tree, "Настройки маршрутизации"));
+        tree->setCurrentItem(TopNode(tree, "Настройки маршрутизации"));
         auto* routing = dynamic_cast<TCompForm*>(form.ShownEditor());
         ASSERT_NE(routing, nullptr);
         Choose(routing->TypeComboBox, 1);
@@ -160,25 +105,21 @@ TEST(RelayListWindow, ListsRoutingAndStatisticsThroughTheWindow)
         EXPECT_EQ(sim.Device.Record(87, 0), Hex("c800" "6400" "01" "01"));
 
         // ---- statistics: read, left (saved), opened again ----
-        tree->setCurrentItem(NodeNamed(tree, "Статистика уд. объектов"));
+        tree->setCurrentItem(TopNode(tree, "Статистика уд. объектов"));
         auto* statistics = dynamic_cast<TRemStatForm*>(form.ShownEditor());
         ASSERT_NE(statistics, nullptr);
         statistics->ActionAddList->trigger();
         ASSERT_TRUE(WaitUntil([&] { return statistics->ListView1->topLevelItemCount() == 6; }, 10000));
-        tree->setCurrentItem(NodeNamed(tree, "Системные настройки"));
+        tree->setCurrentItem(TopNode(tree, "Системные настройки"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QFile file(TVarskQop::StatisticsFile(4711));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.size(), 8 + 6 * 6);
-        tree->setCurrentItem(NodeNamed(tree, "Статистика уд. объектов"));
+        tree->setCurrentItem(TopNode(tree, "Статистика уд. объектов"));
         statistics = dynamic_cast<TRemStatForm*>(form.ShownEditor());
         ASSERT_NE(statistics, nullptr);
         EXPECT_EQ(statistics->ListView1->topLevelItemCount(), 6);
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
     }
-    TDialogHooks::Exec = nullptr;
-    TDialogHooks::Message = nullptr;
-    UseSettingsFile(QString());
-    TVarskQop::StatisticsFolder.clear();
 }
