@@ -11,3 +11,6 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode);
 
 // The small five-input radio panel (type code 32).
 QList<TSimRecordKind> SmallRadioSimModel();
+
+// The partition console (type code 55).
+QList<TSimRecordKind> ConsoleSimModel();
