@@ -421,8 +421,8 @@ void TCompactPage::WriteSystemSettings(int, int)
 
 void TCompactPage::WriteUser(int user, int)
 {
+    // The user editor marks its node itself.
     if (!User(user))
         return;
-    SetChildActive(kUsersImage, user, UserInUse(user));
     WriteRecords({{XKey, user}});
 }

@@ -6,6 +6,7 @@
 #include "editors/CompactInputForm.h"
 #include "editors/CompactTimeForm.h"
 #include "editors/RadioChannelForm.h"
+#include "editors/SmallStatusForms.h"
 #include "pages/TreeNodes.h"
 
 #include <QPushButton>
@@ -138,7 +139,9 @@ TEditForm* TVarskXeb::OpenSystemEditor(QTreeWidgetItem*)
 
 TEditForm* TVarskXeb::OpenStatePanel()
 {
-    return nullptr;
+    auto* form = new TStatistXebForm(main_);
+    ShowEditor(form);
+    return form;
 }
 
 void TVarskXeb::KeyReceived(TEditForm* editor, const quint8* key)
@@ -147,7 +150,11 @@ void TVarskXeb::KeyReceived(TEditForm* editor, const quint8* key)
         form->KeyReceived(key);
 }
 
-void TVarskXeb::StateReceived(TEditForm*, const quint8*, int) {}
+void TVarskXeb::StateReceived(TEditForm* editor, const quint8* data, int count)
+{
+    if (auto* form = dynamic_cast<TLargeStatusForm*>(editor))
+        form->TakeStateReply(data, count);
+}
 
 // ---- registration ----------------------------------------------------------------
 

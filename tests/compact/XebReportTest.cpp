@@ -1,0 +1,103 @@
+// The compact radio panel's text report: a fresh configuration against the
+// kept report (the same as the small radio panel's), the users' roles by
+// position among 24 with their keys, the hardware version cut before the
+// system identifier, and unknown codes written as numbers.
+
+#include "CompactSupport.h"
+#include "protocol/Cp1251.h"
+#include "smallradio/SmallRadioReportFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+struct XebReport : ::testing::Test
+{
+    THostedEngine hosted;
+    TSessionEngine& engine = hosted.engine;
+    QTemporaryDir dir;
+
+    XebReport()
+    {
+        RegisterCompactPages();
+        engine.CreateDeviceItemClick(65);
+    }
+    ~XebReport() override { engine.SetPage(nullptr); }
+    TVarskXeb* Page() { return dynamic_cast<TVarskXeb*>(engine.CurrentPage()); }
+
+    // The saved report's lines, the date line masked.
+    QStringList Saved()
+    {
+        const QString path = dir.path() + "/report.txt";
+        Page()->SaveReport(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        QStringList lines = FromCp1251(bytes).split("\r\n");
+        lines.removeLast();
+        for (QString& l : lines)
+            if (l.startsWith("Дата отчета: "))
+                l = "Дата отчета: <date>";
+        return lines;
+    }
+};
+}  // namespace
+
+TEST_F(XebReport, AFreshConfigurationMatchesTheKeptReport)
+{
+    ASSERT_NE(Page(), nullptr);
+    engine.DeviceInfo.Clear();
+    const QStringList lines = Saved();
+    const QStringList kept = QString::fromUtf8(kFreshXarReport).split('\n');
+    EXPECT_EQ(lines.size(), kept.size());
+    for (int i = 0; i < std::min(lines.size(), kept.size()); ++i)
+        EXPECT_EQ(lines[i], kept[i]) << "line " << i + 1;
+}
+
+TEST_F(XebReport, UsersVersionsAndUnknownCodes)
+{
+    TVarskXeb* p = Page();
+    ASSERT_NE(p, nullptr);
+    // Users 1, 21, 22, 23 and 24 have keys; user 2 only a keypad code.
+    for (int u : {0, 20, 21, 22, 23})
+        UserRecord(p->User(u)).SetKeyCode(0x0000A10203040506ull + quint64(u));
+    UserRecord(p->User(1)).SetKeypadCode(1234);
+    // Seventeen characters of hardware version: the seventeenth byte is the
+    // system identifier's low byte.
+    const QByteArray hw = ToCp1251("Плата 1.2 ревизия");
+    ASSERT_EQ(hw.size(), 17);
+    std::memcpy(engine.DeviceInfo.Data() + 43, hw.constData(), 17);
+    const QByteArray name = ToCp1251("Изд 4") + QByteArray(12, ' ');
+    std::memcpy(engine.DeviceInfo.Data() + 60, name.constData(), 17);
+    p->Input(0).SetEnabled(true);
+    p->Input(0).SetFunction(40);
+    p->OutputFunction(1, 2).SetEnabled(true);
+    p->OutputFunction(1, 2).SetType(63);
+
+    const QStringList lines = Saved();
+    EXPECT_TRUE(lines.contains("  1.2 Версия аппаратуры: = Плата 1.2 ревизи"));
+    EXPECT_TRUE(lines.contains("  1.1 Наименование: = Изд 4            "));
+    EXPECT_TRUE(lines.contains("    4.1.2 Выполняемая функция = 40"));
+    EXPECT_TRUE(lines.contains("      5.2.3.3 Запуск функции = 63"));
+    const int users = int(lines.indexOf("6. Пользователи"));
+    ASSERT_GE(users, 0);
+    EXPECT_EQ(lines.mid(users + 1), (QStringList{
+                                        "  6.1 Пользователь 1",
+                                        "    6.1.1 Уровень доступа = Пользователь",
+                                        "    6.1.2 Код доступа = A1-02-03-04-05-06",
+                                        "  6.21 Пользователь 21",
+                                        "    6.21.1 Уровень доступа = Доступ в помещение 1",
+                                        "    6.21.2 Код доступа = A1-02-03-04-05-1A",
+                                        "  6.22 Пользователь 22",
+                                        "    6.22.1 Уровень доступа = Доступ в помещение 2",
+                                        "    6.22.2 Код доступа = A1-02-03-04-05-1B",
+                                        "  6.23 Пользователь 23",
+                                        "    6.23.1 Уровень доступа = Администратор",
+                                        "    6.23.2 Код доступа = A1-02-03-04-05-1C",
+                                        "  6.24 Пользователь 24",
+                                        "    6.24.1 Уровень доступа = Администратор",
+                                        "    6.24.2 Код доступа = A1-02-03-04-05-1D",
+                                    }));
+}
