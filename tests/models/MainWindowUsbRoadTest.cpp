@@ -42,12 +42,23 @@ TEST(MainWindowUsbRoad, ReadAndWriteTheGsmPanelThroughTheAdaptor)
     // The adaptor hands what the program writes (in its writer thread) to the
     // simulated network in the main thread; the network's frames come back as
     // the adaptor's bulk data.
-    FakeEzusbDriver driver;
-    std::shared_ptr<FakeAdaptor> adaptor = driver.Attach(0);
+    auto adaptor = std::make_shared<FakeAdaptor>();
     adaptor->onWrite = [&receiver](const QByteArray& bytes) {
         QMetaObject::invokeMethod(&receiver, [&receiver, bytes] { receiver.FeedStream(bytes); }, Qt::QueuedConnection);
     };
     receiver.StreamSink = [adaptor](const QByteArray& bytes) { adaptor->Deliver(bytes); };
+    // The window opens the profile it starts with at once: the driver it
+    // creates then is the one with this adaptor.
+    struct Restore
+    {
+        decltype(TSessionEngine::DefaultUsbDriver) driver = TSessionEngine::DefaultUsbDriver;
+        ~Restore() { TSessionEngine::DefaultUsbDriver = driver; }
+    } restore;
+    TSessionEngine::DefaultUsbDriver = [adaptor] {
+        auto driver = std::make_unique<FakeEzusbDriver>();
+        driver->adaptors = {adaptor};
+        return driver;
+    };
 
     RegisterLargeSeriesPages();
     const QString name = "USB " + QString::number(QCoreApplication::applicationPid());
@@ -66,8 +77,6 @@ TEST(MainWindowUsbRoad, ReadAndWriteTheGsmPanelThroughTheAdaptor)
     {
         UsbWindow form;
         form.Main.Timer2.stop();
-        form.Main.UsbDriver = &driver;
-        form.Main.UsbLockFolder = dir.path() + "/locks";
         form.Main.NetSendWait = 0;
         form.show();
         const int index = form.NetworkBar->ConnectionList->findText(name);
