@@ -15,3 +15,5 @@ QList<TSimRecordKind> SmallRadioSimModel();
 // The Zuk GSM panel (type codes 60, 64) and the Kyv radio device (34).
 QList<TSimRecordKind> ZukSimModel();
 QList<TSimRecordKind> KyvSimModel();
+// The partition console (type code 55).
+QList<TSimRecordKind> ConsoleSimModel();

@@ -2,6 +2,7 @@
 
 #include "app/window/MainForm.h"
 #include "models/compact/ZukPage.h"
+#include "models/console/Wox.h"
 #include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
 #include "models/relay/RelayPage.h"
@@ -39,4 +40,5 @@ void RegisterAllPages()
     RegisterOlderPages();
     RegisterSmallRadioPages();
     RegisterZukPages();
+    RegisterConsolePages();
 }
