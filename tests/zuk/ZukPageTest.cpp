@@ -5,6 +5,8 @@
 #include "app/engine/ModelTable.h"
 #include "editors/AcEditFrmXar.h"
 #include "editors/ChanEditFrm.h"
+#include "editors/CompactInputForm.h"
+#include "editors/CompactTimeForm.h"
 #include "editors/GatewayEdFrm.h"
 #include "editors/InfoForm.h"
 #include "editors/ListFrm.h"
@@ -153,6 +155,10 @@ TEST_F(ZukPage, TreeOverlaysAndEveryNodesEditor)
     }
     tree->setCurrentItem(Top("Выходы")->child(1));
     EXPECT_NE(dynamic_cast<TOutputsZukFormgsm*>(host.ShownEditor()), nullptr);
+    tree->setCurrentItem(Top("Входы")->child(1));
+    EXPECT_NE(dynamic_cast<TInputsFormZuk*>(host.ShownEditor()), nullptr);
+    tree->setCurrentItem(Top("Системные настройки"));
+    EXPECT_NE(dynamic_cast<TTimeFormZuk*>(host.ShownEditor()), nullptr);
     tree->setCurrentItem(Top("Шлюзы")->child(0));
     auto* gateway = dynamic_cast<TGatewayEditFrmVyr_gsm*>(host.ShownEditor());
     ASSERT_NE(gateway, nullptr);

@@ -8,6 +8,8 @@
 #include "app/engine/ModelTable.h"
 #include "editors/AcEditFrmXar.h"
 #include "editors/ChanEditFrm.h"
+#include "editors/CompactInputForm.h"
+#include "editors/CompactTimeForm.h"
 #include "editors/GatewayEdFrm.h"
 #include "protocol/Records.h"
 
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -254,6 +257,17 @@ TEST_F(ZukRoad, EachEditorWritesItsRecords)
     EXPECT_EQ(ByteAt(sim.Device.Record(10, 1), 12), simBefore.at(0) & 0xFF);
     sim.Device.ClearLog();
 
+    // Input 1: enabled, written as type 42.
+    tree->setCurrentItem(Top("Входы")->child(0));
+    auto* input = dynamic_cast<TInputsFormZuk*>(host.ShownEditor());
+    ASSERT_NE(input, nullptr);
+    input->UseCheckBox->click();
+    input->Apply();
+    applied({"L", "r17.0", "w42.0"});
+    EXPECT_EQ(ByteAt(sim.Device.Record(42, 0), 9) & 0x40, 0x40);
+    EXPECT_EQ(OverlayIndex(Top("Входы")->child(0)), -1);
+    sim.Device.ClearLog();
+
     // The GPRS and the system writes of the page.
     page->WriteGprsSettings(0, 0);
     applied({"L", "r17.0", "w89.0", "w89.1", "w90.0", "w90.1", "w99.0", "w9.0"});
@@ -299,11 +313,17 @@ TEST_F(ZukRoad, TheLocalCodeIsTheSessionsOnlyOnceTheDeviceTookIt)
     sim.Device.Faults.Tamper = nullptr;
     sim.Device.AccessCode = 777;  // it refused: its code is the old one
 
-    // Accepted: the device and the session use the new code.
+    // Accepted (through the system page's button): the device and the
+    // session use the new code.
+    tree->setCurrentItem(Top("Системные настройки"));
+    auto* system = dynamic_cast<TTimeFormZuk*>(host.ShownEditor());
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(system->PasswordBut, nullptr);
+    ASSERT_NE(system->RemPasswordBut, nullptr);
     sim.Device.ClearLog();
     log.clear();
     ui.Texts.push_back(QString("999999"));
-    page->ChangeLocalCode();
+    system->PasswordBut->click();
     ASSERT_TRUE(WaitIdle(10000));
     EXPECT_EQ(Sent(), (QStringList{"L", "w37.0"}));
     EXPECT_EQ(sim.Device.AccessCode, 999999u);
@@ -319,7 +339,7 @@ TEST_F(ZukRoad, TheLocalCodeIsTheSessionsOnlyOnceTheDeviceTookIt)
     page->ChangeRemoteCode();
     EXPECT_EQ(ui.Messages, QStringList{"Код удвленного доступа должен быть числом\nв диапазоне '1-999999999'!"});
     ui.Texts.push_back(QString("999999999"));
-    page->ChangeRemoteCode();
+    system->RemPasswordBut->click();
     ASSERT_TRUE(WaitIdle(10000));
     EXPECT_EQ(Sent(), (QStringList{"L", "w55.0"}));
     EXPECT_EQ(GetLe32(UBytes(sim.Device.Record(55, 0))), 999999999u);

@@ -4,6 +4,8 @@
 #include "app/engine/SessionEngine.h"
 #include "editors/AcEditFrmXar.h"
 #include "editors/ChanEditFrm.h"
+#include "editors/CompactInputForm.h"
+#include "editors/CompactTimeForm.h"
 #include "editors/GatewayEdFrm.h"
 #include "editors/InfoForm.h"
 #include "editors/ListFrm.h"
@@ -14,9 +16,14 @@
 #include "protocol/CompactRecords.h"
 #include "protocol/Request.h"
 
+#include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstring>
+
+// Set by the command line option "-DEBUG": the system page shows its
+// network group controls.
+extern bool DebugFlag;
 
 namespace {
 constexpr int kInputsImage = 8;
@@ -277,6 +284,37 @@ void TVarskZuk::TreeChange(QTreeWidgetItem* node)
         ShowEditor(form);
         form->BindUser(node, record);
         form->OnApplied = callback(&TVarskZuk::WriteUser);
+        return;
+    }
+    case KindInput: {
+        quint8* record = Record(ZukInput, state);
+        if (!record)
+            break;
+        auto* form = new TInputsFormZuk(this);
+        ShowEditor(form);
+        form->OnApplied = callback(&TVarskZuk::WriteInput);
+        form->BindInput(node, record, state);
+        return;
+    }
+    case KindSystem: {
+        auto* form = new TTimeFormZuk(this);
+        ShowEditor(form);
+        form->BindSystem(ConfigBlock.data() + SystemOffset, Record(ZukChannels), Record(ZukGroup),
+                         ConfigBlock.data() + GroupCountOffset, DebugFlag);
+        form->OnApplied = callback(&TVarskZuk::WriteSystemSettings);
+        const QPointer<TVarskZuk> self(this);
+        TSessionEngine* main = main_;
+        connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
+        if (form->PasswordBut)
+            connect(form->PasswordBut, &QPushButton::clicked, form, [self] {
+                if (self)
+                    self->ChangeLocalCode();
+            });
+        if (form->RemPasswordBut)
+            connect(form->RemPasswordBut, &QPushButton::clicked, form, [self] {
+                if (self)
+                    self->ChangeRemoteCode();
+            });
         return;
     }
     case KindOutput: {
