@@ -1,7 +1,6 @@
 #include "editors/AcEditFrmXar.h"
 
 #include "app/engine/SessionEngine.h"
-#include "editors/AcEditFrmXeb.h"
 #include "pages/CommForm.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
@@ -55,9 +54,15 @@ TKeyEditBase::TKeyEditBase(TCommForm* owner, TKeyEditVariant variant) : TEditFor
     if (variant_.WideShowButton)
         top->addWidget(SpeedButton2);
     if (variant_.ReadsKey) {
-        ReadKeyButton = new QPushButton("Считать электронный ключ", this);
+        ReadKeyButton = new QPushButton(variant_.ReadKeyText, this);
         ReadKeyButton->setToolTip("Нажмите на эту кнопку, чтобы запустить считывание кода");
         top->addWidget(ReadKeyButton);
+        // The key read runs through the main window's wait window.
+        connect(ReadKeyButton, &QPushButton::clicked, this, [this] {
+            TPageHost* host = Owner() ? Owner()->Host() : TCommForm::DefaultHost;
+            if (host)
+                host->ActionDoReadKeyExecute();
+        });
     }
     top->addStretch(1);
     setTabOrder(EKEdits[5], EKEdits[4]);
@@ -73,7 +78,14 @@ TKeyEditBase::TKeyEditBase(TCommForm* owner, TKeyEditVariant variant) : TEditFor
 
 QString TKeyEditBase::UserName(int user) const
 {
-    return variant_.NamePrefix + QString::number(user) + CompactUserRole(user, 12);
+    QString name = variant_.NamePrefix + QString::number(user);
+    switch (user - variant_.FirstRoleUser) {
+    case 0: return name + " (снятие-постановка 24х часовых зон)";
+    case 1: return name + " (ключ отметки)";
+    case 2:
+    case 3: return name + " (администратор)";
+    default: return name;
+    }
 }
 
 void TKeyEditBase::BindUser(QTreeWidgetItem* node, quint8* keyRecord)
@@ -154,15 +166,20 @@ TAcEditFrmKyv::TAcEditFrmKyv(TCommForm* owner)
     : TKeyEditBase(owner, {.NamePrefix = "Польз-тель ", .ReadsKey = true, .WideShowButton = true})
 {
     setObjectName("AcEditFrmKyv");
-    // The key read runs through the main window's wait window.
-    connect(ReadKeyButton, &QPushButton::clicked, this, [this] {
-        TPageHost* host = Owner() ? Owner()->Host() : TCommForm::DefaultHost;
-        if (host)
-            host->ActionDoReadKeyExecute();
-    });
 }
 
-void TAcEditFrmKyv::AssignReadKey(const quint8* key)
+TAcEditFrmZuk::TAcEditFrmZuk(TCommForm* owner)
+    : TKeyEditBase(owner, {.NamePrefix = "Пользователь ",
+                           .ReadsKey = true,
+                           .WideShowButton = false,
+                           .FirstRoleUser = 21,
+                           .ReadKeyText = "Считать ключ"})
+{
+    setObjectName("AcEditFrmZuk");
+    HelpContext = 47;
+}
+
+void TKeyEditBase::AssignReadKey(const quint8* key)
 {
     if (!key)
         return;

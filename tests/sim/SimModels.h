@@ -18,5 +18,8 @@ QList<TSimRecordKind> XebSimModel();
 // Gives a device of a model with a live state its state records and a key
 // for the reader (the compact panels); others are left as they are.
 void SetSimLiveState(TDeviceSimulator& device);
+// The Zuk GSM panel (type codes 60, 64) and the Kyv radio device (34).
+QList<TSimRecordKind> ZukSimModel();
+QList<TSimRecordKind> KyvSimModel();
 // The partition console (type code 55).
 QList<TSimRecordKind> ConsoleSimModel();
