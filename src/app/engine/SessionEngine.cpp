@@ -122,6 +122,12 @@ void TSessionEngine::QueueLogin()
     ConfigQueue.QueueLogin(AccessCode);
 }
 
+void TSessionEngine::QueueClockWrite()
+{
+    const auto record = DeviceTimeRecord::Encode(Now());
+    QueueWriteParam(record.data(), DeviceTimeRecord::WireSize, 25, 0);
+}
+
 void TSessionEngine::RecordRequests()
 {
     // A login carries the access code: it is never recorded (a replay logs
@@ -210,7 +216,29 @@ void TSessionEngine::SendQueueHead()
         }
     }
     if (LogShown)
-        LogRaw(">> " + HexLine(frame));
+        LogRaw(">> " + LoggedFrame(head, frame));
+}
+
+// Access codes never reach the log: the data of a login and of a code write,
+// and the bytes behind them, are shown as "**".
+QString TSessionEngine::LoggedFrame(const QByteArray& request, const QByteArray& frame)
+{
+    const quint8 command = ByteAt(request, 2) & 0x7F;
+    const quint8 type = ByteAt(request, 3);
+    const bool secret = request.size() > 5 &&
+                        (command == CmdLogin || (command == CmdWriteParam && (type == 37 || type == 54 || type == 55)));
+    if (!secret)
+        return HexLine(frame);
+    QString line = HexLine(frame);
+    const qsizetype at = frame.indexOf(request);
+    // From the code on, check bytes included; a frame that does not carry
+    // the request as it stands is hidden whole.
+    const int from = at < 0 ? 0 : int(at) + 5;
+    for (int i = from; i < int(frame.size()); ++i) {
+        line[3 * i] = '*';
+        line[3 * i + 1] = '*';
+    }
+    return line;
 }
 
 void TSessionEngine::SendControlHead()

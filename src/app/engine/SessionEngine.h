@@ -111,6 +111,8 @@ public:
     void QueueShortRequest(quint8 command, quint8 type, quint8 index);
     void QueueReadInfo(quint8 item);
     void QueueLogin();
+    // The computer's clock as the device's (type 25, 7 bytes).
+    void QueueClockWrite();
     void ClearConfigQueue() { ConfigQueue.Clear(); }
     void ClearControlQueue() { ControlQueue.Clear(); }
     void ClearScriptQueue() { ScriptQueue.Clear(); }
@@ -187,6 +189,9 @@ public:
     void StartUdpTimeout();
     void UdpTimeout();
     bool IsIPLink() const { return PortName == "IP"; }
+    // A serial port (chosen or found automatically), not the adaptor or a
+    // network link.
+    bool ComLink() const { return !PortName.isEmpty() && PortName != "IP" && PortName != "USB" && PortName != "UDP"; }
     bool IsBatchRunning() { return Ui->IsBatchPageShown(); }
     bool ResponseTimerActive() const { return Timer1.isActive(); }
     QTimer Timer1;
@@ -330,6 +335,8 @@ public:
     void Log(const QString& text);
     static QString TimePrefix();
     void LogCommand(quint8 command, quint8 type, quint8 index);
+    // The hex line of a frame that carries the request, access codes hidden.
+    QString LoggedFrame(const QByteArray& request, const QByteArray& frame);
     // A line written while the pane is shown, without the time prefix.
     void LogRaw(const QString& text);
     // A line written even while the pane is hidden.
