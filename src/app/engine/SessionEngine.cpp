@@ -216,29 +216,26 @@ void TSessionEngine::SendQueueHead()
         }
     }
     if (LogShown)
-        LogRaw(">> " + LoggedFrame(head, frame));
+        LogRaw(">> " + LoggedFrameText(head, frame));
 }
 
-// Access codes never reach the log: the data of a login and of a code write,
-// and the bytes behind them, are shown as "**".
-QString TSessionEngine::LoggedFrame(const QByteArray& request, const QByteArray& frame)
+QString TSessionEngine::LoggedFrameText(const QByteArray& request, const QByteArray& frame)
 {
+    QString text = HexLine(frame);
+    // Access codes (the login and the code writes) never reach the log in
+    // clear: their data bytes, which end the frame before its CRC, are
+    // shown as "**".
     const quint8 command = ByteAt(request, 2) & 0x7F;
     const quint8 type = ByteAt(request, 3);
-    const bool secret = request.size() > 5 &&
+    const bool secret = request.size() > 5 && ByteAt(request, 0) == kConfigChannel &&
                         (command == CmdLogin || (command == CmdWriteParam && (type == 37 || type == 54 || type == 55)));
     if (!secret)
-        return HexLine(frame);
-    QString line = HexLine(frame);
-    const qsizetype at = frame.indexOf(request);
-    // From the code on, check bytes included; a frame that does not carry
-    // the request as it stands is hidden whole.
-    const int from = at < 0 ? 0 : int(at) + 5;
-    for (int i = from; i < int(frame.size()); ++i) {
-        line[3 * i] = '*';
-        line[3 * i + 1] = '*';
-    }
-    return line;
+        return text;
+    const int data = int(request.size()) - 5;
+    const int end = int(frame.size()) - 2;
+    for (int i = std::max(0, end - data); i < end; ++i)
+        text.replace(3 * i, 2, "**");
+    return text;
 }
 
 void TSessionEngine::SendControlHead()

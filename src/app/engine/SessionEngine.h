@@ -147,6 +147,9 @@ public:
     // Throws TFrameError for a head that is no request.
     void SendQueueHead();
     void SendControlHead();
+    // The log's hex text of a request's frame; the data of a login or an
+    // access-code write is masked.
+    static QString LoggedFrameText(const QByteArray& request, const QByteArray& frame);
 
     // ---- reply parsing ---------------------------------------------------
     void ParseDirectReply(TIOUnit* sender, QByteArray& buffer);
@@ -335,8 +338,6 @@ public:
     void Log(const QString& text);
     static QString TimePrefix();
     void LogCommand(quint8 command, quint8 type, quint8 index);
-    // The hex line of a frame that carries the request, access codes hidden.
-    QString LoggedFrame(const QByteArray& request, const QByteArray& frame);
     // A line written while the pane is shown, without the time prefix.
     void LogRaw(const QString& text);
     // A line written even while the pane is hidden.

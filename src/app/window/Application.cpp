@@ -1,6 +1,7 @@
 #include "app/window/Application.h"
 
 #include "app/window/MainForm.h"
+#include "models/compact/ZukPage.h"
 #include "models/console/Wox.h"
 #include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
@@ -9,7 +10,36 @@
 #include "models/smallradio/SmallRadioPage.h"
 #include "pages/EditForm.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstallStandardDialogTexts();
+}
+
+bool InstallStandardDialogTexts()
+{
+    static QTranslator* installed = nullptr;
+    if (installed)
+        return true;
+    if (!QCoreApplication::instance())
+        return false;
+    Q_INIT_RESOURCE(StandardTexts);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const bool loaded =
+        translator->load(russian, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        translator->load(":/translations/qt_ru.qm");
+    if (!loaded || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
+}
 
 bool NotifyGuarded(const std::function<bool()>& deliver, const std::function<void(const QString&)>& show)
 {
@@ -38,5 +68,6 @@ void RegisterAllPages()
     RegisterRelayPages();
     RegisterOlderPages();
     RegisterSmallRadioPages();
+    RegisterZukPages();
     RegisterConsolePages();
 }
