@@ -134,6 +134,17 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     // Before the page's own handler: the node an editor opened now is for.
     connect(TreeView1Widget, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selectedNode_ = current; });
+    // Once the page has answered the selection: the right pane shows the
+    // selected node's editor or nothing, never the node's before.
+    connect(
+        TreeView1Widget, &QTreeWidget::currentItemChanged, this,
+        [this] {
+            QTreeWidgetItem* current = TreeView1Widget->currentItem();
+            if (editor_ && current && editorNode_ != current && !editor_->IsStatusPage() &&
+                PageControl1->currentWidget() == ConfTabSheet)
+                ShowEditor(nullptr);
+        },
+        Qt::QueuedConnection);
     // The editor is closed once the model has settled, not in the middle of
     // its change (hiding it moves the focus into the tree).
     connect(TreeView1Widget->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &TMainForm::NodesRemoved);
@@ -266,6 +277,11 @@ void TMainForm::BuildUi()
         TreeView1Widget->viewport()->update();
     };
     TreeView2 = new QTreeWidget(UpdTabSheet);
+    // The firmware mode's side: what the mode is for; the page beside it
+    // does the work.
+    auto* firmwareNode = new QTreeWidgetItem(TreeView2, {"Обновление программного обеспечения прибора"});
+    firmwareNode->setToolTip(0, "Выберите файл прошивки и нажмите \"Старт\" на странице справа");
+    firmwareNode->setFlags(Qt::ItemIsEnabled);
     ControlViewWidget = new QTreeWidget(ContrTabSheet);
     // The state view's node: selecting it opens the current page's status form.
     AddNode(ControlViewWidget, nullptr, "Состояние прибора", KindNone, 0);
@@ -743,8 +759,12 @@ QTreeWidget* TMainForm::ControlView()
 
 void TMainForm::ShowEditor(TEditForm* editor)
 {
-    if (editor == editor_)
+    if (editor == editor_) {
+        // One editor shown again for another node is bound to that node.
+        if (editor && !editor->IsStatusPage() && selectedNode_)
+            editorNode_ = selectedNode_;
         return;
+    }
     Panel->setUpdatesEnabled(false);
     if (TEditForm* old = editor_) {
         // The editor may be inside one of its own handlers (a click on its
@@ -1266,7 +1286,10 @@ int TMainForm::HelpContextForFocus()
 {
     if (ControlViewWidget->hasFocus())
         return 34;
-    if (!TreeView1Widget->hasFocus())
+    // A field of the shown editor answers as its node in the tree does.
+    QWidget* focus = QApplication::focusWidget();
+    const bool inEditor = editor_ && focus && editor_->isAncestorOf(focus);
+    if (!TreeView1Widget->hasFocus() && !inEditor)
         return 0;
     if (editor_ && editor_->HelpContext != 0)
         return editor_->HelpContext;
@@ -1294,8 +1317,8 @@ void TMainForm::ActionHelpContextExecute()
 
 void TMainForm::ActionHelpIContextExecute()
 {
-    if (const int context = HelpContextForFocus())
-        ShowHelp(context);
+    // Where no topic belongs to the focus, the help opens at its contents.
+    ShowHelp(HelpContextForFocus());
 }
 
 void TMainForm::DevicesListExit()
