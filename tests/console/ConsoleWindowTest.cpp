@@ -12,6 +12,7 @@
 #include "sim/PtySimulator.h"
 
 #include <QAction>
+#include <functional>
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
@@ -90,17 +91,20 @@ TEST(ConsoleWindowRoad, ReadEditExportImportWriteAndStop)
         EXPECT_EQ(parts->child(2)->text(0), "<3> Зона3");
 
         // ---- every kind of node ----
-        const QList<QPair<QTreeWidgetItem*, const char*>> nodes = {
-            {TopNode(tree, "Общая информация о приборе"), "TInfoForm"},
-            {TopNode(tree, "Системные настройки"), "TSysWoxForm"},
-            {parts, "TListFrm"},
-            {parts->child(0), "TPartFormQab"},
-            {parts->child(0)->child(0), "TListFrm"},
-            {parts->child(0)->child(0)->child(0), "TQabDevEdForm"},
-            {TopNode(tree, "Пользователи"), "TListFrm"},
-            {TopNode(tree, "Пользователи")->child(0), "TAccessFormQab"},
+        // Found when they are chosen: a partition fills its devices again
+        // whenever it is expanded, so earlier pointers to them are gone.
+        const QList<QPair<std::function<QTreeWidgetItem*()>, const char*>> nodes = {
+            {[&] { return TopNode(tree, "Общая информация о приборе"); }, "TInfoForm"},
+            {[&] { return TopNode(tree, "Системные настройки"); }, "TSysWoxForm"},
+            {[&] { return parts; }, "TListFrm"},
+            {[&] { return parts->child(0); }, "TPartFormQab"},
+            {[&] { return parts->child(0)->child(0); }, "TListFrm"},
+            {[&] { return parts->child(0)->child(0)->child(0); }, "TQabDevEdForm"},
+            {[&] { return TopNode(tree, "Пользователи"); }, "TListFrm"},
+            {[&] { return TopNode(tree, "Пользователи")->child(0); }, "TAccessFormQab"},
         };
-        for (const auto& [node, cls] : nodes) {
+        for (const auto& [find, cls] : nodes) {
+            QTreeWidgetItem* node = find();
             ASSERT_NE(node, nullptr) << cls;
             tree->setCurrentItem(node);
             ASSERT_NE(form.ShownEditor(), nullptr) << cls;

@@ -67,16 +67,24 @@ TEST_F(ConsoleRoad, AWholeReadPutsTheSpecifiedRequestsOnTheWireAndBuildsTheTree)
     EXPECT_EQ(OverlayIndex(users->child(1)), -1);
     EXPECT_EQ(OverlayIndex(users->child(2)), kInactiveOverlay);
 
-    // A partition's devices are made again when it is expanded: a device
-    // set meanwhile shows there, and a selection among them moves to the
-    // partition.
+    // A partition's devices are shown again when it is expanded: a device
+    // set meanwhile shows there, and a selected device node stays selected
+    // (the nodes are refreshed, not replaced under the selection).
     page->ConfigBlock[280 + 10 * 1] = 9;
-    tree->setCurrentItem(parts->child(1)->child(0)->child(0));
+    QTreeWidgetItem* device = parts->child(1)->child(0)->child(0);
+    tree->setCurrentItem(device);
     parts->child(1)->setExpanded(false);
     parts->child(1)->setExpanded(true);
-    EXPECT_EQ(tree->currentItem(), parts->child(1));
-    EXPECT_EQ(OverlayIndex(parts->child(1)->child(0)->child(0)), -1);
+    EXPECT_EQ(tree->currentItem(), device);
+    EXPECT_EQ(OverlayIndex(device), -1);
     EXPECT_EQ(OverlayIndex(parts->child(1)), -1);
+
+    // Selecting a device of a collapsed partition expands it on the way:
+    // the node chosen is the one whose editor opens.
+    parts->child(2)->setExpanded(false);
+    tree->setCurrentItem(parts->child(2)->child(0)->child(3));
+    EXPECT_EQ(tree->currentItem(), parts->child(2)->child(0)->child(3));
+    EXPECT_EQ(StateIndex(tree->currentItem()), 3);
 }
 
 TEST_F(ConsoleRoad, EachEditorWritesItsRecord)

@@ -142,7 +142,7 @@ TEST(Records, TimeAndHeader)
 
 TEST(Records, ViewsWorkInPlaceAndKeepOtherBits)
 {
-    quint8 b[16];
+    quint8 b[17];  // a name slot: 16 characters and its NUL
     std::memset(b, 0xFF, sizeof b);
     TimerRecord t(b);
     t.SetPartition(2);

@@ -203,18 +203,35 @@ bool TWox::InTree(const QTreeWidgetItem* node) const
 
 void TWox::FillPartitions(QTreeWidgetItem* root)
 {
-    KeepSelectionOutOf(root);
-    DeleteChildren(root);
+    // The nodes are filled once and then refreshed in place: an expansion
+    // comes while a node below may be the one being selected, and deleting it
+    // then would leave the selection pointing at nothing.
+    const bool filled = root->childCount() == kConsolePartitions;
+    if (!filled) {
+        KeepSelectionOutOf(root);
+        DeleteChildren(root);
+    }
     for (int p = 0; p < kConsolePartitions; ++p) {
         const QString name = FromCp1251Z(Record(ConsoleParamName, p), kConsoleNameSize - 1);
-        QTreeWidgetItem* node =
-            AddNode(root->treeWidget(), root, NumberedText(p + 1, name.trimmed()), KindPartition, kPartitionImage, p);
+        const QString text = NumberedText(p + 1, name.trimmed());
+        QTreeWidgetItem* node = filled ? root->child(p) : nullptr;
+        if (node)
+            node->setText(0, text);
+        else
+            node = AddNode(root->treeWidget(), root, text, KindPartition, kPartitionImage, p);
         AddDeviceNodes(node, p);
     }
 }
 
 void TWox::AddDeviceNodes(QTreeWidgetItem* partitionNode, int partition)
 {
+    if (partitionNode->childCount() == 1 && partitionNode->child(0)->childCount() == kConsoleDevices) {
+        QTreeWidgetItem* devices = partitionNode->child(0);
+        for (int k = 1; k <= kConsoleDevices; ++k)
+            SetNodeActive(devices->child(k - 1), ConsoleDeviceAddress(DeviceWord(partition, k - 1)) != 0);
+        MarkPartitionNode(partitionNode, partition);
+        return;
+    }
     KeepSelectionOutOf(partitionNode);
     DeleteChildren(partitionNode);
     QTreeWidget* tree = partitionNode->treeWidget();
