@@ -43,7 +43,7 @@ enum Root : int {
 TVarskQel::TVarskQel(TSessionEngine* main) : TVarskQel(main, QelModel()) {}
 
 TVarskQel::TVarskQel(TSessionEngine* main, const TOlderModel& model)
-    : TCommForm(main, &PanelConfigLayout()), model_(model)
+    : TCommForm(main, model.Layout ? &model.Layout() : &PanelConfigLayout()), model_(model)
 {
     InitPanelConfigImage(ConfigBlock.data());
 }
@@ -461,7 +461,7 @@ void TVarskQel::AddInputNode(QTreeWidgetItem* parent, int input)
 {
     QTreeWidgetItem* node =
         AddNode(nullptr, parent, NumberedText(input + 1, NameText(OpInputName, input)), KindInput, 8, input);
-    SetNodeActive(node, Input(input).Active());
+    SetNodeActive(node, ShownActive(input));
 }
 
 void TVarskQel::AddOutputNode(QTreeWidgetItem* parent, int output)
@@ -501,7 +501,7 @@ void TVarskQel::BuildTree(QTreeWidget* tree)
     AddNode(tree, nullptr, "Общая информация о приборе", KindInfo, 0);
     AddNode(tree, nullptr, "Системные настройки", KindSystem, 1);
     AddNode(tree, nullptr, "Текстовые описания", KindDescriptions, 2);
-    AddNode(tree, nullptr, "Дополнительное оборудование", KindAdditional, 3);
+    AddNode(tree, nullptr, model_.AdditionalCaption, KindAdditional, 3);
 
     QTreeWidgetItem* channels = AddNode(tree, nullptr, "Каналы", KindList, 4);
     const char* const channelNames[] = {"Канал телеметрии", "Тревожный канал", "Дублирующий канал",
@@ -545,6 +545,8 @@ void TVarskQel::BuildTree(QTreeWidget* tree)
     for (int u = 1; u < UserCount(); ++u)
         AddUserNode(users, u);
 
+    if (model_.StateNode)
+        AddNode(tree, nullptr, "Состояние прибора", kKindDeviceState, kStateImage);
     if (!model_.PartitionFolder)
         return;
     QTreeWidgetItem* partitions = AddNode(tree, nullptr, "Разделы", KindPartitions, RootPartitions);
@@ -645,4 +647,5 @@ void RegisterOlderPages()
 {
     TModelTable::RegisterPageClass("TVarskQel", [](TSessionEngine* main) { return new TVarskQel(main); });
     RegisterOlderVariants();
+    RegisterMeasuringPanel();
 }
