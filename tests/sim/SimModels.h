@@ -15,3 +15,6 @@ QMap<quint8, QByteArray> SimStateRecordsFor(quint16 typeCode);
 
 // The small five-input radio panel (type code 32).
 QList<TSimRecordKind> SmallRadioSimModel();
+
+// The partition console (type code 55).
+QList<TSimRecordKind> ConsoleSimModel();
