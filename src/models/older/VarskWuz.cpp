@@ -6,6 +6,8 @@
 #include "app/engine/ModelTable.h"
 #include "app/engine/SessionEngine.h"
 #include "editors/AccessEditForm.h"
+#include "models/older/InputsFormWuz.h"
+#include "models/older/StatWuzForm.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 
@@ -84,9 +86,29 @@ void TVarskWuz::OnKeyReply(const quint8* data, int count, quint8, quint8)
     form->AssignReadKey(data);
 }
 
-void TVarskWuz::OnStateReply(const quint8*, int, quint8, quint8) {}
+// 80 bytes are the measured values, 24 or more the state record.
+void TVarskWuz::OnStateReply(const quint8* data, int count, quint8, quint8)
+{
+    auto* form = dynamic_cast<TStatWuzForm*>(host_ ? host_->ShownEditor() : nullptr);
+    if (!form || !data)
+        return;
+    if (count == 80)
+        form->ShowMeasurements(data, count);
+    else if (count >= 24)
+        form->ShowState(data, count);
+}
 
-void TVarskWuz::OnCalibrationReply(const quint8*, int, quint8, quint8) {}
+void TVarskWuz::OnCalibrationReply(const quint8* data, int count, quint8, quint8)
+{
+    const QPointer<TInputsFormWuz> form = dynamic_cast<TInputsFormWuz*>(host_ ? host_->ShownEditor() : nullptr);
+    if (!form || form->CalibrationStep < 0 || form->CalibrationStep > 4)
+        return;
+    const QString text = CalibrationResultText(form->CalibrationStep, data, count);
+    if (!text.isEmpty())
+        main_->Ui->ShowMessage(text);
+    if (form)
+        form->CalibrationDone();
+}
 
 QString TVarskWuz::CalibrationResultText(int step, const quint8* data, int count)
 {
@@ -218,6 +240,10 @@ void TVarskWuz::WriteInput(int input, int partition)
 
 void TVarskWuz::TreeChange(QTreeWidgetItem* node)
 {
+    if (node && NodeKind(node) == kKindDeviceState) {
+        ShowEditor(new TStatWuzForm(main_));
+        return;
+    }
     if (node && NodeKind(node) == KindInput) {
         try {
             OpenInputEditor(node);
@@ -231,8 +257,22 @@ void TVarskWuz::TreeChange(QTreeWidgetItem* node)
 
 void TVarskWuz::OpenInputEditor(QTreeWidgetItem* node)
 {
+    const int input = StateIndex(node);
+    if (!Record(OpInput, input))
+        return;
     ThreeWirePartner = 0;
-    TVarskQel::TreeChange(node);
+    auto* form = new TInputsFormWuz(this);
+    ShowEditor(form);
+    form->BindInput(Record(OpPartitionName), node, main_->DeviceInfo.TypeCode(),
+                    (main_->DeviceInfo.CapabilityBits() & 0x20) != 0, 0, Record(OpSetTypeName), Record(OpQuickArm),
+                    main_->ZoneFunctionCodes, InputCount(), input, Record(OpInputName), Record(OpInputMeasure),
+                    Record(OpInput));
+    form->OnApplied = PageCallback(this, &TVarskWuz::WriteInput);
+    const QPointer<TVarskWuz> self(this);
+    form->OnPartnerChanged = [self](int partner) {
+        if (self)
+            self->SetThreeWirePartner(partner);
+    };
 }
 
 // ---- files -----------------------------------------------------------------------------
@@ -276,16 +316,6 @@ void TVarskWuz::LoadFromStream(QIODevice& stream, bool format2, quint16 seed)
     measureKnown_.set();
     maskKnown_.set();
     DeviceInfo = main_->DeviceInfo;
-}
-
-void TVarskWuz::SaveReport(const QString& fileName)
-{
-    TVarskQel::SaveReport(fileName);
-}
-
-QStringList TVarskWuz::ReportLines()
-{
-    return {};
 }
 
 // ---- registration ----------------------------------------------------------------------

@@ -40,8 +40,6 @@ public:
     // (5660) and the image without measuring settings (5672), told apart by
     // the file size.  A failed load changes nothing.
     void LoadFromStream(QIODevice& stream, bool format2, quint16 seed) override;
-    void SaveReport(const QString& fileName) override;
-    QStringList ReportLines();
 
     // The result text of a calibration after step (0-4) with the failure
     // mask; empty when the reply is not a 2-byte mask.
