@@ -4,10 +4,12 @@
 // requests and results.
 
 #include "OlderSupport.h"
+#include "editors/AddDevFrm.h"
 #include "models/older/InputsFormWuz.h"
 #include "models/older/VarskWuz.h"
 #include "pages/TreeNodes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -69,6 +71,14 @@ struct WuzEditorFixture : OlderFixture
     }
 
     // Applies; the error text, empty when it applied.
+    // A click where the user clicks: on the laid-out button.
+    static void Click(QAbstractButton* button)
+    {
+        QApplication::processEvents();
+        ASSERT_FALSE(button->size().isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+    }
+
     static std::string TryApply(TInputsFormWuz* form)
     {
         try {
@@ -339,7 +349,7 @@ TEST_F(WuzEditorFixture, TheCalibrationGroupFollowsKindFunctionAndMethod)
     EXPECT_EQ(form->CalLabel2->text(), "Напряжение во 2 точке");
 
     // An inactive input hides the group; pulses and keys never show it.
-    QTest::mouseClick(form->UseCheckBox, Qt::LeftButton, {}, QPoint(5, form->UseCheckBox->height() / 2));
+    Click(form->UseCheckBox);
     EXPECT_FALSE(form->UseCheckBox->isChecked());
     EXPECT_TRUE(form->CalibrPanel->isHidden());
     page->Input(14).SetKind(2);
@@ -364,13 +374,13 @@ TEST_F(WuzEditorFixture, AFireLoopShortCircuitIsAskedThenSent)
         "и нажмите кнопку\n'Да' для продолжения. Для отказа от калибровки нажмите кнопку 'Нет'.";
     // No: nothing is sent.
     ui.YesNo = {false};
-    QTest::mouseClick(form->CalibrateBtn2, Qt::LeftButton);
+    Click(form->CalibrateBtn2);
     EXPECT_EQ(ui.Questions.value(0), question);
     EXPECT_TRUE(Queue().isEmpty());
     EXPECT_TRUE(form->CalibrateBtn->isEnabled());
     // Yes: the request goes out at once.
     ui.YesNo = {true};
-    QTest::mouseClick(form->CalibrateBtn2, Qt::LeftButton);
+    Click(form->CalibrateBtn2);
     EXPECT_EQ(form->CalibrationStep, 4);
     ASSERT_EQ(Queue(), (QStringList{"L", "c17"}));
     EXPECT_EQ(engine.ConfigQueue.At(engine.ConfigQueue.Count() - 1), QByteArray::fromHex("d004110104"));
@@ -416,7 +426,8 @@ TEST_F(WuzEditorFixture, ACancelledLoginLeavesNoCalibrationQueued)
     engine.AccessCode = 0;
     ui.YesNo = {true};
     ui.AccessCodes = {std::nullopt};
-    QTest::mouseClick(form->CalibrateBtn, Qt::LeftButton);
+    Click(form->CalibrateBtn);
+    EXPECT_EQ(ui.AccessPrompts, 1);
     EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
     EXPECT_TRUE(form->CalibrateBtn->isEnabled());
     EXPECT_EQ(form->CalibrationStep, -1);
@@ -432,7 +443,7 @@ TEST_F(WuzEditorFixture, TheButtonsComeBackWhenNoResultComes)
     TInputsFormWuz* form = OpenInput(6);
     engine.ResponseTimeout = 5;
     ui.YesNo = {true};
-    QTest::mouseClick(form->CalibrateBtn, Qt::LeftButton);
+    Click(form->CalibrateBtn);
     EXPECT_FALSE(form->CalibrateBtn->isEnabled());
     ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1; }, 5000));
     EXPECT_TRUE(form->CalibrateBtn->isEnabled());
@@ -445,8 +456,44 @@ TEST_F(WuzEditorFixture, ByParametersCalibratesWithoutAQuestion)
     page->Input(1).SetActive(true);
     TInputsFormWuz* form = OpenInput(1);
     ASSERT_EQ(form->KalibrateMethod->currentText(), "По введенным параметрам");
-    QTest::mouseClick(form->CalibrateBtn, Qt::LeftButton);
+    Click(form->CalibrateBtn);
     EXPECT_TRUE(ui.Questions.isEmpty());
     EXPECT_EQ(engine.ConfigQueue.At(engine.ConfigQueue.Count() - 1), QByteArray::fromHex("d004110401"));
     EXPECT_EQ(form->CalibrationStep, 1);
+}
+
+TEST_F(WuzEditorFixture, GuardThresholdAndInactiveNoticeFollowTheControls)
+{
+    TInputsFormWuz* form = OpenInput(3);
+    EXPECT_FALSE(form->StateInfoLabel->isHidden());
+    EXPECT_EQ(form->StateInfoLabel->text(), "Вход отключен");
+    QTest::mouseClick(form->UseCheckBox, Qt::LeftButton, {}, QPoint(5, form->UseCheckBox->height() / 2));
+    ASSERT_TRUE(form->UseCheckBox->isChecked());
+    EXPECT_TRUE(form->StateInfoLabel->isHidden());
+    EXPECT_FALSE(form->LimitNomEdit->isHidden());
+    Pick(form->FuncComboBox, "24х.часовая");
+    Type(form->LimitNomEdit, "101");
+    EXPECT_EQ(TryApply(form), "Ошибка параметра 'Порог%':\nЗначение параметра должно находиться в пределах 0-100%!");
+    Type(form->LimitNomEdit, "55");
+    ASSERT_EQ(TryApply(form), "");
+    EXPECT_EQ(page->Input(3).Threshold(), 55);
+    EXPECT_TRUE(page->Input(3).Active());
+}
+
+TEST_F(WuzEditorFixture, TheOperatingModesWriteTheMeasuringSettings)
+{
+    host.TreeView1()->setCurrentItem(Top("Режимы работы"));
+    auto* form = dynamic_cast<TAddDevFrm*>(host.ShownEditor());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->PeriodUD->isHidden());
+    EXPECT_FALSE(form->Modified);
+    form->PeriodUD->selectAll();
+    QTest::keyClicks(form->PeriodUD, "60");
+    form->ResetTimeUD->selectAll();
+    QTest::keyClicks(form->ResetTimeUD, "10");
+    EXPECT_TRUE(form->Modified);
+    Reset();
+    form->Apply();
+    EXPECT_EQ(Queue(), Session({"w9.0", "w109.0"}));
+    EXPECT_EQ(Sent("w109.0"), QByteArray::fromHex("3c000a00"));
 }

@@ -140,7 +140,7 @@ float GetFloat(const quint8* at)
 }  // namespace
 
 TInputsFormWuz::TInputsFormWuz(TCommForm* owner)
-    : TInputsForm(owner),
+    : TInputsForm(owner, WuzLayout),
       StateInfoLabel(new QLabel("Вход отключен")),
       CalibrPanel(new QGroupBox(" Калибровка ")),
       CalLabel1(new QLabel),
@@ -160,6 +160,9 @@ TInputsFormWuz::TInputsFormWuz(TCommForm* owner)
     GuardFunctListQel.last() = "Внеочередная передача";
     GuardFunctionList = GuardFunctListQel;
     Label13->setText("Тип датчика");
+    for (QLabel* label : GuardPanel->findChildren<QLabel*>())
+        if (label->text() == "Порог, %")
+            label->setText("Порог сработки (%)");
     StateInfoLabel->setWordWrap(true);
     if (auto* top = qobject_cast<QVBoxLayout*>(layout()))
         top->insertWidget(1, StateInfoLabel);
@@ -198,7 +201,10 @@ TInputsFormWuz::TInputsFormWuz(TCommForm* owner)
         UpdateCalibrationPanel(CalibrationMode());
         Modified = true;
     });
-    connect(UseCheckBox, &QCheckBox::clicked, this, [this] { UpdateCalibrationPanel(CalibrationMode()); });
+    connect(UseCheckBox, &QCheckBox::clicked, this, [this] {
+        StateInfoLabel->setVisible(!UseCheckBox->isChecked());
+        UpdateCalibrationPanel(CalibrationMode());
+    });
     connect(CalibrateBtn, &QPushButton::clicked, this, [this] {
         if (firstAction_)
             (this->*firstAction_)();

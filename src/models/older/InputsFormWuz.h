@@ -27,6 +27,10 @@ class TInputsFormWuz : public TInputsForm
 public:
     explicit TInputsFormWuz(TCommForm* owner = nullptr);
 
+    // The guard fields of the older records, the threshold shown.
+    static constexpr TGuardFieldLayout WuzLayout{InputRecord::Size, 0, 1, 2, 3, 5, 7, 2, 1200,
+                                                 InputRecord::PartitionByte, InputRecord::KindByte, 2, true, true};
+
     // Binds input inputIndex: the bases of the image's name slots, measuring
     // blocks and input records; the partition count is not used.  A missing
     // record fails with "Некорректный указатель на конфигурацию".

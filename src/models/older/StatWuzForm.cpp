@@ -1,6 +1,7 @@
 #include "models/older/StatWuzForm.h"
 
 #include "app/engine/SessionEngine.h"
+#include "pages/StatePoll.h"
 #include "protocol/Bytes.h"
 #include "protocol/Request.h"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr int kInputs = 16;
 constexpr int kPollInterval = 1000;
 constexpr int kMissedPolls = 5;
-constexpr quint8 kStateQuery = 4;
 constexpr quint8 kStateCode = 137, kMeasureCode = 138;
 constexpr int kStateLength = 24, kMeasureLength = 80;
 
@@ -155,42 +155,13 @@ void TStatWuzForm::StopPolling()
 
 // ---- polling -----------------------------------------------------------------------------
 
-bool TStatWuzForm::PollQueued() const
-{
-    for (const QByteArray& r : main_->ConfigQueue)
-        if (r.size() >= 5 && quint8(r[2]) == CmdReadState && quint8(r[3]) == kStateQuery)
-            return true;
-    return false;
-}
-
 void TStatWuzForm::Poll(bool opened)
 {
     if (MissCountdown != 0 && --MissCountdown == 0) {
         ShowState(nullptr, 0);
         return;
     }
-    // Only the opening poll asks for the access code; the timer's polls run
-    // while a code is known.
-    if (!main_ || (main_->AccessCode == 0 && !opened))
-        return;
-    // At most one query outstanding, and another exchange is left alone.
-    if (PollQueued() || (main_->OnQueueEmpty && !main_->ConfigQueue.IsEmpty()))
-        return;
-    const bool idleQueue = main_->ConfigQueue.IsEmpty();
-    if (!main_->BeginSession())
-        return;
-    if (!FirstPollMade) {
-        FirstPollMade = true;
-        main_->WriteModeTag = 0;
-        main_->QueueReadParam(17, 0);
-        main_->QueueReadInfo(InfoName);
-        main_->QueueReadInfo(InfoHardware);
-        main_->QueueReadInfo(InfoSoftware);
-    }
-    main_->QueueCommand(CmdReadState, kStateQuery, quint8(NextStateCode));
-    main_->OnQueueEmpty = nullptr;
-    if (main_->AccessCode != 0 && idleQueue)
-        main_->SendNext();
+    QueueStatePoll(main_, opened, FirstPollMade, quint8(NextStateCode));
 }
 
 // ---- display -------------------------------------------------------------------------------

@@ -65,7 +65,6 @@ private:
     void PassiveLook(int input);
     void ShowPadlock(int input);
     void ShowThermometer(int input);
-    bool PollQueued() const;
     void StopPolling();
 
     TSessionEngine* main_;

@@ -311,6 +311,30 @@ void TVarskQel::QueueRecordReads()
     QueueRead(OpClock);
 }
 
+// The reads of the single-partition pages: texts, channels, events,
+// gateways, inputs with their measuring records, outputs, users, arming
+// types, quick-arm bytes and timers.
+void TVarskQel::QueueSinglePartitionReads(int gateways)
+{
+    for (quint8 type : {OpDescriptions, OpChannels, OpEventSend})
+        QueueRead(type);
+    QueueReadRange(OpGateway, gateways);
+    for (int i = 0; i < InputCount(); ++i)
+        for (quint8 type : {OpInputName, OpInput, OpInputMeasure})
+            QueueRead(type, i);
+    QueueReadRange(OpOutputFunction, (OutputCount() + SounderCount()) * FunctionsPerOutput());
+    for (int u = 0; u < UserCount(); ++u) {
+        QueueRead(OpUserName, u);
+        QueueRead(OpUser, u);
+    }
+    for (int n = 0; n < std::min(4 * PartitionCount(), TableCount(OpSetType)); ++n) {
+        QueueRead(OpSetTypeName, n);
+        QueueRead(OpSetType, n);
+    }
+    QueueReadRange(OpQuickArm, PartitionCount());
+    QueueReadRange(OpTimer, TimerCount());
+}
+
 QByteArray TVarskQel::SetTypeWireBytes(int setType)
 {
     const quint8* zones = SetTypeZoneFlags(setType);
@@ -374,6 +398,8 @@ void TVarskQel::WriteAll()
     main_->BeginWriteAll();
     QueueRecordWrite(OpDescriptions);
     QueueRecordWrite(OpChannels);
+    if (model_.MeasuringSettings)
+        QueueRecordWrite(OpMeasureSettings);
     main_->QueueLogin();
     const int gateways = std::min<int>(main_->DeviceInfo.RadioGatewayCount() + main_->DeviceInfo.Rs485GatewayCount(),
                                        TableCount(OpGateway));
@@ -401,7 +427,9 @@ void TVarskQel::WriteAll()
     for (int u = 0; u < UserCount(); ++u) {
         QueueRecordWrite(OpUserName, u);
         QueueRecordWrite(OpUser, u);
-        QueueRecordWrite(OpUserPartitions, u);
+        // Never zeros over the device's mask.
+        if (UserMaskKnown(u))
+            QueueRecordWrite(OpUserPartitions, u);
     }
     main_->QueueLogin();
     for (int t = 0; t < kFixedTimers; ++t)

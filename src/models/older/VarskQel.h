@@ -129,6 +129,7 @@ protected:
 
     // The reads of a whole read behind its prologue (texts to the clock).
     void QueueRecordReads();
+    void QueueSinglePartitionReads(int gateways);
     // False, after telling so, when the image holds no administrator.
     bool WriteAllowed();
     void QueueRecordWrite(quint8 type, int index = 0);

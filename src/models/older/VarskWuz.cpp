@@ -20,8 +20,6 @@
 namespace {
 constexpr int kInputs = 16;
 constexpr int kKeypads = 4;
-constexpr int kFixedTimers = 4;
-constexpr int kFixedPartitionNames = 4;
 constexpr int kKeyBytes = 6;
 constexpr int kRootInputs = 8;
 constexpr quint8 kThreeWireBit = 0x10;
@@ -129,84 +127,14 @@ QString TVarskWuz::CalibrationResultText(int step, const quint8* data, int count
 
 // ---- whole transfers -------------------------------------------------------------------
 
+// The read list of the single-partition pages with the RS-485 gateway, the
+// keypads and the measuring settings.
 void TVarskWuz::ReadAll()
 {
     main_->BeginReadAll();
-    for (quint8 type : {OpDescriptions, OpChannels, OpEventSend})
-        QueueRead(type);
-    QueueReadRange(OpGateway, DeviceInfo.RadioGatewayCount() + DeviceInfo.Rs485GatewayCount());
-    for (int i = 0; i < InputCount(); ++i)
-        for (quint8 type : {OpInputName, OpInput, OpInputMeasure})
-            QueueRead(type, i);
-    QueueReadRange(OpOutputFunction, OutputCount() * FunctionsPerOutput());
-    for (int u = 0; u < UserCount(); ++u) {
-        QueueRead(OpUserName, u);
-        QueueRead(OpUser, u);
-    }
-    for (int n = 0; n < std::min(4 * PartitionCount(), TableCount(OpSetType)); ++n) {
-        QueueRead(OpSetTypeName, n);
-        QueueRead(OpSetType, n);
-    }
-    QueueReadRange(OpQuickArm, PartitionCount());
-    QueueReadRange(OpTimer, TimerCount());
+    QueueSinglePartitionReads(DeviceInfo.RadioGatewayCount() + DeviceInfo.Rs485GatewayCount());
     QueueReadRange(OpKeypad, kKeypads);
     QueueRead(OpMeasureSettings);
-    main_->StartTransfer();
-}
-
-void TVarskWuz::WriteAll()
-{
-    if (!WriteAllowed())
-        return;
-    main_->BeginWriteAll();
-    QueueRecordWrite(OpDescriptions);
-    QueueRecordWrite(OpChannels);
-    QueueRecordWrite(OpMeasureSettings);
-    main_->QueueLogin();
-    const int gateways = std::min<int>(main_->DeviceInfo.RadioGatewayCount() + main_->DeviceInfo.Rs485GatewayCount(),
-                                       TableCount(OpGateway));
-    for (int g = 0; g < gateways; ++g)
-        QueueRecordWrite(OpGateway, g);
-    main_->QueueLogin();
-    for (int d = 0; d < kKeypads; ++d)
-        QueueRecordWrite(OpKeypad, d);
-    for (int i = 0; i < InputCount(); ++i)
-        QueueInputWrite(i, true);
-    main_->QueueLogin();
-    const int functions = std::min(OutputCount() * FunctionsPerOutput(), TableCount(OpOutputFunction));
-    for (int f = 0; f < functions; ++f)
-        QueueRecordWrite(OpOutputFunction, f);
-    main_->QueueLogin();
-    if (PartitionCount() > 1) {
-        for (int o = 0; o < OutputCount(); ++o)
-            QueueRecordWrite(OpOutputPartition, o);
-        QueueRecordWrite(OpPartitionCount);
-        QueueCommonPartition();
-        for (int p = 0; p < kFixedPartitionNames; ++p)
-            QueueRecordWrite(OpPartitionName, p);
-    }
-    main_->QueueLogin();
-    for (int u = 0; u < UserCount(); ++u) {
-        QueueRecordWrite(OpUserName, u);
-        QueueRecordWrite(OpUser, u);
-        // Masks are not read: only those the image holds go back.
-        if (UserMaskKnown(u))
-            QueueRecordWrite(OpUserPartitions, u);
-    }
-    main_->QueueLogin();
-    for (int t = 0; t < kFixedTimers; ++t)
-        QueueRecordWrite(OpTimer, t);
-    main_->QueueLogin();
-    for (int n = 0; n < std::min(4 * PartitionCount(), TableCount(OpSetType)); ++n) {
-        QueueRecordWrite(OpSetType, n);
-        QueueRecordWrite(OpSetTypeName, n);
-    }
-    main_->QueueLogin();
-    for (int p = 0; p < PartitionCount(); ++p)
-        QueueRecordWrite(OpQuickArm, p);
-    main_->QueueLogin();
-    // The whole record: three bytes would leave the send period zero.
-    QueueRecordWrite(OpEventSend);
     main_->StartTransfer();
 }
 

@@ -32,7 +32,6 @@ public:
     void OnKeyReply(const quint8* data, int count, quint8 type, quint8 index) override;
     void OnCalibrationReply(const quint8* data, int count, quint8 type, quint8 index) override;
     void ReadAll() override;
-    void WriteAll() override;
     void WriteInput(int input, int partition) override;
     void TreeChange(QTreeWidgetItem* node) override;
 
