@@ -16,5 +16,8 @@ QMap<quint8, QByteArray> SimStateRecordsFor(quint16 typeCode);
 // The small five-input radio panel (type code 32).
 QList<TSimRecordKind> SmallRadioSimModel();
 
+// The Zuk GSM panel (type codes 60, 64) and the Kyv radio device (34).
+QList<TSimRecordKind> ZukSimModel();
+QList<TSimRecordKind> KyvSimModel();
 // The partition console (type code 55).
 QList<TSimRecordKind> ConsoleSimModel();
