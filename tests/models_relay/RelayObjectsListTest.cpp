@@ -283,3 +283,11 @@ TEST_F(ObjectsList, StatisticsOfTheSelectedObject)
     EXPECT_EQ(Execs, execs);
     EXPECT_EQ(Boxes.size(), 1) << Boxes.join("|").toStdString();
 }
+
+TEST_F(ObjectsList, ApplyWithNothingChangedLogsInAndReadsBack)
+{
+    OpenObjects(46);
+    const qsizetype before = Requests().size();
+    ASSERT_TRUE(Apply(form));
+    EXPECT_EQ(Received(before), (QStringList{"L", "n2.0:0", "n2.1:0", "n2.1:0"}));
+}
