@@ -51,6 +51,9 @@ TAddDevFrm::TAddDevFrm(TCommForm* owner) : TEditForm(owner)
                        static_cast<QWidget*>(ResetTimeLabel), static_cast<QWidget*>(ResetTimeUD)})
         w->hide();
     WatchChanges(this);
+    // The measuring pair is edited in spin boxes.
+    for (QSpinBox* box : {PeriodUD, ResetTimeUD})
+        connect(box, &QSpinBox::valueChanged, this, [this] { Modified = true; });
 }
 
 void TAddDevFrm::ShowMeasuringControls()

@@ -69,8 +69,10 @@ quint16 ThresholdCode(const QString& caption, const QString& text, float scale, 
 
 const QStringList TInputsForm::KindNames = {"Охранный", "Измерительный", "Счетный", "Электр. ключ"};
 
-TInputsForm::TInputsForm(TCommForm* owner)
-    : TInputEditBase(owner, Layout),
+TInputsForm::TInputsForm(TCommForm* owner) : TInputsForm(owner, Layout) {}
+
+TInputsForm::TInputsForm(TCommForm* owner, const TGuardFieldLayout& layout)
+    : TInputEditBase(owner, layout),
       Edit2(ZoneUpDown),
       GuardFunctionList(GuardFunctListQel()),
       MeasureFuncList{"Измерение сопротивления", "Измерение напряжения"},

@@ -37,6 +37,9 @@ public:
     void TypeComboBoxClick(bool byUser);
 
 protected:
+    // An input editor whose guard fields lie elsewhere or show more.
+    TInputsForm(TCommForm* owner, const TGuardFieldLayout& layout);
+
     void BindKind() override;
     void ShowInput() override;
     void WriteKind(TInputWork& work) override;

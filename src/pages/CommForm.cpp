@@ -170,6 +170,13 @@ void TCommForm::SaveConfigFile(const QString& fileName, std::vector<quint8> body
         throw TFileError(failed);
 }
 
+void TCommForm::DescrambleBody(quint8* body, int size, quint16 seed)
+{
+    TScrambler scrambler;
+    scrambler.ScramblerAddend = TScrambler::AddendFor(TScrambler::kFileFactor);
+    scrambler.ScrambleWithSeed(seed, body, unsigned(size / 2));
+}
+
 void TCommForm::LoadFromStream(QIODevice& stream, bool format2, quint16 seed)
 {
     const qint64 size = qint64(ConfigBlock.size());
@@ -181,11 +188,8 @@ void TCommForm::LoadFromStream(QIODevice& stream, bool format2, quint16 seed)
         throw TFileError("BadFormat5");
     std::vector<quint8> block(ConfigBlock.size());
     std::memcpy(block.data(), image.constData(), block.size());
-    if (format2) {
-        TScrambler scrambler;
-        scrambler.ScramblerAddend = TScrambler::AddendFor(TScrambler::kFileFactor);
-        scrambler.ScrambleWithSeed(seed, block.data(), unsigned(block.size() / 2));
-    }
+    if (format2)
+        DescrambleBody(block.data(), int(block.size()), seed);
     // Editors hold pointers into the image: it is overwritten, never replaced.
     std::memcpy(ConfigBlock.data(), block.data(), block.size());
     std::memcpy(main_->DeviceInfo.Data(), info.constData(), DeviceInfoRecord::Size);

@@ -145,6 +145,8 @@ protected:
     // Writes header, scrambled body and identity record to the file, whole
     // or not at all, readable by the owner only.  Throws TFileError.
     void SaveConfigFile(const QString& fileName, std::vector<quint8> body);
+    // Descrambles the first whole words of a file body read with that seed.
+    static void DescrambleBody(quint8* body, int size, quint16 seed);
 
     const TConfigLayout* layout_;
     TPageHost* host_;

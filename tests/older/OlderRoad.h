@@ -20,9 +20,12 @@ struct OlderRoad : SimFixture
     // The 8-input panels (9, 29) write without logins between groups.
     const int inputs;
     const int logins;
+    // The measuring panel (14, 21) reads the measuring records.
+    const bool measuring;
 
     explicit OlderRoad(int code)
-        : inputs(code == 9 || code == 29 ? 8 : 16), logins(code == 9 || code == 29 ? 0 : 9)
+        : inputs(code == 9 || code == 29 ? 8 : 16), logins(code == 9 || code == 29 ? 0 : 9),
+          measuring(code == 14 || code == 21)
     {
         TCommForm::DefaultHost = &host;
         RegisterOlderPages();
@@ -81,7 +84,7 @@ struct OlderRoad : SimFixture
         EXPECT_EQ(engine.FailedReplies, 0);
         const QStringList written = Tokens(Requests());
         EXPECT_EQ(written.count("L") - 1, logins);
-        if (inputs == 16)  // measuring records are not read there
+        if (inputs == 16 && !measuring)  // measuring records are not read there
             for (const QString& t : written)
                 EXPECT_FALSE(t.startsWith("w3.")) << t.toStdString();
         for (const auto& [key, bytes] : held) {
@@ -102,14 +105,15 @@ struct OlderRoad : SimFixture
         }
     }
 
-    // The saved file is 5672 bytes and loads back equal into a new page.
+    // The saved file (5672 bytes, 5676 with the measuring settings) loads
+    // back equal into a new page.
     void ExpectFileLoadsBack(TVarskQel* page, int code)
     {
         const QString path = dir.path() + "/older.cfg";
         page->SaveToFile(path);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.size(), 5672);
+        EXPECT_EQ(file.size(), measuring ? 5676 : 5672);
         CfgFileHeader header;
         ASSERT_EQ(file.read(reinterpret_cast<char*>(header.Bytes.data()), 16), 16);
         std::unique_ptr<TDevicePage> loaded(TModelTable::Create(code, &engine));

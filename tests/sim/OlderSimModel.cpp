@@ -1,7 +1,11 @@
 // The older panel family's devices: the records each keeps, with the sizes
 // in which it reads and writes them.
 
+#include "protocol/Bytes.h"
 #include "sim/DeviceSimulator.h"
+
+#include <bit>
+#include <limits>
 
 QList<TSimRecordKind> OlderSimModel(quint16 typeCode);
 
@@ -26,6 +30,20 @@ QList<TSimRecordKind> OlderSimModel(quint16 typeCode)
     case 23:
     case 48:   // four RS-485 gateways; takes a remote access code
         return WithoutMeasuring(OlderSimModel(7)) << TSimRecordKind{55, 4, 1};
+    case 14:
+    case 21: {  // measuring inputs, one partition, 33 users, the measuring settings
+        QList<TSimRecordKind> kinds = OlderSimModel(7);
+        kinds.removeIf([](const TSimRecordKind& k) { return k.Type == 27 || k.Type == 28 || k.Type == 29 || k.Type == 30; });
+        for (TSimRecordKind& k : kinds)
+            if (k.Type == 5 || k.Type == 6 || k.Type == 31)
+                k.Count = 33;
+            else if (k.Type == 12 || k.Type == 13)  // four arming types
+                k.Count = 4;
+            else if (k.Type == 15)
+                k.Count = 1;
+        kinds << TSimRecordKind{109, 4, 1};
+        return kinds;
+    }
     case 9:
     case 29:  // 8 inputs, 4 outputs and a sounder, one partition, 3 radio gateways
         return {
@@ -72,4 +90,35 @@ QList<TSimRecordKind> OlderSimModel(quint16 typeCode)
     default:
         return {};
     }
+}
+
+// The measuring panel answers the state query with its state record (block
+// 137: supply and clock battery voltages, a state code per input) and its
+// measured values (block 138: kind and float value per input).
+QMap<quint8, QByteArray> OlderSimStateRecords(quint16 typeCode)
+{
+    if (typeCode != 14 && typeCode != 21)
+        return {};
+    QByteArray state(24, '\0');
+    PutLe16(UBytes(state), 1234);     // 12.34 V
+    PutLe16(UBytes(state) + 2, 301);  // 3.01 V
+    const char codes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 1, 1, 1, 1, 1, 11};
+    for (int i = 0; i < 16; ++i)
+        state[8 + i] = codes[i];
+    QByteArray values(80, '\0');
+    const auto put = [&values](int input, qint8 kind, float value) {
+        values[5 * input] = char(kind);
+        PutLe32(UBytes(values) + 5 * input + 1, std::bit_cast<quint32>(value));
+    };
+    put(0, 0, 0);
+    put(1, 1, 47.25f);                                   // resistance
+    put(2, 2, 1.5f);                                     // voltage
+    put(3, 4, 1.5f);                                     // count
+    put(4, 5, std::numeric_limits<float>::quiet_NaN());  // kind 5 shows NAN
+    put(5, 2, std::numeric_limits<float>::quiet_NaN());  // kind 2 shows a blank
+    put(6, 6, 0);                                        // key present
+    put(7, 7, 0);
+    put(8, 9, 0);
+    put(9, -1, 0);
+    return {{137, state}, {138, values}};
 }

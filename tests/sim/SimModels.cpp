@@ -4,6 +4,7 @@
 #include <numeric>
 
 QList<TSimRecordKind> OlderSimModel(quint16 typeCode);  // OlderSimModel.cpp
+QMap<quint8, QByteArray> OlderSimStateRecords(quint16 typeCode);
 
 namespace {
 // The large series of radio and GSM panels.
@@ -93,4 +94,9 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
     default:
         return OlderSimModel(typeCode);
     }
+}
+
+QMap<quint8, QByteArray> SimStateRecordsFor(quint16 typeCode)
+{
+    return OlderSimStateRecords(typeCode);
 }

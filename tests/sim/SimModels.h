@@ -9,6 +9,10 @@
 // table.
 QList<TSimRecordKind> SimModelFor(quint16 typeCode);
 
+// The state records a device of that model answers the state query with,
+// by state block; empty for a model without them.
+QMap<quint8, QByteArray> SimStateRecordsFor(quint16 typeCode);
+
 // The small five-input radio panel (type code 32).
 QList<TSimRecordKind> SmallRadioSimModel();
 

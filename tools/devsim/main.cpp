@@ -193,10 +193,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption modelOpt(
         {QStringLiteral("m"), QStringLiteral("model")},
         QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79, "
-                       "the older panels for 5, 7, 9, 11, 22, 23, 26, 27, 29, 47, 48, the partition console 55) instead of the compact radio panel's."));
+                       "the older panels for 5, 7, 9, 11, 14, 21, 22, 23, 26, 27, 29, 47, 48, the partition console 55) instead of the compact radio panel's."));
     const QCommandLineOption stateOpt(QStringLiteral("state"),
                                       QStringLiteral("State record of a state block: BLOCK:HEX (repeatable)."),
                                       QStringLiteral("text"));
+    const QCommandLineOption calibrationOpt(QStringLiteral("calibration-mask"),
+                                            QStringLiteral("The loops a calibration fails on, bit n for input n + 1 "
+                                                           "(default 0: none)."),
+                                            QStringLiteral("mask"), QStringLiteral("0"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Key bytes the reader gives, HEX."),
                                     QStringLiteral("hex"));
     const QCommandLineOption delayOpt(QStringLiteral("delay"), QStringLiteral("Reply delay in ms (default 20)."),
@@ -268,6 +272,7 @@ int main(int argc, char* argv[])
                                                           "reply (default 1000, 0 never)."),
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
+                       calibrationOpt,
                        delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
                        bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, dropOpt, endMarkOpt,
                        udpOpt, macOpt});
@@ -286,6 +291,7 @@ int main(int argc, char* argv[])
             Refuse(QStringLiteral("no model of type %1").arg(dev.TypeCode));
         if (!model.isEmpty())
             dev.SetModel(model);
+        dev.StateRecords = SimStateRecordsFor(dev.TypeCode);
         SetSimLiveState(dev);
     }
     const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
@@ -314,6 +320,7 @@ int main(int argc, char* argv[])
             Refuse(QStringLiteral("bad state: ") + item);
         dev.StateRecords[quint8(Number(item.left(colon), "state block", 255))] = FromHexLine(item.mid(colon + 1));
     }
+    dev.CalibrationMask = quint16(Number(parser.value(calibrationOpt), "calibration mask", 0xFFFF));
     if (parser.isSet(keyOpt))
         dev.KeyBytes = FromHexLine(parser.value(keyOpt));
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));

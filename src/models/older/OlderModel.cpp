@@ -44,6 +44,14 @@ TConfigLayout MakePanelLayout()
     return l;
 }
 
+TConfigLayout MakeMeasuringLayout()
+{
+    TConfigLayout l = MakePanelLayout();
+    l.ImageSize = kMeasuringPanelImageSize;
+    l.Records.push_back({OpMeasureSettings, 1, 4, kPanelConfigImageSize});
+    return l;
+}
+
 TOlderModel MakeQel()
 {
     TOlderModel m;
@@ -111,6 +119,23 @@ TOlderModel MakeQim()
     return m;
 }
 
+TOlderModel MakeWuz()
+{
+    TOlderModel m = MakeQel();
+    m.ClassName = "TVarskWuz";
+    m.Codes = {14, 21};
+    m.Partitions = 1;
+    m.Users = 33;
+    m.ZoneTypeNames = &WuzZoneFunctionNames;
+    m.PartitionFolder = false;
+    m.Channels = 4;
+    m.Layout = &MeasuringPanelLayout;
+    m.AdditionalCaption = "Режимы работы";
+    m.MeasuringSettings = true;
+    m.StateNode = true;
+    return m;
+}
+
 TOlderModel MakeVox()
 {
     TOlderModel m;
@@ -131,10 +156,30 @@ TOlderModel MakeVox()
 }
 }  // namespace
 
+QStringList WuzZoneFunctionNames()
+{
+    return {"Зона с задержкой", "Внутренняя зона", "24х.часовая", "Пожарн. зона ", "Быстрая зона",
+            "Постан. тумблером", "Постан. кнопкой", "Снятие кнопкой", "Кнопка \"Тревога\"", "Кнопка \"Пожар\"",
+            "Сброс пож. трев.", "Вход ИБП \"Varsk\"", "Авария напр. ИБП", "Авария аккум. ИБП", "Вход отметки",
+            "Управл. выходом", "Флаг пользоват.1", "Флаг пользоват.2", "Флаг пользоват.3", "Внеоч. передача"};
+}
+
 const TConfigLayout& PanelConfigLayout()
 {
     static const TConfigLayout layout = MakePanelLayout();
     return layout;
+}
+
+const TConfigLayout& MeasuringPanelLayout()
+{
+    static const TConfigLayout layout = MakeMeasuringLayout();
+    return layout;
+}
+
+const TOlderModel& WuzModel()
+{
+    static const TOlderModel model = MakeWuz();
+    return model;
 }
 
 const TOlderModel& QelModel()

@@ -41,15 +41,24 @@ enum OlderParam : quint8 {
     OpGatewayUse = 33,
     OpRemoteCode = 55,
     OpBulkLoad = 96,
+    OpMeasureSettings = 109,
 };
 
 // The arming types' flag bytes: no request names them (they travel at the
 // end of a type-12 record); their key lies above every parameter type.
 constexpr quint8 kOlderSetTypeFlags = 0xF0;
 
+// The live state node of the measuring panel and its picture.
+constexpr int kKindDeviceState = 25;
+constexpr int kStateImage = 21;
+
 // The image of the older panels; its tables lie at the offsets the
 // configuration files fix.
 const TConfigLayout& PanelConfigLayout();
+// The measuring panel's image: the panel image and the 4-byte measuring
+// settings (period, power preset time) behind it.
+const TConfigLayout& MeasuringPanelLayout();
+constexpr int kMeasuringPanelImageSize = 5583;
 
 struct TOlderModel
 {
@@ -103,6 +112,14 @@ struct TOlderModel
     bool ClockOnOpen = false;
     // The text report covers the whole configuration.
     bool WholeReport = false;
+    // The image's layout (null: PanelConfigLayout).
+    const TConfigLayout& (*Layout)() = nullptr;
+    // The caption of the node of the power options (kind 13); with measuring
+    // settings its editor shows them too and its write sends them.
+    const char* AdditionalCaption = "Дополнительное оборудование";
+    bool MeasuringSettings = false;
+    // The tree ends with the live state node.
+    bool StateNode = false;
 };
 
 // 16 inputs, up to four partitions; type codes 7, 27, 47.
@@ -115,3 +132,9 @@ const TOlderModel& VoxModel();
 const TOlderModel& YekModel();
 // 8 inputs, one partition; type codes 9, 29.
 const TOlderModel& QimModel();
+// 16 inputs of four kinds with measuring settings, one partition; type codes
+// 14, 21.
+const TOlderModel& WuzModel();
+// The measuring panel's 20 zone functions (code = position), as its
+// arming-type editor lists them.
+QStringList WuzZoneFunctionNames();

@@ -116,7 +116,7 @@ void TVarskQel::ReportSettings(QStringList& l, bool eightInputs)
     l << "3. Текстовые описания";
     l << "  3.1 Телефон = '" + (eightInputs ? Trim(phone) : phone) + "'";
     l << "  3.2 Наименование фирмы = '" + (eightInputs ? Trim(firm) : firm) + "'";
-    l << "4. Дополнительное оборудование";
+    l << "4. " + QString(model_.AdditionalCaption);
     l << "  4.1 Есть внутренний аккумулятор = " + YesNo(channels[7], 3);
 }
 

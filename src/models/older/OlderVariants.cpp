@@ -24,23 +24,7 @@ TTVarskQim::TTVarskQim(TSessionEngine* main) : TVarskQel(main, QimModel()) {}
 void TTVarskQim::ReadAll()
 {
     main_->BeginReadAll();
-    for (quint8 type : {OpDescriptions, OpChannels, OpEventSend})
-        QueueRead(type);
-    QueueReadRange(OpGateway, RadioGatewayCount());
-    for (int i = 0; i < InputCount(); ++i)
-        for (quint8 type : {OpInputName, OpInput, OpInputMeasure})
-            QueueRead(type, i);
-    QueueReadRange(OpOutputFunction, (OutputCount() + SounderCount()) * FunctionsPerOutput());
-    for (int u = 0; u < UserCount(); ++u) {
-        QueueRead(OpUserName, u);
-        QueueRead(OpUser, u);
-    }
-    for (int n = 0; n < std::min(4 * PartitionCount(), TableCount(OpSetType)); ++n) {
-        QueueRead(OpSetTypeName, n);
-        QueueRead(OpSetType, n);
-    }
-    QueueReadRange(OpQuickArm, PartitionCount());
-    QueueReadRange(OpTimer, TimerCount());
+    QueueSinglePartitionReads(RadioGatewayCount());
     QueueRead(OpClock);
     main_->StartTransfer();
 }

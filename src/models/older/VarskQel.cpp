@@ -43,7 +43,7 @@ enum Root : int {
 TVarskQel::TVarskQel(TSessionEngine* main) : TVarskQel(main, QelModel()) {}
 
 TVarskQel::TVarskQel(TSessionEngine* main, const TOlderModel& model)
-    : TCommForm(main, &PanelConfigLayout()), model_(model)
+    : TCommForm(main, model.Layout ? &model.Layout() : &PanelConfigLayout()), model_(model)
 {
     InitPanelConfigImage(ConfigBlock.data());
 }
@@ -311,6 +311,30 @@ void TVarskQel::QueueRecordReads()
     QueueRead(OpClock);
 }
 
+// The reads of the single-partition pages: texts, channels, events,
+// gateways, inputs with their measuring records, outputs, users, arming
+// types, quick-arm bytes and timers.
+void TVarskQel::QueueSinglePartitionReads(int gateways)
+{
+    for (quint8 type : {OpDescriptions, OpChannels, OpEventSend})
+        QueueRead(type);
+    QueueReadRange(OpGateway, gateways);
+    for (int i = 0; i < InputCount(); ++i)
+        for (quint8 type : {OpInputName, OpInput, OpInputMeasure})
+            QueueRead(type, i);
+    QueueReadRange(OpOutputFunction, (OutputCount() + SounderCount()) * FunctionsPerOutput());
+    for (int u = 0; u < UserCount(); ++u) {
+        QueueRead(OpUserName, u);
+        QueueRead(OpUser, u);
+    }
+    for (int n = 0; n < std::min(4 * PartitionCount(), TableCount(OpSetType)); ++n) {
+        QueueRead(OpSetTypeName, n);
+        QueueRead(OpSetType, n);
+    }
+    QueueReadRange(OpQuickArm, PartitionCount());
+    QueueReadRange(OpTimer, TimerCount());
+}
+
 QByteArray TVarskQel::SetTypeWireBytes(int setType)
 {
     const quint8* zones = SetTypeZoneFlags(setType);
@@ -374,6 +398,8 @@ void TVarskQel::WriteAll()
     main_->BeginWriteAll();
     QueueRecordWrite(OpDescriptions);
     QueueRecordWrite(OpChannels);
+    if (model_.MeasuringSettings)
+        QueueRecordWrite(OpMeasureSettings);
     main_->QueueLogin();
     const int gateways = std::min<int>(main_->DeviceInfo.RadioGatewayCount() + main_->DeviceInfo.Rs485GatewayCount(),
                                        TableCount(OpGateway));
@@ -401,7 +427,9 @@ void TVarskQel::WriteAll()
     for (int u = 0; u < UserCount(); ++u) {
         QueueRecordWrite(OpUserName, u);
         QueueRecordWrite(OpUser, u);
-        QueueRecordWrite(OpUserPartitions, u);
+        // Never zeros over the device's mask.
+        if (UserMaskKnown(u))
+            QueueRecordWrite(OpUserPartitions, u);
     }
     main_->QueueLogin();
     for (int t = 0; t < kFixedTimers; ++t)
@@ -461,7 +489,7 @@ void TVarskQel::AddInputNode(QTreeWidgetItem* parent, int input)
 {
     QTreeWidgetItem* node =
         AddNode(nullptr, parent, NumberedText(input + 1, NameText(OpInputName, input)), KindInput, 8, input);
-    SetNodeActive(node, Input(input).Active());
+    SetNodeActive(node, ShownActive(input));
 }
 
 void TVarskQel::AddOutputNode(QTreeWidgetItem* parent, int output)
@@ -501,7 +529,7 @@ void TVarskQel::BuildTree(QTreeWidget* tree)
     AddNode(tree, nullptr, "Общая информация о приборе", KindInfo, 0);
     AddNode(tree, nullptr, "Системные настройки", KindSystem, 1);
     AddNode(tree, nullptr, "Текстовые описания", KindDescriptions, 2);
-    AddNode(tree, nullptr, "Дополнительное оборудование", KindAdditional, 3);
+    AddNode(tree, nullptr, model_.AdditionalCaption, KindAdditional, 3);
 
     QTreeWidgetItem* channels = AddNode(tree, nullptr, "Каналы", KindList, 4);
     const char* const channelNames[] = {"Канал телеметрии", "Тревожный канал", "Дублирующий канал",
@@ -545,6 +573,8 @@ void TVarskQel::BuildTree(QTreeWidget* tree)
     for (int u = 1; u < UserCount(); ++u)
         AddUserNode(users, u);
 
+    if (model_.StateNode)
+        AddNode(tree, nullptr, "Состояние прибора", kKindDeviceState, kStateImage);
     if (!model_.PartitionFolder)
         return;
     QTreeWidgetItem* partitions = AddNode(tree, nullptr, "Разделы", KindPartitions, RootPartitions);
@@ -645,4 +675,5 @@ void RegisterOlderPages()
 {
     TModelTable::RegisterPageClass("TVarskQel", [](TSessionEngine* main) { return new TVarskQel(main); });
     RegisterOlderVariants();
+    RegisterMeasuringPanel();
 }

@@ -111,6 +111,12 @@ public:
     // the records of the removed partitions move to partition 1.
     void PartitionCountChanged(int count);
 
+    // Whether input i shows as active in the tree.
+    virtual bool ShownActive(int input) { return Input(input).Active(); }
+    // The image holds the device's partition mask of the user (read or
+    // loaded), so that a write cannot put zeros over the device's.
+    virtual bool UserMaskKnown(int) { return true; }
+
     // The message of a refused write.
     static const char* const NoAdministratorText;
 
@@ -123,13 +129,23 @@ protected:
 
     // The reads of a whole read behind its prologue (texts to the clock).
     void QueueRecordReads();
+    void QueueSinglePartitionReads(int gateways);
     // False, after telling so, when the image holds no administrator.
     bool WriteAllowed();
     void QueueRecordWrite(quint8 type, int index = 0);
     void QueueInputWrite(int input, bool wholeWrite);
     void SetDefaultNames();
+    // The input records the arming-type editor shows.
+    virtual quint8* SetTypeInputRecords() { return Record(OpInput); }
+    // The user editor changed the user's partition mask.
+    virtual void UserMaskChanged(int) {}
+
+    void QueueCommonPartition();
+    bool BeginWrite();
+    void SetChildActive(int rootImage, int child, bool active);
 
     const TOlderModel& model_;
+    std::bitset<16> measureKnown_;
 
 private:
     QString NameOf(quint8 type, int index);
@@ -140,20 +156,17 @@ private:
     void StoreName(quint8 type, int index, const quint8* data, int count);
     void StoreSetType(int index, const quint8* data, int count);
     void StorePartition(const quint8* data, int count);
-    void QueueCommonPartition();
     QString NameText(quint8 type, int index);
     void AddInputNode(QTreeWidgetItem* parent, int input);
     void AddOutputNode(QTreeWidgetItem* parent, int output);
     void AddKeypadNode(QTreeWidgetItem* parent, int keypad, const QString& word);
     void AddTimerNode(QTreeWidgetItem* parent, int timer);
     void AddUserNode(QTreeWidgetItem* parent, int user);
-    void SetChildActive(int rootImage, int child, bool active);
     int OutputPartition(int output);
 
     // Editor dispatch (VarskQelEditing.cpp).
     void OpenEditor(QTreeWidgetItem* node);
     std::function<void(int, int)> Callback(void (TVarskQel::*method)(int, int));
-    bool BeginWrite();
     void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
     // The user's records as the access editor found them.
     struct TUserRecords
@@ -165,10 +178,10 @@ private:
     void RestoreUserRecords(const TUserRecords& records);
     TUserRecords userBefore_;
 
-    std::bitset<16> measureKnown_;
     int expandings_ = 0;
 };
 
 // Registers the older pages in the device model table.
 void RegisterOlderPages();
 void RegisterOlderVariants();  // OlderVariants.cpp
+void RegisterMeasuringPanel();  // VarskWuz.cpp

@@ -134,7 +134,7 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
             form->PageFunctionNames = model_.ZoneTypeNames();
         ShowEditor(form);
         form->BindSetType(node, SetTypeZoneFlags(n), SetTypeFlags(n), InputCount(), main_->ZoneFunctionCodes,
-                          Record(OpSetTypeName, n), Record(OpInput), Record(OpInputName), partition, typeCode);
+                          Record(OpSetTypeName, n), SetTypeInputRecords(), Record(OpInputName), partition, typeCode);
         form->OnApplied = Callback(&TVarskQel::WriteSetType);
         return;
     }
@@ -250,7 +250,13 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
         ShowEditor(form);
         if (model_.PowerOverRs485)
             form->Sup485->setVisible(true);
-        form->BindOptions(ChannelPeriods(), main_->DeviceInfo.CapabilityBits(), typeCode);
+        if (model_.MeasuringSettings) {
+            form->ShowMeasuringControls();
+            form->BindOptionsWithMeasuring(ChannelPeriods(), Record(OpMeasureSettings), typeCode,
+                                           main_->DeviceInfo.CapabilityBits());
+        } else {
+            form->BindOptions(ChannelPeriods(), main_->DeviceInfo.CapabilityBits(), typeCode);
+        }
         form->OnApplied = Callback(&TVarskQel::WriteAdditional);
         return;
     }
@@ -363,7 +369,13 @@ void TVarskQel::WriteTimer(int timer, int)
     WriteRecords({{OpTimer, timer}});
 }
 
-void TVarskQel::WriteAdditional(int, int) { WriteRecords({{OpChannels, 0}}); }
+void TVarskQel::WriteAdditional(int, int)
+{
+    if (model_.MeasuringSettings)
+        WriteRecords({{OpChannels, 0}, {OpMeasureSettings, 0}});
+    else
+        WriteRecords({{OpChannels, 0}});
+}
 
 // ---- users -----------------------------------------------------------------------------------
 
@@ -406,10 +418,17 @@ void TVarskQel::WriteUser(int user, int)
         const QByteArray first = ToCp1251(QStringLiteral("Раздел 1"));
         std::memcpy(Record(OpPartitionName, 0), first.constData(), size_t(first.size()) + 1);
     }
+    // The partition mask goes to the device where the image holds the
+    // device's (or a file's) mask, or the editor changed it.
+    const bool maskChanged = userBefore_.User == user && userBefore_.Mask != Bytes(UserPartitionMask(user), 2);
+    if (maskChanged)
+        UserMaskChanged(user);
     userBefore_ = TakeUserRecords(user);
     SetChildActive(kRootUsers, user - 1, UserHasCode(user));
-    if (model_.PartitionTables)
+    if (model_.PartitionTables && UserMaskKnown(user))
         WriteRecords({{OpUserName, user}, {OpUser, user}, {OpUserPartitions, user}});
+    else if (model_.PartitionTables)
+        WriteRecords({{OpUserName, user}, {OpUser, user}});
     else
         WriteRecords({{OpUserName, user}, {OpUser, user}});
 }

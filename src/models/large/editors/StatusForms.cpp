@@ -1,6 +1,7 @@
 #include "models/large/editors/StatusForms.h"
 
 #include "app/engine/SessionEngine.h"
+#include "pages/StatePoll.h"
 #include "protocol/Bytes.h"
 
 #include <QCloseEvent>
@@ -16,7 +17,6 @@ using Form = TLargeStatusForm;
 
 constexpr int kPollInterval = 2000;
 constexpr int kSilentTicks = 5;
-constexpr quint8 kStateFirstByte = 4;
 
 const Form::TVariant kQel = {"StatistQelForm", "StatForm", 16, 26, 0, false,
                              4, 6, 8,      // voltages
@@ -238,14 +238,6 @@ void TLargeStatusForm::ShowRecord(const quint8* d, bool full)
 
 // ---- polling -----------------------------------------------------------------------
 
-bool TLargeStatusForm::PollQueued() const
-{
-    for (const QByteArray& r : main_->ConfigQueue)
-        if (r.size() >= 5 && quint8(r[2]) == CmdReadState && quint8(r[3]) == kStateFirstByte)
-            return true;
-    return false;
-}
-
 void TLargeStatusForm::Timer1Timer()
 {
     Poll(false);
@@ -259,32 +251,10 @@ void TLargeStatusForm::Poll(bool opened)
             return;
         }
     }
-    // The access code is asked for once, when the user opens the form; a
-    // poll of the timer never asks: it runs only while a code is known (a
+    // The access code is asked for once, when the user opens the form (a
     // session ended for want of an answer forgets it).
-    if (!main_ || (main_->AccessCode == 0 && !opened))
-        return;
-    // At most one poll outstanding: a silent device does not pile up logins
-    // and queries, and another exchange's requests and continuation are left
-    // alone.
-    if (PollQueued() || (main_->OnQueueEmpty && !main_->ConfigQueue.IsEmpty()))
-        return;
-    const bool idleQueue = main_->ConfigQueue.IsEmpty();
-    if (!main_->BeginSession())
-        return;
-    if (!firstTickDone_) {
-        firstTickDone_ = true;
-        main_->WriteModeTag = 0;
-        main_->QueueReadParam(17, 0);
-        main_->QueueReadInfo(InfoName);
-        main_->QueueReadInfo(InfoHardware);
-        main_->QueueReadInfo(InfoSoftware);
-    }
-    main_->QueueCommand(CmdReadState, kStateFirstByte, StateBlock());
-    main_->OnQueueEmpty = nullptr;
-    // Requests behind a head that is under way go out with its queue steps.
-    if (idleQueue)
-        main_->SendNext();
+    if (main_)
+        QueueStatePoll(main_, opened, firstTickDone_, StateBlock());
 }
 
 // ---- the four models --------------------------------------------------------------

@@ -94,7 +94,6 @@ protected:
 
 private:
     void ShowRecord(const quint8* data, bool full);
-    bool PollQueued() const;
     void StopPolling();
 
     const TVariant& variant_;
