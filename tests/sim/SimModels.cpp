@@ -63,6 +63,8 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
 {
     if (const QList<TSimRecordKind> relay = SimRelayModel(typeCode); !relay.isEmpty())
         return relay;
+    if (const QList<TSimRecordKind> compact = CompactGsmSimModel(typeCode); !compact.isEmpty())
+        return compact;
     switch (typeCode) {
     case 52:  // 16 inputs, GSM, without SMS tables and network groups
         return LargeSeries({16, 5, 2, true, false, false});

@@ -134,6 +134,12 @@ int RunReceiver(QCoreApplication& app, const QCommandLineParser& parser, const T
         d.Hardware = device.Hardware;
         d.Software = device.Software;
         d.StateRecords = device.StateRecords;
+        if (ownModel) {
+            const QMap<quint8, QByteArray> states = CompactGsmSimStates(type);
+            for (auto it = states.begin(); it != states.end(); ++it)
+                if (!d.StateRecords.contains(it.key()))
+                    d.StateRecords.insert(it.key(), it.value());
+        }
         d.KeyBytes = device.KeyBytes;
         object.DropInBulk = drops;
     }
@@ -286,6 +292,7 @@ int main(int argc, char* argv[])
             Refuse(QStringLiteral("no model of type %1").arg(dev.TypeCode));
         if (!model.isEmpty())
             dev.SetModel(model);
+        dev.StateRecords = CompactGsmSimStates(dev.TypeCode);
     }
     const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
     if (parser.isSet(recordOpt)) {
