@@ -1,5 +1,7 @@
 #include "editors/InfoForm.h"
 
+#include "app/engine/SessionEngine.h"
+#include "pages/CommForm.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -57,4 +59,11 @@ void TInfoForm::ShowInfo(const DeviceInfoRecord& info)
     for (QWidget* w : {static_cast<QWidget*>(MinF), static_cast<QWidget*>(MinFLabel), static_cast<QWidget*>(BandW),
                        static_cast<QWidget*>(BandWLabel)})
         w->setVisible(range);
+}
+
+void TInfoForm::Show(TCommForm* page)
+{
+    auto* form = new TInfoForm(page);
+    page->ShowEditor(form);
+    form->ShowInfo(page->Main()->DeviceInfo);
 }

@@ -15,6 +15,8 @@ public:
 
     // The page passes the main window's DeviceInfoRecord.
     void ShowInfo(const DeviceInfoRecord& info);
+    // Opens the page for the session's identity record in the page's host.
+    static void Show(TCommForm* page);
 
     QLineEdit* DevName;
     QLineEdit* DevVersion;

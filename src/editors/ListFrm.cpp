@@ -1,5 +1,6 @@
 #include "editors/ListFrm.h"
 
+#include "pages/CommForm.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 
@@ -26,4 +27,11 @@ void TListFrm::ListNode(QTreeWidgetItem* node, TPageHost* host)
         click_ = connect(ListBox1, &QListWidget::itemClicked, this, [this, host] { host->ListClick(ListBox1); });
     for (int i = 0; node && i < node->childCount(); ++i)
         ListBox1->addItem(node->child(i)->text(0));
+}
+
+void TListFrm::Show(TCommForm* page, QTreeWidgetItem* node)
+{
+    auto* form = new TListFrm(page);
+    page->ShowEditor(form);
+    form->ListNode(node, page->Host());
 }

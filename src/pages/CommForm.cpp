@@ -2,12 +2,14 @@
 
 #include "app/engine/SessionEngine.h"
 #include "pages/EditForm.h"
+#include "pages/SmallDialogs.h"
 #include "pages/PageHost.h"
 #include "protocol/Bytes.h"
 #include "protocol/Records.h"
 #include "protocol/Scrambler.h"
 
 #include <QFileDevice>
+#include <QLineEdit>
 #include <QSaveFile>
 #include <QTreeWidget>
 #include <algorithm>
@@ -202,4 +204,28 @@ void TCommForm::ShowEditor(TEditForm* editor)
 {
     if (host_)
         host_->ShowEditor(editor);
+}
+
+// ---- the remote access code ----------------------------------------------------------
+
+std::function<std::optional<QString>()> TCommForm::AskRemoteCode = []() -> std::optional<QString> {
+    TUnitKyvEd2 dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Edit2->text();
+};
+
+void TCommForm::ChangeRemoteCode()
+{
+    const std::optional<QString> text = AskRemoteCode ? AskRemoteCode() : std::nullopt;
+    if (!text)
+        return;
+    bool ok = false;
+    const uint code = text->trimmed().toUInt(&ok);
+    if (!ok || code < 1 || code > 999999999) {
+        main_->Ui->Beep();
+        main_->Ui->ShowMessage("Код удаленного доступа должен быть числом\nв диапазоне '1-999999999'!");
+        return;
+    }
+    main_->ChangeRemoteCode(code);
 }

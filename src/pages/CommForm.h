@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QTreeWidget;
@@ -122,6 +123,14 @@ public:
     // The page owns every editor it opens; they are destroyed with it.
     void AdoptEditor(TEditForm* editor);
     void ShowEditor(TEditForm* editor);
+
+    // ---- the remote access code ------------------------------------------------
+    // The dialog "Введите код доступа" (TUnitKyvEd2): the text entered,
+    // nothing when cancelled.  Tests replace it.
+    static std::function<std::optional<QString>()> AskRemoteCode;
+    // Asks for the code and sends it (type 55, four bytes); a value outside
+    // 1-999999999 is refused with its message and nothing is sent.
+    void ChangeRemoteCode();
 
 protected:
     // Writes header, scrambled body and identity record to the file, whole

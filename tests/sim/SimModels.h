@@ -17,3 +17,5 @@ QList<TSimRecordKind> SmallRadioSimModel();
 QList<TSimRecordKind> CompactGsmSimModel(quint16 typeCode);
 // Their state records by state block.
 QMap<quint8, QByteArray> CompactGsmSimStates(quint16 typeCode);
+// The partition console (type code 55).
+QList<TSimRecordKind> ConsoleSimModel();

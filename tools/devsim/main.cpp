@@ -199,7 +199,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption modelOpt(
         {QStringLiteral("m"), QStringLiteral("model")},
         QStringLiteral("Hold the records of the device type's own model (e.g. the large series for types 50-79, "
-                       "the older panels for 5, 7, 9, 11, 22, 23, 26, 27, 29, 47, 48) instead of the compact radio panel's."));
+                       "the older panels for 5, 7, 9, 11, 22, 23, 26, 27, 29, 47, 48, the partition console 55) instead of the compact radio panel's."));
     const QCommandLineOption stateOpt(QStringLiteral("state"),
                                       QStringLiteral("State record of a state block: BLOCK:HEX (repeatable)."),
                                       QStringLiteral("text"));

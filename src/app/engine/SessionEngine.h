@@ -84,6 +84,8 @@ public:
     // The idle flag: 1 no exchange runs, 0 an exchange runs.
     int IdleFlag() const { return idleFlag_; }
     void SetIdleFlag(int flag);
+    // A write after an editor's apply waits for the device's serial number.
+    bool SerialCheckPending() const { return singleWriteCheck_; }
     // The write-mode tag: 1 the identification under way starts a whole write.
     int WriteModeTag = 0;
     // Busy: an exchange runs in the configuration mode, or a bulk read runs.

@@ -1,6 +1,7 @@
 #include "app/window/Application.h"
 
 #include "app/window/MainForm.h"
+#include "models/console/Wox.h"
 #include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
 #include "models/relay/RelayPage.h"
@@ -37,4 +38,5 @@ void RegisterAllPages()
     RegisterRelayPages();
     RegisterOlderPages();
     RegisterSmallRadioPages();
+    RegisterConsolePages();
 }
