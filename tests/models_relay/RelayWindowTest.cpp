@@ -59,6 +59,7 @@ TEST(RelayWindowRoad, ReadEditExportImportWriteAndStop)
 {
     QTemporaryDir dir;
     UseSettingsFile(dir.path() + "/settings.ini");
+    TVarskQop::StatisticsFolder = dir.path();
     TPtySimulator sim;
     QString error;
     ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
@@ -95,9 +96,7 @@ TEST(RelayWindowRoad, ReadEditExportImportWriteAndStop)
         for (int i = 0; i < form.TreeView1()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* n = form.TreeView1()->topLevelItem(i);
             form.TreeView1()->setCurrentItem(n);
-            const int kind = NodeKind(n);
-            const bool hasEditor = kind == RelayKindInfo || kind == RelayKindSystem || kind == RelayKindList;
-            EXPECT_EQ(form.ShownEditor() != nullptr, hasEditor) << n->text(0).toStdString();
+            EXPECT_NE(form.ShownEditor(), nullptr) << n->text(0).toStdString();
         }
 
         // ---- the system settings, applied with OK ----
@@ -178,4 +177,5 @@ TEST(RelayWindowRoad, ReadEditExportImportWriteAndStop)
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
     }
     UseSettingsFile(QString());
+    TVarskQop::StatisticsFolder.clear();
 }

@@ -67,11 +67,30 @@ QByteArray TSimRelayNode::Object(int address, bool telemetry, bool tracing, int 
 
 void TSimRelayNode::FillDemo()
 {
-    MainRoutes = {Route(5, 7, 0, 433100, 12), Route(12, 0, 0, 0, 0, true), Route(300, 301, 0, 433920, 20)};
+    // Frequencies in Hz.
+    MainRoutes = {Route(5, 7, 0, 433100000, 12), Route(12, 0, 0, 0, 0, true), Route(300, 301, 0, 433920000, 20)};
     if (RelayRouter())
-        Alternatives[5] = {Route(5, 9, 1, 433200, 15), Route(5, 11, 2, 433300, 16)};
+        Alternatives[5] = {Route(5, 9, 1, 433200000, 15), Route(5, 11, 2, 433300000, 16)};
     Objects[21] = Object(21, true, false, 30, -10);
     Objects[22] = Object(22, false, true, 0, 0, true);
+    if (RelayRouter()) {
+        for (int a : {101, 102, 103, 104, 105, 290})
+            RemoteStatistics[a] = RemoteRecord(a, a % 50 - 20, a % 7 + 1, -30);
+        // Object 21: level -12, noise -35, 14 packets an hour, last pause
+        // 3 minutes, -5 to -20, 2 time-outs a day, over its threshold.
+        LocalStatistics[21] = QByteArray::fromHex("15101c050e0323140200");
+    }
+}
+
+QByteArray TSimRelayNode::RemoteRecord(int address, int level, int activity, int noise)
+{
+    QByteArray r(6, 0);
+    quint8* b = UBytes(r);
+    PutLe16(b, quint16(address & 0xFFF));
+    b[2] = quint8(level + 40);
+    b[3] = quint8(activity);
+    b[4] = quint8(noise + 40);
+    return r;
 }
 
 QByteArray TSimRelayNode::Handle(const QByteArray& frame, bool crcOk)
@@ -108,7 +127,9 @@ QByteArray TSimRelayNode::Handle(const QByteArray& frame, bool crcOk)
         return RouteRequest(operation, word_ & 0xFFF, word_ >> 12, data);
     if (group == 2)
         return ObjectRequest(operation, word_ & 0xFFF, data);
-    return status(EndCode);
+    if (group == 1)
+        return StatisticsRequest(operation, word_ & 0xFFF);
+    return status(255);
 }
 
 QByteArray TSimRelayNode::RouteRequest(int operation, int address, int qualifier, const QByteArray& data)
@@ -207,6 +228,54 @@ QByteArray TSimRelayNode::ObjectRequest(int operation, int address, const QByteA
         else
             Objects.erase(address);
         return status(0);
+    default:
+        return status(255);
+    }
+}
+
+QByteArray TSimRelayNode::StatisticsRequest(int operation, int address)
+{
+    const auto status = [&](quint8 code) {
+        return RemoteFrame(quint8(control_ | 0x80), number_, word_, QByteArray(1, char(code)));
+    };
+    // A statistics reply: the request number's low byte, then the count.
+    const auto records = [&](const QByteArray& data, int count, quint16 word) {
+        return RemoteFrame(control_, quint16((number_ & 0xFF) | (count << 8)), word, data);
+    };
+    const auto part = [&]() {
+        QByteArray data;
+        int count = 0;
+        auto it = RemoteStatistics.begin();
+        std::advance(it, std::min<int>(statisticsCursor_, int(RemoteStatistics.size())));
+        for (; it != RemoteStatistics.end() && count < StatisticsPart; ++it, ++count)
+            data += it->second;
+        statisticsCursor_ += count;
+        return std::make_pair(data, count);
+    };
+    switch (operation) {
+    case 0: {
+        const auto it = LocalStatistics.find(address);
+        if (it == LocalStatistics.end())
+            return status(EndCode);
+        return RemoteFrame(control_, number_, word_, it->second);
+    }
+    case 1: {
+        if (address != 0) {
+            const auto it = RemoteStatistics.find(address);
+            if (it == RemoteStatistics.end())
+                return status(EndCode);
+            return records(it->second, 1, word_);
+        }
+        statisticsCursor_ = 0;
+        const auto [data, count] = part();
+        return records(data, count, 0);
+    }
+    case 3: {
+        if (statisticsCursor_ < 0 || statisticsCursor_ >= int(RemoteStatistics.size()))
+            return status(EndCode);
+        const auto [data, count] = part();
+        return records(data, count, 0);
+    }
     default:
         return status(255);
     }

@@ -15,6 +15,12 @@
 // toward the receiver of its address word; a delete (operation 3) with
 // address 0 empties the table, otherwise removes the route of that receiver
 // and priority.  Local objects work alike, keyed by address.
+//
+// Statistics (group 1): operation 0 answers the 10-byte block of a local
+// object; operation 1 the record of one remote object, or with address 0 the
+// first part of the whole list (reply address 0, byte 3 the count of records
+// in the part, StatisticsPart at most); operation 3 the next part.  The end
+// is status code EndCode; an empty list answers a part of no records.
 
 #include "sim/DeviceSimulator.h"
 
@@ -36,16 +42,22 @@ public:
     std::map<int, std::vector<QByteArray>> Alternatives;
     // Local objects (4 bytes each) by address.
     std::map<int, QByteArray> Objects;
+    // Statistics: remote objects (6 bytes each) and local objects (10 bytes)
+    // by address.
+    std::map<int, QByteArray> RemoteStatistics;
+    std::map<int, QByteArray> LocalStatistics;
+    int StatisticsPart = 4;
     quint8 EndCode = 4;
     // The remote-node requests received, from the channel byte on.
     QList<QByteArray> Requests;
 
     // A route record: address, relay address, interface, priority,
     // frequency and power, with the fixed bits the configurator sends.
-    static QByteArray Route(int address, int relay, int priority, quint32 frequency = 433000, int power = 10,
+    static QByteArray Route(int address, int relay, int priority, quint32 frequency = 433000000, int power = 10,
                             bool rs485 = false);
     static QByteArray Object(int address, bool telemetry, bool tracing, int timeout, int threshold,
                              bool rs485 = false);
+    static QByteArray RemoteRecord(int address, int level, int activity, int noise);
     // A few routes (alternatives included) and objects to look at.
     void FillDemo();
 
@@ -54,6 +66,7 @@ public:
 private:
     QByteArray RouteRequest(int operation, int address, int qualifier, const QByteArray& data);
     QByteArray ObjectRequest(int operation, int address, const QByteArray& data);
+    QByteArray StatisticsRequest(int operation, int address);
     bool RelayRouter() const { return device_.TypeCode == 46; }
 
     TDeviceSimulator& device_;
@@ -65,6 +78,7 @@ private:
     int altReceiver_ = -1;
     int altCursor_ = 0;
     int objectCursor_ = -1;
+    int statisticsCursor_ = -1;
 };
 
 // The configuration records of a relay model (empty for other codes).

@@ -1,5 +1,7 @@
 #include "models/relay/RelayPage.h"
 
+#include "models/relay/RelayLists.h"
+
 #include "app/engine/ModelTable.h"
 #include "app/engine/SessionEngine.h"
 #include "editors/InfoForm.h"
@@ -137,9 +139,19 @@ void TRelayPage::TreeChange(QTreeWidgetItem* node)
     }
 }
 
-void TRelayPage::OpenEditor(QTreeWidgetItem*)
+void TRelayPage::OpenEditor(QTreeWidgetItem* node)
 {
-    ShowEditor(nullptr);
+    if (NodeKind(node) != RelayKindObjects) {
+        ShowEditor(nullptr);
+        return;
+    }
+    auto* form = new TLocalObjForm(this);
+    ShowEditor(form);
+    form->BindObjects(&LocalObjects, TypeCode);
+    form->OnApplied = [self = QPointer<TRelayPage>(this)](int, int) {
+        if (self)
+            self->ReadLocalObjects();
+    };
 }
 
 void TRelayPage::ControlViewChange(QTreeWidgetItem* node)

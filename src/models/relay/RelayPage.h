@@ -84,6 +84,8 @@ class TVarskQop : public TRelayPage
     Q_OBJECT
 public:
     explicit TVarskQop(TSessionEngine* main);
+    // Closes an open statistics page first: it saves the list on its way.
+    ~TVarskQop() override;
 
     quint8* RelaySystemSettings() { return Record(RelayParamSystem); }
     quint8* RoutingSettings() { return Record(RelayParamRouting); }
@@ -104,6 +106,14 @@ public:
     void RequestStatistics(int address, int operation, bool sendNow, std::function<void()> continuation,
                            int parameter) override;
     void RequestObjectStatistics(int address, std::function<void()> continuation);
+    // The statistics file of the relay with that serial number: the list
+    // written whole, or loaded only when its signature and length are right
+    // (false and a beep otherwise; a failed load changes nothing).  A
+    // missing file loads as success and changes nothing.
+    static QString StatisticsFile(quint32 serial);
+    static QString StatisticsFolder;  // empty: beside the places folder
+    bool SaveStatistics(const QString& fileName);
+    bool LoadStatistics(const QString& fileName);
 
     QTreeWidgetItem* UsersNode = nullptr;
 

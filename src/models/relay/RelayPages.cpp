@@ -3,7 +3,10 @@
 // system settings editors, and the two text reports.
 
 #include "models/relay/RelayEditors.h"
+#include "models/relay/RelayLists.h"
 #include "models/relay/RelayPage.h"
+#include "models/relay/RelayRouting.h"
+#include "models/relay/RelayStatistics.h"
 
 #include "app/engine/SessionEngine.h"
 #include "pages/PageHost.h"
@@ -23,6 +26,13 @@ QString PlusMinus(bool on)
 // ---- TVarskQop --------------------------------------------------------------------------
 
 TVarskQop::TVarskQop(TSessionEngine* main) : TRelayPage(main, QopModel()) {}
+
+TVarskQop::~TVarskQop()
+{
+    for (const QPointer<TEditForm>& editor : editors_)
+        if (auto* statistics = qobject_cast<TRemStatForm*>(editor.data()))
+            delete statistics;
+}
 
 quint32 TVarskQop::UserCode(int user)
 {
@@ -65,6 +75,29 @@ void TVarskQop::OpenEditor(QTreeWidgetItem* node)
         ShowEditor(form);
         form->BindUser(node, record);
         form->OnApplied = Callback(&TRelayPage::WriteUser);
+        break;
+    }
+    case RelayKindRoutes: {
+        auto* form = new TQop_RListForm(this);
+        ShowEditor(form);
+        form->BindRoutes(&Routes, RangeMinimumHz(), TypeCode, RangeMinimumHz(), RangeMaximumHz());
+        form->OnApplied = [self = QPointer<TVarskQop>(this)](int, int) {
+            if (self)
+                self->ReadRoutes();
+        };
+        break;
+    }
+    case RelayKindRouting: {
+        auto* form = new TCompForm(this);
+        ShowEditor(form);
+        form->BindSettings(RoutingSettings());
+        form->OnApplied = PageCallback(this, &TVarskQop::WriteRoutingSettings);
+        break;
+    }
+    case RelayKindStatistics: {
+        auto* form = new TRemStatForm(this);
+        ShowEditor(form);
+        form->BindPage(this);
         break;
     }
     default:
@@ -214,6 +247,16 @@ TVarskTX::TVarskTX(TSessionEngine* main) : TRelayPage(main, TransmitterModel()) 
 
 void TVarskTX::OpenEditor(QTreeWidgetItem* node)
 {
+    if (NodeKind(node) == RelayKindRoutes) {
+        auto* form = new TRListForm(this);
+        ShowEditor(form);
+        form->BindRoutes(&Routes, RangeMinimumHz(), TypeCode, RangeMaximumHz());
+        form->OnApplied = [self = QPointer<TVarskTX>(this)](int, int) {
+            if (self)
+                self->ReadRoutes();
+        };
+        return;
+    }
     if (NodeKind(node) != RelayKindSystem) {
         TRelayPage::OpenEditor(node);
         return;
