@@ -10,7 +10,7 @@ BUILD_TYPE=Debug
 BUILD_OPTIONS=()
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-          qt6-charts-dev libqt6opengl6-dev libusb-1.0-0-dev libgtest-dev libgmock-dev)
+          qt6-charts-dev libqt6opengl6-dev qt6-l10n-tools libusb-1.0-0-dev libgtest-dev libgmock-dev)
 
 fyx_install_missing() {
     local missing=()

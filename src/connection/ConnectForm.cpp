@@ -26,7 +26,12 @@ TConnectForm::TConnectForm(QWidget* owner, TSessionEngine& engine, QComboBox* de
     quiet_ = true;
     try {
         TProfilesForm profiles(owner_, *this);
-        LoadDevices();
+        // The profile the chooser shows is current from the start, its link
+        // selected and opened as when it is chosen.
+        if (!ConnectionList->currentText().isEmpty())
+            SetPlaceFile(ConnectionList->currentText());
+        else
+            LoadDevices();
     } catch (...) {
     }
     quiet_ = false;

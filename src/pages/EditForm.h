@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QTreeWidgetItem;
 class TCommForm;
@@ -67,6 +68,12 @@ public:
     void WatchChanges(QWidget* root);
     // "<" + (index + 1) + "> " + the trimmed name.
     static void SetNodeText(QTreeWidgetItem* node, int index, const QString& name);
+
+    // The layout of an editor's captions and fields: captions in one
+    // column, fields aligned in the next, rows never wrapped; a field keeps
+    // its own width unless it is made to expand.  parent may be null (a
+    // layout nested in another).
+    static QFormLayout* NewFormLayout(QWidget* parent = nullptr);
 
     // A partition choice's change mark: 1 after the user changed it.
     int PartitionChoiceTag = 0;

@@ -3,6 +3,7 @@
 #include "pages/TreeNodes.h"
 
 #include "pages/EditForm.h"
+#include "pages/EditorArea.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,9 +13,11 @@
 QPointer<QLineEdit> TPageHost::TimeDeltaEdit;
 
 THeadlessHost::THeadlessHost()
-    : panel_(new QWidget), tree_(new QTreeWidget), controlView_(new QTreeWidget)
+    : panel_(new QWidget), area_(new TEditorArea(panel_)), tree_(new QTreeWidget), controlView_(new QTreeWidget)
 {
-    panel_->setLayout(new QVBoxLayout);
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area_);
 }
 
 THeadlessHost::~THeadlessHost()
@@ -36,12 +39,7 @@ void THeadlessHost::ShowEditor(TEditForm* editor)
         old->deleteLater();
     }
     shown_ = editor;
-    if (editor) {
-        if (!editor->parentWidget())
-            editor->setParent(panel_);
-        panel_->layout()->addWidget(editor);
-        editor->setVisible(true);
-    }
+    area_->Host(editor);
 }
 
 TEditForm* THeadlessHost::ShownEditor()

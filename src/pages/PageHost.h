@@ -11,6 +11,7 @@ class QListWidget;
 class QTreeWidget;
 class QWidget;
 class TEditForm;
+class TEditorArea;
 
 class QLineEdit;
 
@@ -57,6 +58,8 @@ public:
     void CloseWaitWindow() override { ++WaitWindowClosures; }
 
     QWidget* Panel() const { return panel_; }
+    // The panel's scroll area that hosts the editor.
+    TEditorArea* Area() const { return area_; }
     QString PresetsDir;
     int CodeReads = 0;
     int KeyReads = 0;
@@ -64,6 +67,7 @@ public:
 
 private:
     QWidget* panel_;
+    TEditorArea* area_;
     QTreeWidget* tree_;
     QTreeWidget* controlView_;
     QPointer<TEditForm> shown_;

@@ -22,25 +22,17 @@
 #include <QTreeWidget>
 #include <deque>
 
-struct RelayListRoad : SimFixture, RelayPagesOnHost
+// The dialogs' answers in order: each fills its dialog through the widgets
+// and presses its buttons; the dialog's result is returned.  Error and
+// information boxes are kept.
+struct DialogScript
 {
-    TSimRelayNode node{sim.Device};
-    // The dialogs' answers in order: each fills its dialog through the
-    // widgets and presses its buttons; the dialog's result is returned.
     std::deque<std::function<void(QDialog&)>> Dialogs;
-    QStringList Boxes;  // error and information boxes
+    QStringList Boxes;
     int Execs = 0;
 
-    RelayListRoad()
+    DialogScript()
     {
-        TVarskQop::StatisticsFolder = dir.path();
-        sim.Device.AccessCode = 777;
-        ui.DefaultAccessCode = QString("777");
-        ui.OnRebuildTree = [this] {
-            Tree()->clear();
-            if (auto* page = dynamic_cast<TCommForm*>(engine.CurrentPage()))
-                page->BuildTree(Tree());
-        };
         TDialogHooks::Exec = [this](QDialog& d) {
             ++Execs;
             if (Dialogs.empty())
@@ -56,10 +48,30 @@ struct RelayListRoad : SimFixture, RelayPagesOnHost
         };
         TDialogHooks::Message = [this](TBoxKind, const QString& text) { Boxes << text; };
     }
-    ~RelayListRoad() override
+    ~DialogScript()
     {
         TDialogHooks::Exec = nullptr;
         TDialogHooks::Message = nullptr;
+    }
+};
+
+struct RelayListRoad : SimFixture, RelayPagesOnHost, DialogScript
+{
+    TSimRelayNode node{sim.Device};
+
+    RelayListRoad()
+    {
+        TVarskQop::StatisticsFolder = dir.path();
+        sim.Device.AccessCode = 777;
+        ui.DefaultAccessCode = QString("777");
+        ui.OnRebuildTree = [this] {
+            Tree()->clear();
+            if (auto* page = dynamic_cast<TCommForm*>(engine.CurrentPage()))
+                page->BuildTree(Tree());
+        };
+    }
+    ~RelayListRoad() override
+    {
         host.ShowEditor(nullptr);
         engine.SetPage(nullptr);
         TVarskQop::StatisticsFolder.clear();

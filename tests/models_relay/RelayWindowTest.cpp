@@ -3,7 +3,7 @@
 // user's code edited and applied with OK, the configuration exported and
 // imported again, a whole write, and a read stopped midway.
 
-#include "RelaySupport.h"
+#include "RelayWindowSupport.h"
 #include "app/engine/Settings.h"
 #include "app/window/MainForm.h"
 #include "app/window/NetworkBar.h"
@@ -24,28 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct RelayWindow : TMainForm
-{
-    QStringList Messages;
-    QString FileName;
-    RelayWindow()
-    {
-        AskOpenFile = [this] { return FileName; };
-        AskSaveFile = [this] { return FileName; };
-    }
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> AskAccessCode() override { return QString("777"); }
-};
-
-QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->text(0) == text)
-            return tree->topLevelItem(i);
-    return nullptr;
-}
-
 void TypeInto(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
@@ -57,36 +35,16 @@ void TypeInto(QLineEdit* edit, const QString& text)
 
 TEST(RelayWindowRoad, ReadEditExportImportWriteAndStop)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    TVarskQop::StatisticsFolder = dir.path();
-    TPtySimulator sim;
+    RelayWindowRig rig;
     QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
-    sim.Device.TypeCode = 46;
-    sim.Device.AccessCode = 777;
-    sim.Device.SetModel(SimModelFor(46));
-    sim.Device.SetRange(433000, 2000);
+    ASSERT_TRUE(rig.Start(&error)) << error.toStdString();
+    TPtySimulator& sim = rig.sim;
+    TSimRelayNode& node = *rig.node;
+    const QTemporaryDir& dir = rig.dir;
     sim.Device.SetRecord(88, 0, QByteArray::fromHex("20a7060005000c003c1e030a05"));
-    TSimRelayNode node(sim.Device);
-    node.FillDemo();
-    {
-        auto settings = OpenSettings();
-        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
-        settings->sync();
-    }
-    RegisterRelayPages();
     {
         RelayWindow form;
-        form.Main.Timer2.stop();
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
-
-        // ---- read ----
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              20000));
+        ASSERT_TRUE(form.ShowAndRead());
         auto* page = dynamic_cast<TVarskQop*>(form.Main.CurrentPage());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->Routes.size(), 5u);
@@ -168,14 +126,10 @@ TEST(RelayWindowRoad, ReadEditExportImportWriteAndStop)
         EXPECT_TRUE(form.Main.ConfigQueue.IsEmpty());
         Spin(200);
         sim.ReplyDelayMs = 0;
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              20000));
+        ASSERT_TRUE(form.ReadAgain());
         page = dynamic_cast<TVarskQop*>(form.Main.CurrentPage());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->Routes.size(), 5u);
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
     }
-    UseSettingsFile(QString());
-    TVarskQop::StatisticsFolder.clear();
 }

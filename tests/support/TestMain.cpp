@@ -22,6 +22,11 @@ int main(int argc, char** argv)
     TSessionEngine::DefaultUsbDriver = [] { return std::make_unique<FakeEzusbDriver>(); };
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // The data folders (network profiles, presets) of each test program are
+    // its own: what another program left there, or writes meanwhile, never
+    // decides which profile a window starts with.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -9,7 +9,36 @@
 #include "models/smallradio/SmallRadioPage.h"
 #include "pages/EditForm.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstallStandardDialogTexts();
+}
+
+bool InstallStandardDialogTexts()
+{
+    static QTranslator* installed = nullptr;
+    if (installed)
+        return true;
+    if (!QCoreApplication::instance())
+        return false;
+    Q_INIT_RESOURCE(StandardTexts);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const bool loaded =
+        translator->load(russian, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        translator->load(":/translations/qt_ru.qm");
+    if (!loaded || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
+}
 
 bool NotifyGuarded(const std::function<bool()>& deliver, const std::function<void(const QString&)>& show)
 {

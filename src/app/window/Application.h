@@ -8,9 +8,16 @@
 class TApplication : public QApplication
 {
 public:
-    using QApplication::QApplication;
+    // Installs the Russian texts of the standard dialogs.
+    TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The toolkit's own texts (dialog buttons, file dialogs, the context menus
+// of text fields) in Russian: the system's translation where one is
+// installed, else the program's own.  Installed once; true when a
+// translation is in place.
+bool InstallStandardDialogTexts();
 
 // Delivers an event; an exception it raises is shown with its text.
 bool NotifyGuarded(const std::function<bool()>& deliver, const std::function<void(const QString&)>& show);

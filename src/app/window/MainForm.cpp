@@ -13,6 +13,7 @@
 #include "link/SerialPortList.h"
 #include "pages/CommForm.h"
 #include "pages/EditForm.h"
+#include "pages/EditorArea.h"
 #include "pages/SmallDialogs.h"
 #include "pages/TreeNodes.h"
 #include "batch/BatchForm.h"
@@ -284,7 +285,9 @@ void TMainForm::BuildUi()
     rightLayout->addWidget(NamePanel);
     Panel = new QWidget(right);
     auto* panelLayout = new QVBoxLayout(Panel);
-    panelLayout->setContentsMargins(4, 4, 4, 4);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    EditorArea = new TEditorArea(Panel);
+    panelLayout->addWidget(EditorArea);
     rightLayout->addWidget(Panel, 1);
     split->setStretchFactor(1, 1);
     split->setSizes({300, 700});
@@ -675,11 +678,7 @@ void TMainForm::ShowEditor(TEditForm* editor)
     editorOrphaned_ = false;
     // The node the editor is bound to: the selected one when it opens.
     editorNode_ = editor && !editor->IsStatusPage() ? selectedNode_ : nullptr;
-    if (editor) {
-        editor->setParent(Panel);
-        Panel->layout()->addWidget(editor);
-        editor->setVisible(true);
-    }
+    EditorArea->Host(editor);
     Panel->setUpdatesEnabled(true);
 }
 
@@ -1101,8 +1100,7 @@ void TMainForm::ShowFirmwarePage()
         FirmwarePage = CreateFirmwarePage();
     if (!FirmwarePage)
         return;
-    FirmwarePage->setParent(Panel);
-    Panel->layout()->addWidget(FirmwarePage);
+    EditorArea->Host(FirmwarePage);
     if (auto* page = qobject_cast<TFormProgFrm*>(FirmwarePage))
         page->Button2->setVisible(Main.IsIPLink());
     FirmwarePage->setVisible(true);

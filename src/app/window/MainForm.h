@@ -28,6 +28,7 @@ class TTransferView;
 class TCommForm;
 class TConfigTreeView;
 class TEditForm;
+class TEditorArea;
 class TBatchForm;
 class TFormProgFrm;
 class TNetworkBar;
@@ -64,6 +65,7 @@ public:
     QComboBox* SelectCombo = nullptr;
     QLabel* NamePanel = nullptr;
     QWidget* Panel = nullptr;  // the editor panel
+    TEditorArea* EditorArea = nullptr;  // the panel's scroll area that hosts the editor
     QWidget* Panel3 = nullptr;  // the protocol log pane
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* Button1 = nullptr;

@@ -28,6 +28,21 @@ QString Flag(bool on)
 }
 }  // namespace
 
+void SetUpReportList(QTreeWidget* list)
+{
+    list->setObjectName("ListView1");
+    list->setRootIsDecorated(false);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QPalette palette = list->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    list->setPalette(palette);
+}
+
 // ---- TRelayListForm ----------------------------------------------------------------------
 
 TRelayListForm::TRelayListForm(TCommForm* owner, const QString& addHint, const QString& removeHint,
@@ -40,14 +55,7 @@ TRelayListForm::TRelayListForm(TCommForm* owner, const QString& addHint, const Q
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(ToolBar);
     ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName("ListView1");
-    ListView1->setRootIsDecorated(false);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ListView1->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+    SetUpReportList(ListView1);
     layout->addWidget(ListView1);
 
     const auto action = [this](const QString& text, const QString& hint, void (TRelayListForm::*slot)()) {

@@ -29,6 +29,10 @@ class TRouteFormBase;
 class TRouteFormQop;
 class TVarskQop;
 
+// A report list as the relay pages show them: whole rows, read-only, the
+// selection visible while the list has no focus, a pop-up of its actions.
+void SetUpReportList(QTreeWidget* list);
+
 // One pending edit of a list.
 struct TChangesLog
 {

@@ -173,12 +173,7 @@ TRemStatForm::TRemStatForm(TCommForm* owner) : TEditForm(owner)
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(ToolBar);
     ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName("ListView1");
-    ListView1->setRootIsDecorated(false);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    SetUpReportList(ListView1);
     ListView1->setColumnCount(6);
     ListView1->setHeaderLabels({"№", "Адрес", "Уровень", "Активность", "Шум", ""});
     const int widths[] = {30, 45, 90, 90, 90};

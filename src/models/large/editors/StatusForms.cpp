@@ -79,10 +79,14 @@ TLargeStatusForm::TLargeStatusForm(TSessionEngine* main, const TVariant& variant
 
     auto* figures = new QFormLayout;
     const bool gsm = variant_.Signal >= 0;
-    if (variant_.Swr >= 0)
+    if (variant_.Swr >= 0) {
         KSV = Field(figures, "КСВ");
-    if (variant_.Power >= 0)
-        OutP = Field(figures, "Выходная мощность,  %");
+        KSV->setObjectName(variant_.SwrName);
+    }
+    if (variant_.Power >= 0) {
+        OutP = Field(figures, variant_.PowerCaption);
+        OutP->setObjectName(variant_.PowerName);
+    }
     OutV = Field(figures, "Напряжение питания, В");
     if (variant_.Clock >= 0)
         ClockV = Field(figures, "Напряжение батареи часов, В");
@@ -95,6 +99,10 @@ TLargeStatusForm::TLargeStatusForm(TSessionEngine* main, const TVariant& variant
     if (variant_.Sim >= 0)
         NumSimEdit = Field(figures, "Номер сим карты");
     OutV->setObjectName("OutV");
+    if (GSMSig) {
+        GSMSig->setObjectName("GSMSig");
+        GSMState->setObjectName("GSMState");
+    }
     if (ClockV)
         ClockV->setObjectName("ClockV");
     if (AccV)
@@ -109,7 +117,7 @@ TLargeStatusForm::TLargeStatusForm(TSessionEngine* main, const TVariant& variant
         edit->setObjectName("Inp" + QString::number(i + 1));
         const int column = (i / rows) * 2;
         grid->addWidget(new QLabel(QString::fromUtf8(variant_.InputPrefix ? variant_.InputPrefix : "") +
-                                   QString::number(i + 1)),
+                                   QString::number(i + 1) + QString::fromUtf8(variant_.InputSuffix)),
                         i % rows, column);
         grid->addWidget(edit, i % rows, column + 1);
         Inputs.push_back(edit);
@@ -156,7 +164,7 @@ bool TLargeStatusForm::TakeStateReply(const quint8* data, int count)
 {
     if (!data)
         return false;
-    if (count == variant_.FullLength) {
+    if (count == variant_.FullLength || (variant_.LongerShownWhole && count > variant_.FullLength)) {
         ShowState(data, count);
         return true;
     }
@@ -202,8 +210,10 @@ void TLargeStatusForm::ShowRecord(const quint8* d, bool full)
         AccV->setText(Volts(d + v.Accumulator));
     if (KSV)
         KSV->setText(Volts(d + v.Swr));
-    if (OutP)
-        OutP->setText(QString::number(v.PowerWidth == 2 ? GetLe16(d + v.Power) : d[v.Power]));
+    if (OutP) {
+        const int power = v.PowerWidth == 2 ? GetLe16(d + v.Power) : d[v.Power];
+        OutP->setText(v.PowerWithHundredths ? QString::number(power, 'f', 2) : QString::number(power));
+    }
     if (GSMSig)
         GSMSig->setText(QString::number(qint16(GetLe16(d + v.Signal))));
     if (GSMState) {

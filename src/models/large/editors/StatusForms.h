@@ -38,6 +38,14 @@ public:
         // Captions of other families' panels (null: the large series').
         const char* SignalCaption = nullptr;
         const char* InputPrefix = nullptr;  // before each input's number
+        const char* InputSuffix = "";       // after it
+        // The radio figures' boxes: object names and the power's caption.
+        const char* SwrName = "KSV";
+        const char* PowerName = "OutP";
+        const char* PowerCaption = "Выходная мощность,  %";
+        bool PowerWithHundredths = false;   // the power shown as "0.00"
+        // Longer records are shown by their first FullLength bytes.
+        bool LongerShownWhole = false;
     };
 
     ~TLargeStatusForm() override;

@@ -1,0 +1,96 @@
+#pragma once
+// Checks of a shown form's arrangement: no visible control smaller than its
+// minimum size hint and no two sibling controls overlapping.  Only what the
+// program arranges itself is looked at (plain widgets, frames, group boxes
+// and its own forms); the insides of the toolkit's composite controls
+// (a spin box's field, a scroll area's bars) are theirs.
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStringList>
+#include <QWidget>
+
+namespace LayoutCheck {
+
+inline bool ArrangedByProgram(const QWidget* parent)
+{
+    if (!parent)
+        return false;
+    const QString cls = parent->metaObject()->className();
+    if (cls == "QWidget") {
+        // A scroll area's viewport is the toolkit's; the page inside it is ours.
+        const QWidget* up = parent->parentWidget();
+        return !(up && qobject_cast<const QAbstractScrollArea*>(up) &&
+                 static_cast<const QAbstractScrollArea*>(up)->viewport() == parent);
+    }
+    return cls == "QFrame" || cls == "QGroupBox" || cls == "QDialog" || cls.startsWith('T');
+}
+
+inline QString Describe(const QWidget* w)
+{
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        text = label->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        text = button->text();
+    return QString("%1 '%2' %3,%4 %5x%6")
+        .arg(w->metaObject()->className(), w->objectName().isEmpty() ? text.left(30) : w->objectName())
+        .arg(w->x())
+        .arg(w->y())
+        .arg(w->width())
+        .arg(w->height());
+}
+
+// The faults found under root (which must be shown); empty when none.
+inline QStringList Faults(QWidget* root)
+{
+    QStringList faults;
+    QList<QWidget*> parents = root->findChildren<QWidget*>();
+    parents.prepend(root);
+    for (QWidget* parent : parents) {
+        if (!parent->isVisible() || !ArrangedByProgram(parent))
+            continue;
+        QList<QWidget*> children;
+        for (QObject* o : parent->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && w->isVisible())
+                children << w;
+        for (int i = 0; i < children.size(); ++i) {
+            QWidget* w = children[i];
+            // A control given its own minimum or maximum on purpose keeps it;
+            // otherwise it must have the room its hint asks for.
+            QSize need = w->minimumSizeHint().boundedTo(w->maximumSize());
+            if (w->minimumWidth() > 0)
+                need.setWidth(w->minimumWidth());
+            if (w->minimumHeight() > 0)
+                need.setHeight(w->minimumHeight());
+            if (w->hasHeightForWidth() && need.height() > 0)
+                need.setHeight(qMin(need.height(), w->heightForWidth(w->width())));
+            if ((need.width() > 0 && w->width() < need.width()) || (need.height() > 0 && w->height() < need.height()))
+                faults << "too small (" + QString::number(need.width()) + "x" + QString::number(need.height()) +
+                              " wanted): " + Describe(w);
+            for (int j = i + 1; j < children.size(); ++j)
+                if (w->geometry().intersects(children[j]->geometry()))
+                    faults << "overlap: " + Describe(w) + " and " + Describe(children[j]);
+        }
+    }
+    return faults;
+}
+
+// Saves a picture of the widget into the folder FYX_SCREENSHOT_DIR names
+// (nothing when it is not set).
+inline void Screenshot(QWidget* widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("FYX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QString file = name;
+    file.replace(QRegularExpression("[^\\w\\-]+"), "_");
+    widget->grab().save(dir + "/" + file + ".png");
+}
+
+}  // namespace LayoutCheck
