@@ -54,9 +54,15 @@ TKeyEditBase::TKeyEditBase(TCommForm* owner, TKeyEditVariant variant) : TEditFor
     if (variant_.WideShowButton)
         top->addWidget(SpeedButton2);
     if (variant_.ReadsKey) {
-        ReadKeyButton = new QPushButton("Считать электронный ключ", this);
+        ReadKeyButton = new QPushButton(variant_.ReadKeyText, this);
         ReadKeyButton->setToolTip("Нажмите на эту кнопку, чтобы запустить считывание кода");
         top->addWidget(ReadKeyButton);
+        // The key read runs through the main window's wait window.
+        connect(ReadKeyButton, &QPushButton::clicked, this, [this] {
+            TPageHost* host = Owner() ? Owner()->Host() : TCommForm::DefaultHost;
+            if (host)
+                host->ActionDoReadKeyExecute();
+        });
     }
     top->addStretch(1);
     setTabOrder(EKEdits[5], EKEdits[4]);
@@ -73,11 +79,11 @@ TKeyEditBase::TKeyEditBase(TCommForm* owner, TKeyEditVariant variant) : TEditFor
 QString TKeyEditBase::UserName(int user) const
 {
     QString name = variant_.NamePrefix + QString::number(user);
-    switch (user) {
-    case 9: return name + " (снятие-постановка 24х часовых зон)";
-    case 10: return name + " (ключ отметки)";
-    case 11:
-    case 12: return name + " (администратор)";
+    switch (user - variant_.FirstRoleUser) {
+    case 0: return name + " (снятие-постановка 24х часовых зон)";
+    case 1: return name + " (ключ отметки)";
+    case 2:
+    case 3: return name + " (администратор)";
     default: return name;
     }
 }
@@ -160,15 +166,20 @@ TAcEditFrmKyv::TAcEditFrmKyv(TCommForm* owner)
     : TKeyEditBase(owner, {.NamePrefix = "Польз-тель ", .ReadsKey = true, .WideShowButton = true})
 {
     setObjectName("AcEditFrmKyv");
-    // The key read runs through the main window's wait window.
-    connect(ReadKeyButton, &QPushButton::clicked, this, [this] {
-        TPageHost* host = Owner() ? Owner()->Host() : TCommForm::DefaultHost;
-        if (host)
-            host->ActionDoReadKeyExecute();
-    });
 }
 
-void TAcEditFrmKyv::AssignReadKey(const quint8* key)
+TAcEditFrmZuk::TAcEditFrmZuk(TCommForm* owner)
+    : TKeyEditBase(owner, {.NamePrefix = "Пользователь ",
+                           .ReadsKey = true,
+                           .WideShowButton = false,
+                           .FirstRoleUser = 21,
+                           .ReadKeyText = "Считать ключ"})
+{
+    setObjectName("AcEditFrmZuk");
+    HelpContext = 47;
+}
+
+void TKeyEditBase::AssignReadKey(const quint8* key)
 {
     if (!key)
         return;

@@ -1,8 +1,8 @@
 #pragma once
-// The user editors of the small radio panels: one user's six-byte KeyRecord
-// (an electronic key or code; all zero: none).  TAcEditFrmXar and
-// TAcEditFrmKyv are twins that differ in the user's name prefix, the layout
-// of the show-keys button and the key read of the Kyv model
+// The user editors of one user's six-byte KeyRecord (an electronic key or
+// code; all zero: none): TAcEditFrmXar and TAcEditFrmKyv of the small radio
+// panels and TAcEditFrmZuk of the Zuk GSM panel.  They differ in the user's
+// name prefix and roles, the layout of the show-keys button and the key read
 // (TKeyEditVariant).
 
 #include "editors/HexKeyEdits.h"
@@ -20,6 +20,8 @@ struct TKeyEditVariant
     QString NamePrefix;       // "Пользователь " / "Польз-тель "
     bool ReadsKey = false;    // ReadKeyButton and AssignReadKey
     bool WideShowButton = false;  // "Показать скрытые коды" under the fields
+    int FirstRoleUser = 9;    // the user number of the first of the four roles
+    QString ReadKeyText = "Считать электронный ключ";
 };
 
 class TKeyEditBase : public TEditForm
@@ -48,6 +50,12 @@ public:
     // The key-changed mark.
     int KeyEditTag = 0;
 
+    // A key the device read: shown in the fields (the record changes with the
+    // next Apply) and reported.
+    void AssignReadKey(const quint8* key);
+    // Shows the report; by default the session's message box.  Tests replace it.
+    std::function<void(const QString&)> ShowMessage;
+
 public slots:
     void EKEdit1Change();
     void SpeedButton1Click();
@@ -75,9 +83,15 @@ class TAcEditFrmKyv : public TKeyEditBase
     Q_OBJECT
 public:
     explicit TAcEditFrmKyv(TCommForm* owner = nullptr);
-    // A key the device read: shown in the fields (the record changes with the
-    // next Apply) and reported.
-    void AssignReadKey(const quint8* key);
-    // Shows the report; by default the session's message box.  Tests replace it.
-    std::function<void(const QString&)> ShowMessage;
+};
+
+// The Zuk GSM panel's 24 users; the last four have roles.
+class TAcEditFrmZuk : public TKeyEditBase
+{
+    Q_OBJECT
+public:
+    explicit TAcEditFrmZuk(TCommForm* owner = nullptr);
+    // The six bytes of a key read (command 14 reply), byte 0 first.
+    void KeyReceived(const quint8* key) { AssignReadKey(key); }
+    bool HasCode() { return HasKey(); }
 };

@@ -13,7 +13,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kFlags = 7;
 const QString kPeriodReason = "Период задается целым числом в диапазоне 0-255 минут!";
 
 QLineEdit* PeriodEdit(QWidget* parent, bool digitsOnly)
@@ -66,7 +65,20 @@ qint64 Number(const QLineEdit* edit, qint64 fallback)
 }
 }  // namespace
 
-TChanEditFrm::TChanEditFrm(TCommForm* owner) : TEditForm(owner)
+TChanEditFrm::TChanEditFrm(TCommForm* owner) : TChanEditFrm(owner, TChannelBytes{}) {}
+
+TChanEditFrmZuk::TChanEditFrmZuk(TCommForm* owner)
+    : TChanEditFrm(owner, TChannelBytes{.Day = 0,
+                                        .Night = 1,
+                                        .MeasurePeriod = -1,
+                                        .Gateways = {2, 3, 4, -1},
+                                        .Flags = 5,
+                                        .Kinds = 3})
+{
+    setObjectName("ChanEditFrmZuk");
+}
+
+TChanEditFrm::TChanEditFrm(TCommForm* owner, const TChannelBytes& bytes) : TEditForm(owner), bytes_(bytes)
 {
     setWindowTitle("Свойства канала");
     Tag = KindChannel;
@@ -128,34 +140,35 @@ void TChanEditFrm::BindChannel(quint8* block, int kind, int deviceType, const QS
     if (!block)
         throw TEditError("Параметр конфигурации отсутствует.");
     block_ = block;
-    kind_ = std::clamp(kind, 0, int(Phone));
+    kind_ = std::clamp(kind, 0, bytes_.Kinds - 1);
     deviceType_ = deviceType;
     names_ = gatewayNames;
     nodeIndex_ = nodeIndex;
     PageControl1->setCurrentIndex(kind_);
-    const quint8 flags = block[kFlags];
+    const quint8 flags = block[bytes_.Flags];
+    const auto& gateways = bytes_.Gateways;
     switch (kind_) {
     case Telemetry:
-        NigthTMEdit->setText(QString::number(block[1]));
-        DayTMEdit->setText(QString::number(block[0]));
-        LoadGateways(TGateCBox, names_, block[3]);
+        NigthTMEdit->setText(QString::number(block[bytes_.Night]));
+        DayTMEdit->setText(QString::number(block[bytes_.Day]));
+        LoadGateways(TGateCBox, names_, block[gateways[0]]);
         break;
     case Alarm:
         AlertCUsedCheckBox->setChecked(flags & 0x01);
-        LoadGateways(AGateCBox, names_, block[4]);
+        LoadGateways(AGateCBox, names_, block[gateways[1]]);
         break;
     case Duplicate:
         DoubleCheckBox->setChecked(flags & 0x02);
-        LoadGateways(RGateCBox, names_, block[5]);
+        LoadGateways(RGateCBox, names_, block[gateways[2]]);
         break;
     case Measuring:
         MeasureCheckBox->setChecked(flags & 0x04);
-        MeasureRepTimeEdit->setText(QString::number(block[2]));
-        LoadGateways(MGateCBox, names_, block[6]);
+        MeasureRepTimeEdit->setText(QString::number(block[bytes_.MeasurePeriod]));
+        LoadGateways(MGateCBox, names_, block[gateways[3]]);
         break;
     case Phone:
         TLFPanelChBox->setChecked(flags & 0x80);
-        TelemEdit->setText(QString::number(block[2]));
+        TelemEdit->setText(QString::number(block[bytes_.MeasurePeriod]));
         break;
     }
     MGateCBox->setEnabled(deviceType != 79);
@@ -170,8 +183,11 @@ void TChanEditFrm::Apply()
 {
     if (!block_)
         return;
-    quint8* flags = block_ + kFlags;
+    quint8* flags = block_ + bytes_.Flags;
+    const auto& gateways = bytes_.Gateways;
     const int kind = PageControl1->currentIndex();
+    if (kind >= bytes_.Kinds)
+        return;
     // Every field is checked before anything is stored.
     switch (kind) {
     case Telemetry: {
@@ -181,26 +197,26 @@ void TChanEditFrm::Apply()
             ParamError("Период телеметрии, ночь", kPeriodReason);
         if (day < 0 || day > 255)
             ParamError("Период телеметрии, день", kPeriodReason);
-        block_[1] = quint8(night);
-        block_[0] = quint8(day);
-        StoreGateway(block_ + 3, TGateCBox);
+        block_[bytes_.Night] = quint8(night);
+        block_[bytes_.Day] = quint8(day);
+        StoreGateway(block_ + gateways[0], TGateCBox);
         break;
     }
     case Alarm:
         SetBit(flags, 0, AlertCUsedCheckBox->isChecked());
-        StoreGateway(block_ + 4, AGateCBox);
+        StoreGateway(block_ + gateways[1], AGateCBox);
         break;
     case Duplicate:
         SetBit(flags, 1, DoubleCheckBox->isChecked());
-        StoreGateway(block_ + 5, RGateCBox);
+        StoreGateway(block_ + gateways[2], RGateCBox);
         break;
     case Measuring: {
         const qint64 period = Number(MeasureRepTimeEdit, 0);
         if (period < 0 || period > 255)
             ParamError("Период измерения", kPeriodReason);
         SetBit(flags, 2, MeasureCheckBox->isChecked());
-        block_[2] = quint8(period);
-        StoreGateway(block_ + 6, MGateCBox);
+        block_[bytes_.MeasurePeriod] = quint8(period);
+        StoreGateway(block_ + gateways[3], MGateCBox);
         break;
     }
     case Phone: {
@@ -208,7 +224,7 @@ void TChanEditFrm::Apply()
         if (period < 0 || period > 255)
             ParamError("Период телеметрии,м", "Параметр задается целым числом в диапазоне 0-255!");
         SetBit(flags, 7, TLFPanelChBox->isChecked());
-        block_[2] = quint8(period);
+        block_[bytes_.MeasurePeriod] = quint8(period);
         break;
     }
     default:

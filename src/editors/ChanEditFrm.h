@@ -13,11 +13,23 @@
 #include "pages/EditForm.h"
 
 #include <QStringList>
+#include <array>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
+
+// Where a channel block keeps its fields (-1: the block has no such field).
+struct TChannelBytes
+{
+    int Day = 0;
+    int Night = 1;
+    int MeasurePeriod = 2;                   // also the telephone channel's period
+    std::array<int, 4> Gateways{3, 4, 5, 6};  // telemetry, alarm, duplicate, measuring
+    int Flags = 7;
+    int Kinds = 5;                           // the channel kinds the block has
+};
 
 class TChanEditFrm : public TEditForm
 {
@@ -58,10 +70,32 @@ public:
     QWidget* TLFPanel;
     QLineEdit* TelemEdit;
 
+protected:
+    TChanEditFrm(TCommForm* owner, const TChannelBytes& bytes);
+
 private:
+    TChannelBytes bytes_;
     quint8* block_ = nullptr;
     int kind_ = 0;
     int deviceType_ = 0;
     QStringList names_;
     int nodeIndex_ = 0;
+};
+
+// "Свойства канала" of the Zuk GSM panel: the telemetry, alarm and duplicate
+// channels of its 6-byte ChannelSettings (0 telemetry period by day, 1 by
+// night, 2-4 the gateways of the three channels, 5 flags: bit 0 alarm on,
+// bit 1 duplicate on, the other bits the transport protocol).
+class TChanEditFrmZuk : public TChanEditFrm
+{
+    Q_OBJECT
+public:
+    explicit TChanEditFrmZuk(TCommForm* owner = nullptr);
+    static constexpr int RecordSize = 6;
+    // record: the ChannelSettings; kind 0-2; the gateway names; the node's
+    // index among its siblings, reported to OnApplied with the kind.
+    void BindChannel(quint8* record, int kind, const QStringList& gatewayNames, int nodeIndex)
+    {
+        TChanEditFrm::BindChannel(record, kind, 0, gatewayNames, nodeIndex);
+    }
 };

@@ -77,6 +77,8 @@ void TDeviceSimulator::SetModel(const QList<TSimRecordKind>& kinds)
         if (k.Type == kTypeClock || k.Type == kTypeAccessCode || Kind(k.Type))
             return;
         model_.append(k);
+        if (k.StoredAs >= 0)
+            return;
         for (int i = 0; i < k.Count; ++i)
             storage_[Key(k.Type, quint8(i))] = QByteArray(k.Size, '\0');
     };
@@ -279,6 +281,8 @@ QByteArray TDeviceSimulator::ReadRecord(quint8 type, quint8 index)
         const auto wire = DeviceTimeRecord::Encode(DeviceTime());
         return QByteArray(reinterpret_cast<const char*>(wire.data()), int(wire.size()));
     }
+    if (const TSimRecordKind* kind = Kind(type); kind && kind->StoredAs >= 0)
+        return index < kind->Count ? Record(quint8(kind->StoredAs), index).left(kind->Size) : QByteArray();
     return Record(type, index);
 }
 
@@ -305,7 +309,20 @@ QByteArray TDeviceSimulator::WriteRecord(quint8 type, quint8 index, const QByteA
         return data.left(4);
     }
     const TSimRecordKind* kind = Kind(type);
-    if (!kind || index >= kind->Count || !fits(kind->BytesWritten()))
+    if (!kind || index >= kind->Count)
+        return {};
+    const bool shortWrite =
+        std::any_of(kind->ShortWrites.begin(), kind->ShortWrites.end(), [&](int n) { return fits(n); });
+    if (kind->StoredAs >= 0 || shortWrite) {
+        // Only the bytes written change, in the record the type stands for.
+        const auto it = storage_.find(Key(kind->StoredAs >= 0 ? quint8(kind->StoredAs) : type, index));
+        const int n = shortWrite ? *std::find_if(kind->ShortWrites.begin(), kind->ShortWrites.end(), fits) : kind->Size;
+        if (it == storage_.end() || (!shortWrite && !fits(kind->BytesWritten())) || n > it->second.size())
+            return {};
+        it->second.replace(0, n, data.left(n));
+        return it->second;
+    }
+    if (!fits(kind->BytesWritten()))
         return {};
     QByteArray record = kind->WritePick.empty() ? data.left(kind->Size) : QByteArray(kind->Size, '\0');
     for (size_t i = 0; i < kind->WritePick.size(); ++i)

@@ -67,6 +67,13 @@ struct TSimRecordKind
     int Count = 1;
     int WriteSize = 0;  // 0: Size
     std::vector<int> WritePick{};
+    // Further write sizes the device takes: such a write replaces the first
+    // bytes of the record only.
+    std::vector<int> ShortWrites{};
+    // -1, or the type whose records this type reads and writes (the first
+    // Size bytes of them): a device that reads a record under another type
+    // than it writes it.
+    int StoredAs = -1;
 
     int BytesWritten() const { return WriteSize > 0 ? WriteSize : Size; }
 };

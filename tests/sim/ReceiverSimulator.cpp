@@ -159,6 +159,21 @@ void TReceiverSimulator::Read(Client* client)
         }
         client->registered = true;
     }
+    TakeFrames(client);
+}
+
+void TReceiverSimulator::FeedStream(const QByteArray& bytes)
+{
+    if (!stream_) {
+        stream_ = std::make_unique<Client>();
+        stream_->registered = true;
+    }
+    stream_->buffer.append(bytes);
+    TakeFrames(stream_.get());
+}
+
+void TReceiverSimulator::TakeFrames(Client* client)
+{
     // Frames: A5 A5, header, payload, CRC; anything else is skipped.
     QByteArray& b = client->buffer;
     while (b.size() >= 2 + NetFrameHeader::Size) {
@@ -288,6 +303,12 @@ void TReceiverSimulator::Reply(Client* client, TSimObject& object, quint16 to, q
 
 void TReceiverSimulator::Write(Client* client, const QByteArray& bytes)
 {
+    if (!client->socket) {
+        if (StreamSink)
+            StreamSink(bytes);
+        Q_EMIT bytesSent(bytes);
+        return;
+    }
     if (client->socket->state() != QAbstractSocket::ConnectedState)
         return;
     client->socket->write(bytes);

@@ -32,6 +32,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -93,6 +94,12 @@ public:
     int PauseMs = 30;
     bool HasClient() const;
 
+    // A link without the TCP channel (the USB adaptor carries the same
+    // network frames): bytes fed here are taken as from a registered
+    // configurator, and what the receiver answers goes to StreamSink.
+    void FeedStream(const QByteArray& bytes);
+    std::function<void(const QByteArray&)> StreamSink;
+
 Q_SIGNALS:
     void registered(const QByteArray& message);
     void frameReceived(const QByteArray& frame);
@@ -102,6 +109,7 @@ private:
     struct Client;
     void Accept();
     void Read(Client* client);
+    void TakeFrames(Client* client);
     void HandleFrame(Client* client, const QByteArray& frame);
     void HandleControl(Client* client, TSimObject& object, const QByteArray& packet, quint16 to);
     void HandleConfig(Client* client, TSimObject& object, const QByteArray& request, quint16 to);
@@ -111,4 +119,5 @@ private:
 
     QTcpServer* server_ = nullptr;
     std::vector<std::unique_ptr<Client>> clients_;
+    std::unique_ptr<Client> stream_;
 };

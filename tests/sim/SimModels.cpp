@@ -86,6 +86,8 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
         return LargeSeries({8, 6, 4});
     case 32:
         return SmallRadioSimModel();
+    case 60: case 64: return ZukSimModel();
+    case 34: return KyvSimModel();
     case 55:
         return ConsoleSimModel();
     default:

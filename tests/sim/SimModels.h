@@ -17,5 +17,8 @@ QList<TSimRecordKind> SmallRadioSimModel();
 QList<TSimRecordKind> CompactGsmSimModel(quint16 typeCode);
 // Their state records by state block.
 QMap<quint8, QByteArray> CompactGsmSimStates(quint16 typeCode);
+// The Zuk GSM panel (type codes 60, 64) and the Kyv radio device (34).
+QList<TSimRecordKind> ZukSimModel();
+QList<TSimRecordKind> KyvSimModel();
 // The partition console (type code 55).
 QList<TSimRecordKind> ConsoleSimModel();

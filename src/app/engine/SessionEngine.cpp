@@ -210,7 +210,26 @@ void TSessionEngine::SendQueueHead()
         }
     }
     if (LogShown)
-        LogRaw(">> " + HexLine(frame));
+        LogRaw(">> " + LoggedFrameText(head, frame));
+}
+
+QString TSessionEngine::LoggedFrameText(const QByteArray& request, const QByteArray& frame)
+{
+    QString text = HexLine(frame);
+    // Access codes (the login and the code writes) never reach the log in
+    // clear: their data bytes, which end the frame before its CRC, are
+    // shown as "**".
+    const quint8 command = ByteAt(request, 2) & 0x7F;
+    const quint8 type = ByteAt(request, 3);
+    const bool secret = request.size() > 5 && ByteAt(request, 0) == kConfigChannel &&
+                        (command == CmdLogin || (command == CmdWriteParam && (type == 37 || type == 54 || type == 55)));
+    if (!secret)
+        return text;
+    const int data = int(request.size()) - 5;
+    const int end = int(frame.size()) - 2;
+    for (int i = std::max(0, end - data); i < end; ++i)
+        text.replace(3 * i, 2, "**");
+    return text;
 }
 
 void TSessionEngine::SendControlHead()

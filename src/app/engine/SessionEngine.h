@@ -145,6 +145,9 @@ public:
     // Throws TFrameError for a head that is no request.
     void SendQueueHead();
     void SendControlHead();
+    // The log's hex text of a request's frame; the data of a login or an
+    // access-code write is masked.
+    static QString LoggedFrameText(const QByteArray& request, const QByteArray& frame);
 
     // ---- reply parsing ---------------------------------------------------
     void ParseDirectReply(TIOUnit* sender, QByteArray& buffer);

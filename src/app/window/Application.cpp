@@ -1,6 +1,7 @@
 #include "app/window/Application.h"
 
 #include "app/window/MainForm.h"
+#include "models/compact/ZukPage.h"
 #include "models/console/Wox.h"
 #include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
@@ -67,5 +68,6 @@ void RegisterAllPages()
     RegisterRelayPages();
     RegisterOlderPages();
     RegisterSmallRadioPages();
+    RegisterZukPages();
     RegisterConsolePages();
 }
