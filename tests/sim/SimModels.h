@@ -9,14 +9,15 @@
 // table.
 QList<TSimRecordKind> SimModelFor(quint16 typeCode);
 
-// The small five-input radio panel (type code 32).
-QList<TSimRecordKind> SmallRadioSimModel();
-
 // The compact GSM panels (49, 58, 67, 73), the small GSM panels (61, 68)
 // and the small radio panel (63); empty for other codes.
 QList<TSimRecordKind> CompactGsmSimModel(quint16 typeCode);
 // Their state records by state block.
 QMap<quint8, QByteArray> CompactGsmSimStates(quint16 typeCode);
+
+// The small five-input radio panel (type code 32).
+QList<TSimRecordKind> SmallRadioSimModel();
+
 // The Zuk GSM panel (type codes 60, 64) and the Kyv radio device (34).
 QList<TSimRecordKind> ZukSimModel();
 QList<TSimRecordKind> KyvSimModel();
