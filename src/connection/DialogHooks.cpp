@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 
 int ExecModal(QDialog& dialog)
 {
@@ -56,4 +59,23 @@ std::pair<QPushButton*, QPushButton*> MakeOkCancel(QDialog* dialog)
     auto* cancel = new QPushButton("Отмена", dialog);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return {ok, cancel};
+}
+
+void FitColumns(QTreeWidget* list)
+{
+    QHeaderView* header = list->header();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    int total = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+        if (list->isColumnHidden(c))
+            continue;
+        list->resizeColumnToContents(c);
+        total += list->columnWidth(c);
+    }
+    QWidget* window = list->window();
+    const int wanted = total + list->frameWidth() * 2 + list->verticalScrollBar()->sizeHint().width() +
+                       (window->width() - list->width());
+    if (window != list && window->width() < wanted)
+        window->resize(wanted, window->height());
 }

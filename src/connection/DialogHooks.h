@@ -9,6 +9,7 @@
 
 class QDialog;
 class QPushButton;
+class QTreeWidget;
 class QWidget;
 
 enum class TBoxKind { Information, Error, Question };
@@ -37,3 +38,6 @@ void Beep();
 // The dialog's buttons "ОК" (the default button; the caller connects it to its
 // checks) and "Отмена" (closes the dialog with Cancel).
 std::pair<QPushButton*, QPushButton*> MakeOkCancel(QDialog* dialog);
+// Makes a list's columns as wide as their captions and texts (the user can
+// still resize them) and widens its dialog to show them all.
+void FitColumns(QTreeWidget* list);

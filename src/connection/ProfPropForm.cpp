@@ -184,6 +184,10 @@ void TProfPropForm::Button1Click()
     if (NameTaken(previousName_, name))
         return refuseName("Профиль с именем '" + name + "' уже есть!");
 
+    if (NetSelect->currentIndex() < 0) {
+        Refuse(NetSelect, "Ошибка параметра 'Способ подключения':\nВыберите способ подключения.");
+        return;
+    }
     // A check applies only while its field is shown.
     const int kind = NetSelect->currentIndex();
     const bool remote = kind == LinkUsb || kind == LinkIp || kind == LinkUdp;

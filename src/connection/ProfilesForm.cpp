@@ -77,6 +77,7 @@ TProfilesForm::TProfilesForm(QWidget* owner, TConnectForm& connection) : QDialog
         FillError = e.Text;
     }
     SelectByName(connection_.PlaceFile);
+    FitColumns(PlacesList);
     UpdateActions();
 }
 
@@ -136,6 +137,7 @@ bool TProfilesForm::Refill()
 {
     try {
         FillList();
+        FitColumns(PlacesList);
         return true;
     } catch (const TProfileError& e) {
         ShowErrorBox(this, e.Text);

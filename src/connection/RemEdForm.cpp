@@ -272,6 +272,7 @@ TReadResult TRemEdForm::LoadFromFile(const QString& path, TRemoteInfo& record)
     }
     UpdateListState();
     SortRows();
+    FitColumns(DevList);
     setWindowTitle("Список приборов сети: '" + QFileInfo(path).completeBaseName() + "'");
     return outcome.Result;
 }

@@ -47,6 +47,8 @@ public:
     QTimer Timer1;
 
 protected:
+    quint8* SettingsRecord() const { return settings_; }
+    int Option() const { return option_; }
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

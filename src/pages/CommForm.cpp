@@ -206,6 +206,29 @@ void TCommForm::ShowEditor(TEditForm* editor)
         host_->ShowEditor(editor);
 }
 
+// ---- short exchanges -------------------------------------------------------------------
+
+void TCommForm::ShortExchange(const std::function<void()>& queue, std::function<void()> then)
+{
+    if (!main_->BeginSession())
+        return;
+    queue();
+    const QPointer<TCommForm> self(this);
+    main_->OnQueueEmpty = [self, then = std::move(then)] {
+        if (self)
+            then();
+    };
+    main_->SendNext();
+}
+
+std::optional<QString> TCommForm::EndClockRead()
+{
+    main_->StopResponseTimer();
+    main_->OnQueueEmpty = nullptr;
+    main_->SetIdleFlag(1);
+    return TSessionEngine::ClockDifferenceText(main_->DeviceTime, main_->Now());
+}
+
 // ---- the remote access code ----------------------------------------------------------
 
 std::function<std::optional<QString>()> TCommForm::AskRemoteCode = []() -> std::optional<QString> {

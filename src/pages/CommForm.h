@@ -133,6 +133,15 @@ public:
     void ChangeRemoteCode();
 
 protected:
+    // A short exchange of the page's own (clock, codes): a session, the
+    // requests, then the continuation once the queue has drained (not when the
+    // page is gone).  Nothing is queued when the login is cancelled.
+    void ShortExchange(const std::function<void()>& queue, std::function<void()> then);
+    // The end of a clock read: the exchange ends, and the text of the device
+    // clock's difference from the computer's (nothing for a clock that is no
+    // date).
+    std::optional<QString> EndClockRead();
+
     // Writes header, scrambled body and identity record to the file, whole
     // or not at all, readable by the owner only.  Throws TFileError.
     void SaveConfigFile(const QString& fileName, std::vector<quint8> body);

@@ -105,9 +105,10 @@ void TUnitKyvEd::Button1Click()
     const qint64 id = Edit1->text().isEmpty() ? 1000000 : Edit1->text().toLongLong(&ok);
     if (Edit1->text().isEmpty())
         ok = true;
-    if (!ok || id < 1 || id > 99999) {
+    // The identifier goes on the wire as 16 bits.
+    if (!ok || id < 1 || id > 65535) {
         QApplication::beep();
-        ShowError("Идентификатор системы должен быть числом\nв диапазоне '1-99999'!");
+        ShowError("Идентификатор системы должен быть числом\nв диапазоне '1-65535'!");
         return;
     }
     const qint64 code = Edit2->text().isEmpty() ? 0 : Edit2->text().toLongLong(&ok);

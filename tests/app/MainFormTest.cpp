@@ -104,13 +104,13 @@ TEST_F(Window, TitleMenusModesAndLogPane)
     EXPECT_EQ(form->windowTitle(), "Tovrin Fyx ПО - Конфигурирование объектового прибора");
     QStringList menus;
     for (QAction* a : form->menuBar()->actions())
-        menus << a->text();
+        menus << a->text().remove('&');
     EXPECT_EQ(menus, (QStringList{"Конфигурация", "Правка", "Связь", "?"}));
     ASSERT_EQ(form->SelectCombo->count(), 3);
     EXPECT_EQ(form->SelectCombo->itemText(1), "Обновление ПО\\Инициализация");
     EXPECT_FALSE(form->Panel3->isVisibleTo(form.get()));
     EXPECT_EQ(form->ActionLoadFromFile->shortcut(), QKeySequence("Ctrl+L"));
-    EXPECT_EQ(form->ActionSaveToDevice->text(), "Записать в прибор");
+    EXPECT_EQ(form->ActionSaveToDevice->text().remove('&'), "Записать в прибор");
     EXPECT_FALSE(form->ActionSaveToFile->isEnabled());
     EXPECT_FALSE(form->ActionApplyClose->isVisible());
     QStringList models;

@@ -90,8 +90,8 @@ TEST_F(NetworkBar, FirstStartCreatesTheBuiltInProfile)
     EXPECT_EQ(start.bar->ConnectionList->count(), 1);
     EXPECT_TRUE(Messages.isEmpty());
     EXPECT_TRUE(start.bar->Panel8->isHidden());
-    EXPECT_EQ(start.bar->ActionSelectProfile->text(), "Редактировать список сетей");
-    EXPECT_EQ(start.bar->ActionChangeDev->text(), "Редактировать список приборов");
+    EXPECT_EQ(start.bar->ActionSelectProfile->text().remove('&'), "Редактировать список сетей");
+    EXPECT_EQ(start.bar->ActionChangeDev->text().remove('&'), "Редактировать список приборов");
 }
 
 TEST_F(NetworkBar, ProfileDeviceAndLinkSurviveARestart)

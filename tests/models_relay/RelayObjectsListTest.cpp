@@ -74,7 +74,7 @@ TEST_F(ObjectsList, RelayRouterEditsGoOutInOrderAndAreReadBack)
 
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before), (QStringList{"L", "n2.2:0", "n2.2:0", "n2.3:21", "n2.2:0", "n2.2:0", "n2.0:0",
+    EXPECT_EQ(Received(before), (QStringList{"L", "r17.0", "n2.2:0", "n2.2:0", "n2.3:21", "n2.2:0", "n2.2:0", "n2.0:0",
                                              "n2.1:0", "n2.1:0", "n2.1:0", "n2.1:0"}));
     const auto writes = Payloads(before, "n2.2:0");
     ASSERT_EQ(writes.size(), 4);
@@ -110,7 +110,7 @@ TEST_F(ObjectsList, LaterRemovalWinsAndAnAddressTypedTwoWaysIsTwoRows)
     EXPECT_EQ(TRelayListForm::Sub(RowOf("7"), 4), "3");
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before).mid(0, 6), (QStringList{"L", "n2.2:0", "n2.3:30", "n2.2:0", "n2.2:0", "n2.2:0"}));
+    EXPECT_EQ(Received(before).mid(0, 7), (QStringList{"L", "r17.0", "n2.2:0", "n2.3:30", "n2.2:0", "n2.2:0", "n2.2:0"}));
     EXPECT_EQ(node.Objects.count(30), 0u);
     EXPECT_EQ(ByteAt(node.Objects[7], 2), 3);
 }
@@ -123,8 +123,24 @@ TEST_F(ObjectsList, ApplyLeavesOtherQueuedRequestsAloneAndLogsIn)
     engine.QueueReadParam(88, 0);  // waiting before the list is applied
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before).mid(0, 3), (QStringList{"r88.0", "L", "n2.3:22"}));
+    EXPECT_EQ(Received(before).mid(0, 4), (QStringList{"r88.0", "L", "r17.0", "n2.3:22"}));
     EXPECT_EQ(Page()->LocalObjects.count(22), 0u);
+}
+
+TEST_F(ObjectsList, ApplyToAnotherDeviceThanTheOneReadWritesNothing)
+{
+    OpenObjects(46);
+    ClickRow(form->ListView1, RowOf("22"));
+    form->ActionRemove->trigger();
+    sim.Device.SetSerial(0x9999);  // another relay on the same cable
+    ui.YesNo.push_back(false);     // "Обновить конфигурацию?" – no
+    const qsizetype before = Requests().size();
+    form->Apply();
+    ASSERT_TRUE(WaitIdle(20000));
+    EXPECT_EQ(Received(before), (QStringList{"L", "r17.0"}));
+    EXPECT_EQ(node.Objects.count(22), 1u);
+    ASSERT_EQ(ui.Questions.size(), 1);
+    EXPECT_TRUE(ui.Questions[0].startsWith("Обнаружен прибор c серийным номером: " + QString::number(0x9999)));
 }
 
 TEST_F(ObjectsList, RevertShowsTheTableAgainAndQueuesNothing)
@@ -282,4 +298,12 @@ TEST_F(ObjectsList, StatisticsOfTheSelectedObject)
     Spin(200);
     EXPECT_EQ(Execs, execs);
     EXPECT_EQ(Boxes.size(), 1) << Boxes.join("|").toStdString();
+}
+
+TEST_F(ObjectsList, ApplyWithNothingChangedLogsInAndReadsBack)
+{
+    OpenObjects(46);
+    const qsizetype before = Requests().size();
+    ASSERT_TRUE(Apply(form));
+    EXPECT_EQ(Received(before), (QStringList{"L", "r17.0", "n2.0:0", "n2.1:0", "n2.1:0"}));
 }

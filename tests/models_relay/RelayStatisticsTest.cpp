@@ -176,3 +176,17 @@ TEST_F(Statistics, TheFileIsCheckedBeforeTheListChanges)
     EXPECT_FALSE(page->SaveStatistics(dir.path() + "/no/such/folder/stat.dat"));
     EXPECT_EQ(ui.Beeps, beeps + 1);
 }
+
+TEST_F(Statistics, AnAnswerAfterThePageWasLeftOnlyFillsThePagesList)
+{
+    Device(46);
+    Read();
+    OpenStatistics();
+    sim.ReplyDelayMs = 60;
+    form->ActionAddList->trigger();
+    Leave();
+    ASSERT_TRUE(WaitUntil([&] { return engine.ConfigQueue.IsEmpty(); }, 5000));
+    Spin(100);
+    EXPECT_EQ(Qop()->TStatisticList.size(), 6u);
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join("|").toStdString();
+}

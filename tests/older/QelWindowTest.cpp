@@ -68,8 +68,13 @@ TEST(QelWindowRoad, ReadOpenEveryNodeEditAndWrite)
                 tree->setCurrentItem(node);
                 Spin(5);
                 TEditForm* shown = form.ShownEditor();
+                // A group of arming types opens nothing: the pane is empty,
+                // not the editor of the node before.
+                if (NodeKind(node) == KindNone && !shown) {
+                    ++opened;
+                    continue;
+                }
                 ASSERT_NE(shown, nullptr);
-                // A group of arming types opens nothing: the editor before stays.
                 if (NodeKind(node) != KindNone)
                     EXPECT_TRUE(shown->Tag == NodeKind(node) || NodeKind(node) == KindList) << shown->Tag;
                 ++opened;

@@ -21,10 +21,11 @@ QList<TSimRecordKind> OlderSimModel(quint16 typeCode)
     case 5:
     case 11:   // cable, one partition in use
     case 26:   // cable with partitions
+        return WithoutMeasuring(OlderSimModel(7));
     case 22:
     case 23:
-    case 48:   // four RS-485 gateways
-        return WithoutMeasuring(OlderSimModel(7));
+    case 48:   // four RS-485 gateways; takes a remote access code
+        return WithoutMeasuring(OlderSimModel(7)) << TSimRecordKind{55, 4, 1};
     case 9:
     case 29:  // 8 inputs, 4 outputs and a sounder, one partition, 3 radio gateways
         return {

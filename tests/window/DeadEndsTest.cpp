@@ -25,15 +25,21 @@ bool Idle(UserWindow& w)
 TEST_F(WindowFixture, WritingWithoutAConfigurationSaysWhatIsMissing)
 {
     UserWindow& w = Open();
+    // The window offers no write without a configuration; the engine asked
+    // all the same says what is missing.
+    EXPECT_FALSE(w.ActionSaveToDevice->isEnabled());
     w.ActionSaveToDevice->trigger();
+    w.Main.ActionSaveToDeviceExecute();
     ASSERT_EQ(w.Messages.size(), 1);
     EXPECT_TRUE(w.Messages[0].startsWith("Нет конфигурации для записи в прибор")) << w.Messages[0].toStdString();
     EXPECT_TRUE(Idle(w));
     // The same after a configuration was closed.
     w.Main.CreateDeviceItemClick(54);
+    EXPECT_TRUE(w.ActionSaveToDevice->isEnabled());
     w.ActionCloseCfgAction->trigger();
     ASSERT_EQ(w.Main.CurrentPage(), nullptr);
-    w.ActionSaveToDevice->trigger();
+    EXPECT_FALSE(w.ActionSaveToDevice->isEnabled());
+    w.Main.ActionSaveToDeviceExecute();
     EXPECT_EQ(w.Messages.size(), 2);
     EXPECT_TRUE(Idle(w));
     EXPECT_EQ(w.CodePrompts, 0);

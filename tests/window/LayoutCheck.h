@@ -89,7 +89,7 @@ inline void Screenshot(QWidget* widget, const QString& name)
         return;
     QDir().mkpath(dir);
     QString file = name;
-    file.replace(QRegularExpression("[^\\w\\-]+"), "_");
+    file.replace(QRegularExpression("[^\\w\\-]+", QRegularExpression::UseUnicodePropertiesOption), "_");
     widget->grab().save(dir + "/" + file + ".png");
 }
 

@@ -13,7 +13,7 @@
 #include <QPushButton>
 
 namespace {
-const QString kIdError = "Идентификатор системы должен быть числом\nв диапазоне '1-99999'!";
+const QString kIdError = "Идентификатор системы должен быть числом\nв диапазоне '1-65535'!";
 const QString kCodeError = "Код доступа должен быть числом\nв диапазоне '1-999999999'!";
 }  // namespace
 
@@ -26,7 +26,8 @@ TEST(SmallDialogs, IdentifierAndCodePromptChecksBothNumbers)
         QString error;  // empty: accepted
     } cases[] = {{"100000", "5", kIdError}, {"0", "5", kIdError}, {"", "5", kIdError},
                  {"5", "", kCodeError},     {"5", "0", kCodeError}, {"5", "1000000000", kCodeError},
-                 {"99999", "999999999", ""}, {"1", "1", ""}};
+                 {"99999", "5", kIdError},  {"65536", "5", kIdError}, {"65535", "999999999", ""},
+                 {"1", "1", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + "/" + c.code);
         TUnitKyvEd dialog;

@@ -11,9 +11,11 @@
 #include "editors/InfoForm.h"
 #include "editors/ListFrm.h"
 #include "editors/OutputVyrEditForm.h"
+#include "editors/SmallStatusForms.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -211,4 +213,28 @@ TEST(ZukModelTable, BothCodesMakeTheZukPage)
         std::unique_ptr<TDevicePage> page(TModelTable::Create(code, &engine));
         EXPECT_NE(dynamic_cast<TVarskZuk*>(page.get()), nullptr) << code;
     }
+}
+
+TEST_F(ZukPage, TheStateViewsFirstNodeShowsTheLiveState)
+{
+    ASSERT_NE(page, nullptr);
+    QTreeWidget* state = host.ControlView();
+    QTreeWidgetItem* first = AddNode(state, nullptr, "Состояние", 0, 0);
+    QTreeWidgetItem* second = AddNode(state, nullptr, "Другое", 0, 0);
+    page->AttachTreeEvents();
+    state->setCurrentItem(first);
+    auto* panel = dynamic_cast<TStatistZukForm*>(host.ShownEditor());
+    ASSERT_NE(panel, nullptr);
+    // Records of 7 bytes or more reach it; shorter ones do not.
+    const QByteArray record = QByteArray::fromHex("9600010203040506");
+    const QString before = panel->OutV->text();
+    page->OnStateReply(UBytes(record), 6, 4, 0);
+    EXPECT_EQ(panel->OutV->text(), before);
+    page->OnStateReply(UBytes(record), 8, 4, 0);
+    EXPECT_NE(panel->OutV->text(), before);
+    EXPECT_EQ(host.ShownEditor(), panel);
+    state->setCurrentItem(second);
+    EXPECT_EQ(host.ShownEditor(), nullptr);
+    page->OnStateReply(UBytes(record), 8, 4, 0);  // no panel shown: nothing happens
+    page->DetachTreeEvents();
 }

@@ -532,8 +532,7 @@ void TSessionEngine::BeginWriteTime()
 {
     if (!BeginSession())
         return;
-    const auto record = DeviceTimeRecord::Encode(Now());
-    QueueWriteParam(record.data(), DeviceTimeRecord::WireSize, 25, 0);
+    QueueClockWrite();
     OnQueueEmpty = [this] { EndWriteTime(); };
     SendNext();
 }

@@ -122,6 +122,12 @@ void TSessionEngine::QueueLogin()
     ConfigQueue.QueueLogin(AccessCode);
 }
 
+void TSessionEngine::QueueClockWrite()
+{
+    const auto record = DeviceTimeRecord::Encode(Now());
+    QueueWriteParam(record.data(), DeviceTimeRecord::WireSize, 25, 0);
+}
+
 void TSessionEngine::RecordRequests()
 {
     // A login carries the access code: it is never recorded (a replay logs

@@ -111,6 +111,8 @@ public:
     void QueueShortRequest(quint8 command, quint8 type, quint8 index);
     void QueueReadInfo(quint8 item);
     void QueueLogin();
+    // The computer's clock as the device's (type 25, 7 bytes).
+    void QueueClockWrite();
     void ClearConfigQueue() { ConfigQueue.Clear(); }
     void ClearControlQueue() { ControlQueue.Clear(); }
     void ClearScriptQueue() { ScriptQueue.Clear(); }
@@ -190,6 +192,9 @@ public:
     void StartUdpTimeout();
     void UdpTimeout();
     bool IsIPLink() const { return PortName == "IP"; }
+    // A serial port (chosen or found automatically), not the adaptor or a
+    // network link.
+    bool ComLink() const { return !PortName.isEmpty() && PortName != "IP" && PortName != "USB" && PortName != "UDP"; }
     bool IsBatchRunning() { return Ui->IsBatchPageShown(); }
     bool ResponseTimerActive() const { return Timer1.isActive(); }
     QTimer Timer1;

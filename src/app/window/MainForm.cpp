@@ -134,6 +134,17 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     // Before the page's own handler: the node an editor opened now is for.
     connect(TreeView1Widget, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selectedNode_ = current; });
+    // Once the page has answered the selection: the right pane shows the
+    // selected node's editor or nothing, never the node's before.
+    connect(
+        TreeView1Widget, &QTreeWidget::currentItemChanged, this,
+        [this] {
+            QTreeWidgetItem* current = TreeView1Widget->currentItem();
+            if (editor_ && current && editorNode_ != current && !editor_->IsStatusPage() &&
+                PageControl1->currentWidget() == ConfTabSheet)
+                ShowEditor(nullptr);
+        },
+        Qt::QueuedConnection);
     // The editor is closed once the model has settled, not in the middle of
     // its change (hiding it moves the focus into the tree).
     connect(TreeView1Widget->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &TMainForm::NodesRemoved);
@@ -159,6 +170,9 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     connect(&Main, &TSessionEngine::linkStateChanged, this, &TMainForm::ShowLinkState);
     connect(&Main, &TSessionEngine::namePanelChanged, NamePanel, &QLabel::setText);
     connect(&Main, &TSessionEngine::idleChanged, this, &TMainForm::UpdateActions);
+    connect(&Main, &TSessionEngine::pageChanged, this, &TMainForm::UpdateActions);
+    // A transfer's end is looked at once the engine has settled.
+    connect(&Main, &TSessionEngine::idleChanged, this, &TMainForm::TransferMayHaveEnded, Qt::QueuedConnection);
     connect(&Main, &TSessionEngine::recordCountChanged, this,
             [this](int n) { RecordLabel->setText("Идет запись " + QString::number(n)); });
     Main.OnKeyNotRead = [this] {
@@ -263,6 +277,11 @@ void TMainForm::BuildUi()
         TreeView1Widget->viewport()->update();
     };
     TreeView2 = new QTreeWidget(UpdTabSheet);
+    // The firmware mode's side: what the mode is for; the page beside it
+    // does the work.
+    auto* firmwareNode = new QTreeWidgetItem(TreeView2, {"Обновление программного обеспечения прибора"});
+    firmwareNode->setToolTip(0, "Выберите файл прошивки и нажмите \"Старт\" на странице справа");
+    firmwareNode->setFlags(Qt::ItemIsEnabled);
     ControlViewWidget = new QTreeWidget(ContrTabSheet);
     // The state view's node: selecting it opens the current page's status form.
     AddNode(ControlViewWidget, nullptr, "Состояние прибора", KindNone, 0);
@@ -325,6 +344,9 @@ void TMainForm::BuildUi()
     statusBar()->addPermanentWidget(RecordLabel);
     statusBar()->addPermanentWidget(ProgressBar1);
     statusBar()->addWidget(ComStatePanel);
+    StatusText = new QLabel(this);
+    StatusText->setObjectName("StatusText");
+    statusBar()->addWidget(StatusText, 1);
 }
 
 void TMainForm::BuildMenus()
@@ -336,20 +358,27 @@ void TMainForm::BuildMenus()
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    ActionLoadFromFile = action("Импортировать...", QKeySequence("Ctrl+L"), &TMainForm::ActionLoadFromFileExecute);
+    ActionLoadFromFile = action("&Импортировать...", QKeySequence("Ctrl+L"), &TMainForm::ActionLoadFromFileExecute);
     ActionLoadFromFile->setToolTip("Загрузить конфигурацию из файла");
-    ActionSaveToFile = action("Экспортировать...", QKeySequence("Ctrl+S"), &TMainForm::ActionSaveToFileExecute);
+    ActionSaveToFile = action("&Экспортировать...", QKeySequence("Ctrl+S"), &TMainForm::ActionSaveToFileExecute);
     ActionSaveToFile->setToolTip("Сохранить конфигурацию в файл");
     ActionSaveToFile->setEnabled(false);
-    ActionLoadFromDevice = action("Прочитать из прибора", QKeySequence("Ctrl+R"), [this] {
+    ActionLoadFromDevice = action("&Прочитать из прибора", QKeySequence("Ctrl+R"), [this] {
         DevicesListExit();
         if (Mode() == 0 && !MayDropChanges())
             return;
+        StartTransfer(TTransfer::Read);
         Main.ActionLoadFromDeviceExecute();
+        TransferMayHaveEnded();
     });
-    ActionSaveToDevice = action("Записать в прибор", QKeySequence("Ctrl+W"), [this] { Main.ActionSaveToDeviceExecute(); });
-    ActionExit = action("Выход", QKeySequence("Alt+F4"), [this] { close(); });
+    ActionSaveToDevice = action("&Записать в прибор", QKeySequence("Ctrl+W"), [this] {
+        StartTransfer(TTransfer::Write);
+        Main.ActionSaveToDeviceExecute();
+        TransferMayHaveEnded();
+    });
+    ActionExit = action("&Выход", QKeySequence("Alt+F4"), [this] { close(); });
     ActionStop = action("Стоп", QKeySequence(), [this] {
+        transferStopped_ = true;
         if (BatchPage)
             BatchPage->Runner->Stop();
         Main.ActionStopExecute();
@@ -369,24 +398,24 @@ void TMainForm::BuildMenus()
         a->setVisible(false);
         a->setEnabled(false);
     }
-    ActionAbout = action("О программе...", QKeySequence(), &TMainForm::SetClick);
-    ActionHelpContext = action("Содержание", QKeySequence(), &TMainForm::ActionHelpContextExecute);
+    ActionAbout = action("&О программе...", QKeySequence(), &TMainForm::SetClick);
+    ActionHelpContext = action("&Содержание", QKeySequence(), &TMainForm::ActionHelpContextExecute);
     ActionHelpIContext = action("Справка", QKeySequence(Qt::Key_F1), &TMainForm::ActionHelpIContextExecute);
-    ActionCloseCfgAction = action("Закрыть конфигурацию", QKeySequence(), [this] {
+    ActionCloseCfgAction = action("За&крыть конфигурацию", QKeySequence(), [this] {
         if (MayDropChanges())
             ActionCloseCfgActionExecute();
     });
     ActionDoReadKey = action("Считать ключ", QKeySequence(), &TMainForm::ActionDoReadKeyExecute);
-    ActionBeginRecord = action("Начать запись", QKeySequence(), &TMainForm::ActionBeginRecordExecute);
-    ActionEndRecord = action("Завершить", QKeySequence(), &TMainForm::ActionEndRecordExecute);
+    ActionBeginRecord = action("&Начать запись", QKeySequence(), &TMainForm::ActionBeginRecordExecute);
+    ActionEndRecord = action("&Завершить", QKeySequence(), &TMainForm::ActionEndRecordExecute);
     ActionEndRecord->setVisible(false);
-    ActionExecuteScript = action("Выполнить скрипт", QKeySequence(), &TMainForm::ActionExecuteScriptExecute);
+    ActionExecuteScript = action("&Выполнить скрипт", QKeySequence(), &TMainForm::ActionExecuteScriptExecute);
     addAction(ActionHelpIContext);
 
-    QMenu* config = menuBar()->addMenu("Конфигурация");
+    QMenu* config = menuBar()->addMenu("&Конфигурация");
     config->addAction(ActionLoadFromDevice);
     config->addAction(ActionSaveToDevice);
-    C1 = config->addMenu("Создать конфигурацию");
+    C1 = config->addMenu("&Создать конфигурацию");
     for (const ModelMenuItem& item : TModelTable::MenuItems()) {
         if (item.Caption.isEmpty()) {
             C1->addSeparator();
@@ -400,7 +429,7 @@ void TMainForm::BuildMenus()
         });
     }
     config->addAction(ActionCloseCfgAction);
-    QMenu* scripts = config->addMenu("Скрипты");
+    QMenu* scripts = config->addMenu("Скрип&ты");
     scripts->addAction(ActionBeginRecord);
     scripts->addAction(ActionEndRecord);
     scripts->addAction(ActionExecuteScript);
@@ -410,16 +439,17 @@ void TMainForm::BuildMenus()
     config->addSeparator();
     config->addAction(ActionExit);
 
-    QMenu* edit = menuBar()->addMenu("Правка");
-    MenuApply = edit->addAction("Принять изменения", ActionOK, &QAction::trigger);
-    MenuRevert = edit->addAction("Отменить изменения", ActionCancel, &QAction::trigger);
-    menuBar()->addMenu("Связь");
-    QMenu* help = menuBar()->addMenu("?");
+    QMenu* edit = menuBar()->addMenu("&Правка");
+    MenuApply = edit->addAction("&Принять изменения", ActionOK, &QAction::trigger);
+    MenuRevert = edit->addAction("&Отменить изменения", ActionCancel, &QAction::trigger);
+    menuBar()->addMenu("&Связь");
+    QMenu* help = menuBar()->addMenu("&?");
     help->addAction(ActionHelpContext);
     help->addAction(ActionAbout);
 
     QToolBar* tools = addToolBar("Панель");
     tools->setObjectName("ToolBar");
+    tools->setMovable(false);
     tools->addAction(ActionLoadFromDevice);
     tools->addAction(ActionSaveToDevice);
     tools->addAction(ActionStop);
@@ -432,6 +462,7 @@ void TMainForm::BuildMenus()
     addToolBarBreak();
     QToolBar* link = addToolBar("Связь");
     link->setObjectName("LinkBar");
+    link->setMovable(false);
     link->addWidget(Panel7);
     link->addWidget(Panel6);
 }
@@ -439,7 +470,7 @@ void TMainForm::BuildMenus()
 QMenu* TMainForm::ConnectionMenu() const
 {
     for (QAction* a : menuBar()->actions())
-        if (a->text() == "Связь")
+        if (a->text().remove('&') == "Связь")
             return a->menu();
     return nullptr;
 }
@@ -520,6 +551,7 @@ void TMainForm::FormCreate()
     Main.OwnNetAddress = 4095;
     Main.Timer2.start();
     ShowLinkState();
+    UpdateActions();
 }
 
 bool TMainForm::MayDropChanges()
@@ -629,13 +661,18 @@ void TMainForm::ShowLinkState()
     }
     Panel7->setStyleSheet("color: " + colour + ";");
     ComStatePanel->setText(Main.ComStateText);
+    ComStatePanel->setToolTip(Main.PortState == TLinkState::Error ? Main.LastPortError : QString());
+    if (Main.PortState == TLinkState::Error && !Main.LastPortError.isEmpty())
+        ShowStatus(Main.LastPortError);
 }
 
 void TMainForm::UpdateActions()
 {
     const bool busy = Main.IsBusy();
+    const bool configuration = Main.CurrentPage() != nullptr;
     ActionLoadFromDevice->setEnabled(!busy);
-    ActionSaveToDevice->setEnabled(!busy);
+    ActionSaveToDevice->setEnabled(!busy && configuration);
+    ActionCloseCfgAction->setEnabled(!busy && configuration);
     ActionStop->setEnabled(busy);
     const bool editable = editor_ && editor_->Modified && PageControl1->currentWidget() == ConfTabSheet;
     ActionOK->setEnabled(editable);
@@ -647,6 +684,65 @@ void TMainForm::UpdateActions()
     ActionSaveToFile->setEnabled(files && Main.CurrentPage());
     ActionBeginRecord->setVisible(!Main.Recording);
     ActionEndRecord->setVisible(Main.Recording);
+    UpdateTitle();
+}
+
+// ---- what the window says ------------------------------------------------------
+
+void TMainForm::ShowStatus(const QString& text)
+{
+    // One line: a message of several lines is joined.
+    StatusText->setText(QString(text).replace('\n', ' ').simplified());
+}
+
+QString TMainForm::ConfigurationName() const
+{
+    if (!Main.CurrentPage())
+        return {};
+    if (!cfgFile_.isEmpty())
+        return QFileInfo(cfgFile_).fileName();
+    return NamePanel->text().trimmed();
+}
+
+void TMainForm::UpdateTitle()
+{
+    if (Main.CurrentPage() != titledPage_) {
+        // Another configuration: it names itself after its device until it
+        // is saved.
+        titledPage_ = Main.CurrentPage();
+        cfgFile_.clear();
+    }
+    const QString name = ConfigurationName();
+    const bool changed = Main.CurrentPage() && (Main.ChangesUnsaved || (editor_ && editor_->Modified));
+    const QString title = name.isEmpty() ? Title() : name + (changed ? " *" : "") + " - " + Title();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void TMainForm::StartTransfer(TTransfer transfer)
+{
+    transfer_ = transfer;
+    transferProblem_.clear();
+    transferStopped_ = false;
+    ShowStatus(transfer == TTransfer::Read ? "Чтение конфигурации из прибора..." : "Запись конфигурации в прибор...");
+}
+
+void TMainForm::TransferMayHaveEnded()
+{
+    if (transfer_ == TTransfer::None || Main.IsBusy() || Main.IdleFlag() != 1 || !Main.ConfigQueue.IsEmpty())
+        return;
+    // The transfer ended without reaching its end (a whole transfer's end
+    // rebuilds the tree and is reported there).
+    const bool read = transfer_ == TTransfer::Read;
+    transfer_ = TTransfer::None;
+    if (!transferProblem_.isEmpty())
+        ShowStatus((read ? "Чтение не выполнено: " : "Запись не выполнена: ") + transferProblem_);
+    else if (transferStopped_)
+        ShowStatus(read ? "Чтение остановлено." : "Запись остановлена.");
+    else if (!Main.LastPortError.isEmpty() && Main.PortState != TLinkState::Open)
+        ShowStatus((read ? "Чтение не выполнено: " : "Запись не выполнена: ") + Main.LastPortError);
+    else
+        ShowStatus(read ? "Чтение не выполнено." : "Запись не выполнена.");
 }
 
 // ---- TPageHost ----------------------------------------------------------------
@@ -663,8 +759,12 @@ QTreeWidget* TMainForm::ControlView()
 
 void TMainForm::ShowEditor(TEditForm* editor)
 {
-    if (editor == editor_)
+    if (editor == editor_) {
+        // One editor shown again for another node is bound to that node.
+        if (editor && !editor->IsStatusPage() && selectedNode_)
+            editorNode_ = selectedNode_;
         return;
+    }
     Panel->setUpdatesEnabled(false);
     if (TEditForm* old = editor_) {
         // The editor may be inside one of its own handlers (a click on its
@@ -790,6 +890,9 @@ bool TMainForm::AskYesNo(const QString& text)
 
 void TMainForm::ShowMessage(const QString& text)
 {
+    if (transfer_ != TTransfer::None)
+        transferProblem_ = text;
+    ShowStatus(text);
     QMessageBox::information(this, Title(), text);
 }
 
@@ -831,6 +934,11 @@ void TMainForm::ClearTree()
 
 void TMainForm::RebuildTree()
 {
+    // A whole read or write has ended.
+    if (transfer_ != TTransfer::None) {
+        ShowStatus(transfer_ == TTransfer::Read ? "Конфигурация прочитана из прибора." : "Конфигурация записана в прибор.");
+        transfer_ = TTransfer::None;
+    }
     TCommForm* page = Page();
     const int selected = AbsoluteIndex(TreeView1Widget, TreeView1Widget->currentItem());
     TreeView1Widget->Changing = nullptr;
@@ -950,6 +1058,8 @@ void TMainForm::ActionCloseCfgActionExecute()
     ShowEditor(nullptr);
     TreeView1Widget->clear();
     Main.SetPage(nullptr);
+    NamePanel->clear();
+    UpdateActions();
     SelectComboClick();
 }
 
@@ -1048,6 +1158,10 @@ bool TMainForm::ImportFile(const QString& fileName)
         page->AttachTreeEvents();
         page->OnQueueEmpty();
         NamePanel->setText(Main.DeviceInfo.NamePanelText());
+        titledPage_ = page;
+        cfgFile_ = fileName;
+        UpdateActions();
+        ShowStatus("Конфигурация загружена из файла " + QFileInfo(fileName).fileName() + ".");
         return true;
     } catch (const std::exception&) {
         delete fresh;
@@ -1075,7 +1189,11 @@ bool TMainForm::ExportFile(const QString& fileName)
         } else {
             page->SaveToFile(fileName);
             Main.ChangesUnsaved = false;
+            titledPage_ = page;
+            cfgFile_ = fileName;
         }
+        UpdateActions();
+        ShowStatus("Сохранено в файл " + QFileInfo(fileName).fileName() + ".");
         return true;
     } catch (const std::exception& e) {
         Beep();
@@ -1168,7 +1286,10 @@ int TMainForm::HelpContextForFocus()
 {
     if (ControlViewWidget->hasFocus())
         return 34;
-    if (!TreeView1Widget->hasFocus())
+    // A field of the shown editor answers as its node in the tree does.
+    QWidget* focus = QApplication::focusWidget();
+    const bool inEditor = editor_ && focus && editor_->isAncestorOf(focus);
+    if (!TreeView1Widget->hasFocus() && !inEditor)
         return 0;
     if (editor_ && editor_->HelpContext != 0)
         return editor_->HelpContext;
@@ -1196,8 +1317,8 @@ void TMainForm::ActionHelpContextExecute()
 
 void TMainForm::ActionHelpIContextExecute()
 {
-    if (const int context = HelpContextForFocus())
-        ShowHelp(context);
+    // Where no topic belongs to the focus, the help opens at its contents.
+    ShowHelp(HelpContextForFocus());
 }
 
 void TMainForm::DevicesListExit()

@@ -74,6 +74,7 @@ public:
     TTransferView* TransferView = nullptr;  // shows the log pane and progress, coalesced
     QLabel* ComStatePanel = nullptr;
     QLabel* RecordLabel = nullptr;
+    QLabel* StatusText = nullptr;  // the status line's message
     QWidget* Panel6 = nullptr;  // the network bar's place
     TNetworkBar* NetworkBar = nullptr;
     QTimer Timer3;
@@ -162,6 +163,16 @@ public:
     // The export: a text report for ".txt", else a configuration file.
     bool ExportFile(const QString& fileName);
 
+    // ---- what the window says ----------------------------------------------
+    // The status line's message.
+    void ShowStatus(const QString& text);
+    // The title: the configuration's name (its file, or the device it was
+    // read from or made for) and a mark while it has changes that are
+    // neither written to the device nor saved.
+    void UpdateTitle();
+    // The name the title shows (empty without a configuration).
+    QString ConfigurationName() const;
+
     // ---- modes and service commands --------------------------------------
     void SelectComboClick();
     void PageControl1Change();
@@ -217,6 +228,17 @@ private:
 
     void NodesRemoved(const QModelIndex& parent, int first, int last);
     bool NodeAmongRows(QTreeWidgetItem* node, const QModelIndex& parent, int first, int last) const;
+
+    // A whole read or write the window started, until it ends.
+    enum class TTransfer { None, Read, Write };
+    void StartTransfer(TTransfer transfer);
+    void TransferMayHaveEnded();
+    TTransfer transfer_ = TTransfer::None;
+    QString transferProblem_;  // what went wrong meanwhile
+    bool transferStopped_ = false;
+    // The file the configuration on screen came from or was saved to.
+    QString cfgFile_;
+    TDevicePage* titledPage_ = nullptr;
 
     QPointer<TEditForm> editor_;
     QTreeWidgetItem* editorNode_ = nullptr;

@@ -17,8 +17,8 @@
 TNetworkBar::TNetworkBar(TSessionEngine& engine, const QString& placesDir, QWidget* parent)
     : QWidget(parent), engine_(engine), placesDir_(placesDir)
 {
-    ActionSelectProfile = new QAction("Редактировать список сетей", this);
-    ActionChangeDev = new QAction("Редактировать список приборов", this);
+    ActionSelectProfile = new QAction("Редактировать список &сетей", this);
+    ActionChangeDev = new QAction("Редактировать список &приборов", this);
     connect(ActionSelectProfile, &QAction::triggered, this, &TNetworkBar::ActionSelectProfileExecute);
     connect(ActionChangeDev, &QAction::triggered, this, &TNetworkBar::ActionChangeDevExecute);
 
@@ -28,7 +28,7 @@ TNetworkBar::TNetworkBar(TSessionEngine& engine, const QString& placesDir, QWidg
     connect(ConnectionList, &QComboBox::activated, this, &TNetworkBar::ConnectionListClick);
     SpeedButton1 = new QToolButton(Panel6);
     SpeedButton1->setText("...");
-    SpeedButton1->setToolTip(ActionSelectProfile->text());
+    SpeedButton1->setToolTip(ActionSelectProfile->text().remove('&'));
     connect(SpeedButton1, &QToolButton::clicked, this, &TNetworkBar::ActionSelectProfileExecute);
     Label2 = new QLabel("Прибор:", Panel6);
     DevicesList = new QComboBox(Panel6);
@@ -40,7 +40,7 @@ TNetworkBar::TNetworkBar(TSessionEngine& engine, const QString& placesDir, QWidg
     connect(DevicesList, &QComboBox::activated, this, &TNetworkBar::DevicesListClick);
     SpeedButton2 = new QToolButton(Panel6);
     SpeedButton2->setText("...");
-    SpeedButton2->setToolTip(ActionChangeDev->text());
+    SpeedButton2->setToolTip(ActionChangeDev->text().remove('&'));
     connect(SpeedButton2, &QToolButton::clicked, this, &TNetworkBar::ActionChangeDevExecute);
 
     auto* bar = new QHBoxLayout(Panel6);
@@ -49,8 +49,11 @@ TNetworkBar::TNetworkBar(TSessionEngine& engine, const QString& placesDir, QWidg
     bar->addWidget(ConnectionList);
     bar->addWidget(SpeedButton1);
     bar->addWidget(Label2);
-    bar->addWidget(DevicesList, 1);
+    bar->addWidget(DevicesList);
     bar->addWidget(SpeedButton2);
+    // The free room stays at the end: hiding the device chooser moves
+    // nothing before it.
+    bar->addStretch(1);
 
     // The selected object's figures; the codes are not shown.
     Panel8 = new QFrame(this);

@@ -9,6 +9,7 @@
 #include "editors/GatewayEdFrm.h"
 #include "editors/InfoForm.h"
 #include "editors/ListFrm.h"
+#include "editors/SmallStatusForms.h"
 #include "editors/OutputVyrEditForm.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
@@ -110,7 +111,14 @@ void TVarskZuk::OnParamReply(const quint8* data, int count, quint8 type, quint8 
     }
 }
 
-void TVarskZuk::OnStateReply(const quint8*, int, quint8, quint8) {}
+void TVarskZuk::OnStateReply(const quint8* data, int count, quint8, quint8)
+{
+    if (!data || count < TStatistZukForm::RecordLength || !host_)
+        return;
+    TEditForm* shown = host_->ShownEditor();
+    if (auto* panel = qobject_cast<TStatistZukForm*>(shown); panel && panel->objectName().contains("StatistZukForm"))
+        panel->ShowState(data, count);
+}
 
 void TVarskZuk::OnKeyReply(const quint8* data, int count, quint8, quint8)
 {
@@ -371,9 +379,16 @@ void TVarskZuk::TreeChange(QTreeWidgetItem* node)
     ShowEditor(nullptr);
 }
 
-void TVarskZuk::ControlViewChange(QTreeWidgetItem*)
+void TVarskZuk::ControlViewChange(QTreeWidgetItem* node)
 {
-    ShowEditor(nullptr);
+    if (!node)
+        return;
+    // The state view's first node shows the live state; any other empties
+    // the editor area.
+    if (!node->parent() && SiblingIndex(node) == 0)
+        ShowEditor(new TStatistZukForm(main_));
+    else
+        ShowEditor(nullptr);
 }
 
 // ---- single writes ---------------------------------------------------------------------------

@@ -187,7 +187,10 @@ TPartFormQab::TPartFormQab(TCommForm* owner) : TEditForm(owner)
     layout->addLayout(form);
     layout->addWidget(CommonCheckBox);
     layout->addWidget(ChainedLabel);
-    layout->addWidget(ChainedList);
+    // The list takes the height when shown; the controls stay at the top
+    // while it is hidden.
+    layout->addWidget(ChainedList, 1);
+    layout->addStretch(0);
     ChainedLabel->hide();
     ChainedList->hide();
     connect(CommonCheckBox, &QCheckBox::toggled, this, &TPartFormQab::CommonCheckBoxClick);

@@ -147,10 +147,8 @@ public:
     void EndReadClock();
     void SetClockClick();
     void EndSetClock();
+    // Asks with TCommForm::AskRemoteCode.
     void RemoteCodeClick();
-    // The remote access code dialog: the entered text, or nothing when it was
-    // not confirmed.  Tests replace it.
-    static std::function<std::optional<QString>()> AskRemoteCode;
 
     // The firmware advisory's side effects; the program puts the text on the
     // clipboard and opens the page in the browser, tests replace both.

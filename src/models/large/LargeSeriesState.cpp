@@ -19,31 +19,7 @@
 
 namespace {
 constexpr int kKeyBytes = 6;
-
-// A clock exchange of the page: a session, the request, then the page's
-// continuation when the queue drains.
-void ClockExchange(TLargeSeriesPage* page, const std::function<void(TSessionEngine*)>& queue,
-                   void (TLargeSeriesPage::*then)())
-{
-    TSessionEngine* main = page->Main();
-    if (!main->BeginSession())
-        return;
-    queue(main);
-    const QPointer<TLargeSeriesPage> self(page);
-    main->OnQueueEmpty = [self, then] {
-        if (self)
-            (self.data()->*then)();
-    };
-    main->SendNext();
-}
 }  // namespace
-
-std::function<std::optional<QString>()> TLargeSeriesPage::AskRemoteCode = []() -> std::optional<QString> {
-    TUnitKyvEd2 dialog;
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.Edit2->text();
-};
 
 // ---- state view ----------------------------------------------------------------------
 
@@ -90,29 +66,19 @@ void TLargeSeriesPage::OnKeyReply(const quint8* data, int count, quint8, quint8)
 
 void TLargeSeriesPage::ReadClockClick()
 {
-    ClockExchange(this, [](TSessionEngine* main) { main->QueueReadParam(PClock, 0); },
-                  &TLargeSeriesPage::EndReadClock);
+    ShortExchange([this] { main_->QueueReadParam(PClock, 0); }, [this] { EndReadClock(); });
 }
 
 void TLargeSeriesPage::EndReadClock()
 {
-    main_->StopResponseTimer();
-    main_->OnQueueEmpty = nullptr;
-    main_->SetIdleFlag(1);
-    const std::optional<QString> text = TSessionEngine::ClockDifferenceText(main_->DeviceTime, main_->Now());
+    const std::optional<QString> text = EndClockRead();
     if (text && systemEditor_)
         systemEditor_->DeltaEdit->setText(*text);
 }
 
 void TLargeSeriesPage::SetClockClick()
 {
-    ClockExchange(
-        this,
-        [](TSessionEngine* main) {
-            const auto record = DeviceTimeRecord::Encode(main->Now());
-            main->QueueWriteParam(record.data(), DeviceTimeRecord::WireSize, PClock, 0);
-        },
-        &TLargeSeriesPage::EndSetClock);
+    ShortExchange([this] { main_->QueueClockWrite(); }, [this] { EndSetClock(); });
 }
 
 void TLargeSeriesPage::EndSetClock()

@@ -4,9 +4,13 @@
 
 #include "app/engine/ModelTable.h"
 #include "app/engine/SessionEngine.h"
+#include "models/older/TimeFormVox.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Request.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 
 TVarskZav::TVarskZav(TSessionEngine* main) : TVarskQel(main, ZavModel()) {}
@@ -229,7 +233,52 @@ void TVarskVox::WriteSystemSettings(int first, int second)
 
 void TVarskVox::TreeChange(QTreeWidgetItem* node)
 {
-    TVarskQel::TreeChange(node);
+    if (!node || NodeKind(node) != KindSystem) {
+        TVarskQel::TreeChange(node);
+        return;
+    }
+    auto* form = new TTimeFormVox(this);
+    ShowEditor(form);
+    form->BindSystem(EventSend(), main_->DeviceInfo.CapabilityBits(), ChannelPeriods(), TypeCode);
+    systemEditor_ = form;
+    disconnect(form->ReadTimeButton, nullptr, form, nullptr);
+    disconnect(form->SetTimeButton, nullptr, form, nullptr);
+    disconnect(form->IDButton, nullptr, form, nullptr);
+    TSessionEngine* engine = main_;
+    connect(form->ReadTimeButton, &QPushButton::clicked, this, &TVarskVox::ReadClock);
+    connect(form->SetTimeButton, &QPushButton::clicked, this, &TVarskVox::WriteClock);
+    connect(form->IDButton, &QPushButton::clicked, this, [engine] { engine->BeginWriteID(); });
+    connect(form->PasswordBut, &QPushButton::clicked, this, &TCommForm::ChangeRemoteCode);
+    // The remote access code and the remote control go only over a serial
+    // port.
+    form->PasswordBut->setEnabled(main_->ComLink());
+    form->RemoteCheckBox->setEnabled(main_->ComLink());
+    form->OnApplied = PageCallback(this, &TVarskVox::WriteSystemSettings);
+}
+
+// ---- the device clock -----------------------------------------------------------------------
+
+void TVarskVox::ReadClock()
+{
+    ShortExchange([this] { main_->QueueReadParam(OpClock, 0); }, [this] { ShowClockDifference(); });
+}
+
+void TVarskVox::ShowClockDifference()
+{
+    const std::optional<QString> text = EndClockRead();
+    if (text && systemEditor_)
+        systemEditor_->DeltaEdit->setText(*text);
+}
+
+void TVarskVox::WriteClock()
+{
+    ShortExchange([this] { main_->QueueClockWrite(); }, [this] { ClockWritten(); });
+}
+
+void TVarskVox::ClockWritten()
+{
+    main_->OnQueueEmpty = nullptr;
+    ReadClock();
 }
 
 // ---- registration -----------------------------------------------------------------------

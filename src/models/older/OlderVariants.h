@@ -6,6 +6,10 @@
 #include "models/large/ReceivedCounters.h"
 #include "models/older/VarskQel.h"
 
+#include <QPointer>
+
+class TTimeFormVox;
+
 // Cable variant without partitions; type codes 5, 11.
 class TVarskZav : public TVarskQel
 {
@@ -54,6 +58,14 @@ public:
     void WriteSystemSettings(int, int) override;
     void TreeChange(QTreeWidgetItem* node) override;
 
+    // The device clock: its difference from the computer's shown in the
+    // system editor, and the computer's clock written to it.  (The remote
+    // access code: TCommForm::ChangeRemoteCode.)
+    void ReadClock();
+    void ShowClockDifference();
+    void WriteClock();
+    void ClockWritten();
+
     // True when that record arrived since the whole read began.
     bool Received(int type, int index) const { return !received_.Missing(type, index); }
 
@@ -65,4 +77,5 @@ private:
     // One mark per (type, index): a record received twice cannot hide one
     // that never came.
     TReceivedCounters received_;
+    QPointer<TTimeFormVox> systemEditor_;
 };

@@ -180,9 +180,10 @@ void TRelayListForm::Apply()
     Modified = false;
     TSessionEngine* main = Main();
     if (main) {
-        // Whatever else waits in the queue stays; the login goes in front of
-        // the replay.
-        if (!main->BeginSession()) {
+        // Whatever else waits in the queue stays; the login and the serial
+        // number go in front of the replay, so that the edits never reach
+        // another device than the one the lists were read from.
+        if (!main->BeginSingleWrite()) {
             Modified = true;
             return;
         }

@@ -1,0 +1,200 @@
+// The window as an installer sees it at 800×600: every editor of the large
+// series in turn, then the dialogs, with no control squeezed below its
+// minimum and no two controls on top of each other.  With FYX_SCREENSHOT_DIR
+// set (e.g. under xvfb-run) each one is also saved as a picture.
+
+#include "app/window/Application.h"
+#include "connection/ConnectForm.h"
+#include "connection/ProfPropForm.h"
+#include "connection/ProfilesForm.h"
+#include "connection/RemEdForm.h"
+#include "connection/RemoteProfile.h"
+#include "pages/EditorArea.h"
+#include "pages/SmallDialogs.h"
+#include "window/LayoutCheck.h"
+#include "window/WindowSupport.h"
+
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
+
+namespace {
+QTreeWidgetItem* NodeAtIndex(QTreeWidget* tree, int index)
+{
+    int i = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i)
+        if (i == index)
+            return *it;
+    return nullptr;
+}
+
+QString NodePath(QTreeWidgetItem* node)
+{
+    QString path = node->text(0);
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        path = p->text(0) + "/" + path;
+    return path;
+}
+
+void ExpectNoFaults(QWidget* root, const QString& what)
+{
+    const QStringList faults = LayoutCheck::Faults(root);
+    EXPECT_TRUE(faults.isEmpty()) << what.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
+}
+}  // namespace
+
+TEST_F(WindowFixture, EveryLargeSeriesEditorIsComposedAt800x600)
+{
+    InstallStandardDialogTexts();
+    DialogWatcher watcher;
+    UserWindow& w = Open();
+    w.resize(800, 600);
+    Spin(30);
+    ExpectNoFaults(&w, "the empty window");
+    int editors = 0;
+    for (int code : {52, 54, 56, 57}) {
+        SCOPED_TRACE(code);
+        w.Main.CreateDeviceItemClick(code);
+        ASSERT_GT(Tree()->topLevelItemCount(), 0);
+        QSet<QString> seen;
+        for (int i = 0; QTreeWidgetItem* node = NodeAtIndex(Tree(), i); ++i) {
+            // Opening a group may fill it again: its groups are opened first
+            // and the node looked for again.
+            for (int pass = 0; node && pass < 8; ++pass) {
+                QTreeWidgetItem* closed = nullptr;
+                for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+                    if (!p->isExpanded())
+                        closed = p;
+                if (!closed)
+                    break;
+                closed->setExpanded(true);
+                node = NodeAtIndex(Tree(), i);
+            }
+            if (!node)
+                break;
+            ClickNode(Tree(), node);
+            Spin(5);
+            node = Tree()->currentItem();
+            TEditForm* editor = w.ShownEditor();
+            if (!editor || !node)
+                continue;
+            // One of each kind of editor (the 64 inputs share one).
+            const QString kind = QString(editor->metaObject()->className()) + "/" +
+                                 QString::number(ImageIndex(node)) + "/" + QString::number(node->childCount() > 0);
+            if (seen.contains(kind))
+                continue;
+            seen.insert(kind);
+            ++editors;
+            Spin(20);
+            const QString what = QString::number(code) + " " + NodePath(node) + " (" + kind + ")";
+            ASSERT_TRUE(editor->isVisible()) << what.toStdString();
+            // The editor has at least the room it asks for; the area scrolls.
+            EXPECT_GE(editor->width(), editor->minimumSizeHint().width()) << what.toStdString();
+            EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << what.toStdString();
+            ExpectNoFaults(w.EditorArea->widget(), what);
+            LayoutCheck::Screenshot(&w, QString::number(code) + "-" + NodePath(node));
+        }
+        // Nothing unsaved is asked about between models.
+        w.Main.ChangesUnsaved = false;
+        if (w.ShownEditor())
+            w.ShownEditor()->Modified = false;
+    }
+    EXPECT_GT(editors, 40);
+}
+
+TEST_F(WindowFixture, TheEditorHostScrollsAnEditorTallerThanTheWindow)
+{
+    DialogWatcher watcher;
+    UserWindow& w = Open();
+    w.resize(640, 480);
+    C1Trigger(w, 54);
+    QTreeWidgetItem* node = ChildNode(Tree(), nullptr, "Системные настройки");
+    ASSERT_TRUE(node);
+    ClickNode(Tree(), node);
+    Spin(30);
+    TEditForm* editor = w.ShownEditor();
+    ASSERT_TRUE(editor);
+    QScrollBar* bar = w.EditorArea->verticalScrollBar();
+    // Taller than the room: the editor keeps its height and the area scrolls.
+    ASSERT_GT(editor->minimumSizeHint().height(), w.EditorArea->viewport()->height());
+    EXPECT_GE(editor->height(), editor->minimumSizeHint().height());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->maximum(), 0);
+    const int top = editor->mapTo(w.EditorArea->viewport(), QPoint(0, 0)).y();
+    bar->setValue(bar->maximum());
+    Spin(10);
+    EXPECT_LT(editor->mapTo(w.EditorArea->viewport(), QPoint(0, 0)).y(), top);
+    ExpectNoFaults(w.EditorArea->widget(), "at 640x480");
+
+    // The window made large again: no bar, the editor fills the room.
+    w.resize(1600, 1200);
+    Spin(30);
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_GE(editor->width(), w.EditorArea->viewport()->width() - 8);
+}
+
+TEST(EditorHost, TheHeadlessHostScrollsToo)
+{
+    THeadlessHost host;
+    host.Panel()->resize(300, 200);
+    host.Panel()->show();
+    auto* editor = new TEditForm;
+    auto* form = TEditForm::NewFormLayout(editor);
+    for (int i = 0; i < 12; ++i)
+        form->addRow("Поле " + QString::number(i + 1) + ":", new QLineEdit);
+    host.ShowEditor(editor);
+    Spin(20);
+    EXPECT_TRUE(editor->isVisibleTo(host.Panel()));
+    EXPECT_GE(editor->height(), editor->minimumSizeHint().height());
+    EXPECT_GT(host.Area()->verticalScrollBar()->maximum(), 0);
+    ExpectNoFaults(host.Area()->widget(), "headless");
+}
+
+TEST_F(WindowFixture, TheDialogsAreSizedByTheirContent)
+{
+    InstallStandardDialogTexts();
+    UserWindow& w = Open();
+    const auto look = [](QDialog& dialog, const QString& name) {
+        dialog.show();
+        Spin(30);
+        ExpectNoFaults(&dialog, name);
+        LayoutCheck::Screenshot(&dialog, "dialog-" + name);
+        dialog.reject();
+    };
+    {
+        TAboutBox box(&w);
+        look(box, "about");
+    }
+    {
+        TRegForm form(&w);
+        look(form, "code");
+    }
+    {
+        TProfilesForm profiles(&w, *w.NetworkBar->ConnectForm());
+        look(profiles, "networks");
+        // The columns are wide enough for their captions and names.
+        QTreeWidget* list = profiles.findChild<QTreeWidget*>();
+        ASSERT_TRUE(list);
+        QHeaderView* header = list->header();
+        for (int c = 0; c < header->count(); ++c) {
+            const int wanted = header->fontMetrics().horizontalAdvance(list->headerItem()->text(c));
+            EXPECT_GE(header->sectionSize(c), wanted) << c;
+            for (int r = 0; r < list->topLevelItemCount(); ++r)
+                EXPECT_GE(header->sectionSize(c),
+                          list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(c)))
+                    << c << " " << r;
+        }
+        EXPECT_NE(header->sectionResizeMode(0), QHeaderView::Fixed);
+    }
+    {
+        TProfPropForm form(&w, QString(), {"Прямое COM подключение"});
+        look(form, "network");
+    }
+    {
+        TRemoteInfo info = NetworkProfile::BuiltInHeader();
+        TRemEdForm form(&w, info, false, w.PlacesDir, "Прямое COM подключение");
+        look(form, "devices");
+    }
+}
