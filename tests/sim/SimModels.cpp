@@ -64,6 +64,8 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
 {
     if (const QList<TSimRecordKind> relay = SimRelayModel(typeCode); !relay.isEmpty())
         return relay;
+    if (const QList<TSimRecordKind> compact = CompactGsmSimModel(typeCode); !compact.isEmpty())
+        return compact;
     switch (typeCode) {
     case 52:  // 16 inputs, GSM, without SMS tables and network groups
         return LargeSeries({16, 5, 2, true, false, false});
@@ -98,5 +100,7 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode)
 
 QMap<quint8, QByteArray> SimStateRecordsFor(quint16 typeCode)
 {
-    return OlderSimStateRecords(typeCode);
+    QMap<quint8, QByteArray> records = OlderSimStateRecords(typeCode);
+    records.insert(CompactGsmSimStates(typeCode));
+    return records;
 }

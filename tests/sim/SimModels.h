@@ -12,6 +12,11 @@ QList<TSimRecordKind> SimModelFor(quint16 typeCode);
 // The state records a device of that model answers the state query with,
 // by state block; empty for a model without them.
 QMap<quint8, QByteArray> SimStateRecordsFor(quint16 typeCode);
+// The compact GSM panels (49, 58, 67, 73), the small GSM panels (61, 68)
+// and the small radio panel (63); empty for other codes.
+QList<TSimRecordKind> CompactGsmSimModel(quint16 typeCode);
+// Their state records by state block.
+QMap<quint8, QByteArray> CompactGsmSimStates(quint16 typeCode);
 
 // The small five-input radio panel (type code 32).
 QList<TSimRecordKind> SmallRadioSimModel();

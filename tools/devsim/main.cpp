@@ -134,6 +134,12 @@ int RunReceiver(QCoreApplication& app, const QCommandLineParser& parser, const T
         d.Hardware = device.Hardware;
         d.Software = device.Software;
         d.StateRecords = device.StateRecords;
+        if (ownModel) {
+            const QMap<quint8, QByteArray> states = CompactGsmSimStates(type);
+            for (auto it = states.begin(); it != states.end(); ++it)
+                if (!d.StateRecords.contains(it.key()))
+                    d.StateRecords.insert(it.key(), it.value());
+        }
         d.KeyBytes = device.KeyBytes;
         object.DropInBulk = drops;
     }

@@ -26,6 +26,7 @@ struct TLargeGprsForm::TRecords
     quint8* Phone[4];  // type 91 indexes 0 and 1, then type 92 indexes 0 and 1
     quint8* Delivery;
     quint8* System;    // only when Apply marks it
+    quint8* Update;    // only with an update server
 };
 
 namespace {
@@ -66,12 +67,14 @@ void StoreZeroPadded(quint8* field, int size, const QString& text)
 }
 
 // At most count characters, a NUL behind them when shorter; the bytes behind
-// the NUL keep their values.
-void StoreKeepingTail(quint8* field, int count, const QString& text)
+// the NUL keep their values, or are zeros with zeroTail.
+void StoreKeepingTail(quint8* field, int count, const QString& text, bool zeroTail = false)
 {
     const QByteArray bytes = Cp1251Cut(text, count);
     std::memcpy(field, bytes.constData(), size_t(bytes.size()));
-    if (bytes.size() < count)
+    if (zeroTail)
+        std::memset(field + bytes.size(), 0, size_t(count - bytes.size()));
+    else if (bytes.size() < count)
         field[bytes.size()] = 0;
 }
 
@@ -112,15 +115,23 @@ TLargeGprsForm::TLargeGprsForm(TCommForm* owner, const TVariant& variant) : TEdi
                          "SIM карта 2");
 
     ServerGroupBox = new QGroupBox("Настройки сервера ", this);
-    SocketEdit = TextEdit(AddressSize);
+    const int addressLimit = variant_.AddressLimit > 0 ? variant_.AddressLimit : 32767;
+    SocketEdit = TextEdit(addressLimit);
     SocketPortUD = UpDown(1, 32000, &PortEdit);
-    AddSocketEdit = TextEdit(AddressSize);
+    AddSocketEdit = TextEdit(addressLimit);
     AddSocketPortUD = UpDown(1, 32000, &PortEdit2);
+    const QString colon = variant_.ServerColons ? ":" : "";
     auto* server = new QFormLayout(ServerGroupBox);
-    server->addRow("Адрес основного сервера", SocketEdit);
-    server->addRow("Порт", SocketPortUD);
-    server->addRow("Адрес резервного сервера", AddSocketEdit);
-    server->addRow("Порт", AddSocketPortUD);
+    server->addRow("Адрес основного сервера" + colon, SocketEdit);
+    server->addRow("Порт" + colon, SocketPortUD);
+    server->addRow("Адрес резервного сервера" + colon, AddSocketEdit);
+    server->addRow("Порт" + colon, AddSocketPortUD);
+    if (variant_.UpdateServer) {
+        UpdateServerEdit = TextEdit(addressLimit);
+        UpdatePortUDown = UpDown(1, 32000, &UpdatePortEdit);
+        server->addRow("Адреc сервера обновления" + colon, UpdateServerEdit);
+        server->addRow("Порт" + colon, UpdatePortUDown);
+    }
 
     DeliveryGroupBox = new QGroupBox("Настройки доставки данных ", this);
     SMSTelemUpDown = UpDown(1, 200, &Edit1);
@@ -128,44 +139,60 @@ TLargeGprsForm::TLargeGprsForm(TCommForm* owner, const TVariant& variant) : TEdi
     SMS_GPRS_Mode->addItems(
         {"Только GPRS", "И GPRS и SMS", "Только SMS", "GPRS, переход на SMS при отсутствии связи "});
     SMS_GPRS_Mode->setCurrentIndex(3);
-    SMSLimit = new QCheckBox(variant_.LimitCaption);
-    RetrTelem = new QCheckBox("Ретранслировать телеметрию по SMS");
+    SMSLimit = new QCheckBox(variant_.LimitCaption ? variant_.LimitCaption : "");
     auto* delivery = new QFormLayout(DeliveryGroupBox);
     delivery->addRow("Период передачи SMS телеметрии (часы):", SMSTelemUpDown);
     delivery->addRow("Режим доставки данных:", SMS_GPRS_Mode);
     delivery->addRow(SMSLimit);
-    delivery->addRow(RetrTelem);
+    if (variant_.RelayTelemetry) {
+        RetrTelem = new QCheckBox("Ретранслировать телеметрию по SMS");
+        delivery->addRow(RetrTelem);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
     layout->addWidget(ServerGroupBox);
     layout->addWidget(DeliveryGroupBox);
     layout->addStretch();
+    if (!variant_.LimitCaption) {
+        // No phones and no delivery settings on this model.
+        DeliveryGroupBox->setVisible(false);
+        for (QLineEdit* edit : {SMS1PhoneEdit, SMS2PhoneEdit, SMS1PhoneEdit2, SMS2PhoneEdit2}) {
+            auto* form = static_cast<QFormLayout*>(edit->parentWidget()->layout());
+            form->setRowVisible(edit, false);
+        }
+    }
 
     WatchChanges(this);
-    for (QSpinBox* box : {SocketPortUD, AddSocketPortUD, SMSTelemUpDown})
-        connect(box, &QSpinBox::valueChanged, this, [this] {
-            if (!binding_)
-                Modified = true;
-        });
+    for (QSpinBox* box : {SocketPortUD, AddSocketPortUD, SMSTelemUpDown, UpdatePortUDown})
+        if (box)
+            connect(box, &QSpinBox::valueChanged, this, [this] {
+                if (!binding_)
+                    Modified = true;
+            });
 }
 
 bool TLargeGprsForm::Resolve(TRecords* r) const
 {
     TCommForm* page = page_;
+    const bool phones = variant_.LimitCaption != nullptr;
     for (int i = 0; i < 2; ++i) {
         r->Sim[i] = PageRecord(page, SimType, i, SimSize);
         r->Server[i] = PageRecord(page, ServerType, i, ServerSize);
-        r->Phone[i] = PageRecord(page, SmsPhoneType1, i, PhoneSize);
-        r->Phone[2 + i] = PageRecord(page, SmsPhoneType2, i, PhoneSize);
+        r->Phone[i] = phones ? PageRecord(page, SmsPhoneType1, i, PhoneSize) : nullptr;
+        r->Phone[2 + i] = phones ? PageRecord(page, SmsPhoneType2, i, PhoneSize) : nullptr;
     }
-    r->Delivery = PageRecord(page, DeliveryType, 0, DeliverySize);
-    r->System = variant_.MarksSystemRecord ? PageRecord(page, LargeSystemRecord::Type, 0, 5) : nullptr;
-    for (quint8* p : {r->Sim[0], r->Sim[1], r->Server[0], r->Server[1], r->Phone[0], r->Phone[1], r->Phone[2],
-                      r->Phone[3], r->Delivery})
+    r->Delivery = phones ? PageRecord(page, DeliveryType, 0, DeliverySize) : nullptr;
+    r->System = variant_.MarkType ? PageRecord(page, variant_.MarkType, 0, variant_.MarkSize) : nullptr;
+    r->Update = variant_.UpdateServer ? PageRecord(page, UpdateServerType, 0, ServerSize) : nullptr;
+    for (quint8* p : {r->Sim[0], r->Sim[1], r->Server[0], r->Server[1]})
         if (!p)
             return false;
-    return !variant_.MarksSystemRecord || r->System;
+    if (phones)
+        for (quint8* p : {r->Phone[0], r->Phone[1], r->Phone[2], r->Phone[3], r->Delivery})
+            if (!p)
+                return false;
+    return (!variant_.MarkType || r->System) && (!variant_.UpdateServer || r->Update);
 }
 
 void TLargeGprsForm::BindGprs(QTreeWidgetItem* node, TCommForm* page)
@@ -194,15 +221,22 @@ void TLargeGprsForm::Load()
     AddSocketEdit->setText(ReadTrimmedField(r.Server[1] + AddressOffset, AddressSize));
     SocketPortUD->setValue(FieldNumber(r.Server[0] + PortOffset, PortSize));
     AddSocketPortUD->setValue(FieldNumber(r.Server[1] + PortOffset, PortSize));
-    QLineEdit* const phones[4] = {SMS1PhoneEdit, SMS2PhoneEdit, SMS1PhoneEdit2, SMS2PhoneEdit2};
-    for (int i = 0; i < 4; ++i)
-        phones[i]->setText(ReadTrimmedField(r.Phone[i], PhoneSize));
-    const quint8 flags = r.Delivery[1];
-    SMSLimit->setChecked(flags & 0x10);
-    RetrTelem->setChecked(flags & 0x20);
-    const int mode = flags & 0x0F;
-    SMS_GPRS_Mode->setCurrentIndex(mode < SMS_GPRS_Mode->count() ? mode : -1);
-    SMSTelemUpDown->setValue(r.Delivery[0]);
+    if (r.Update) {
+        UpdateServerEdit->setText(ReadTrimmedField(r.Update + AddressOffset, AddressSize));
+        UpdatePortUDown->setValue(FieldNumber(r.Update + PortOffset, PortSize));
+    }
+    if (r.Delivery) {
+        QLineEdit* const phones[4] = {SMS1PhoneEdit, SMS2PhoneEdit, SMS1PhoneEdit2, SMS2PhoneEdit2};
+        for (int i = 0; i < 4; ++i)
+            phones[i]->setText(ReadTrimmedField(r.Phone[i], PhoneSize));
+        const quint8 flags = r.Delivery[1];
+        SMSLimit->setChecked(flags & 0x10);
+        if (RetrTelem)
+            RetrTelem->setChecked(flags & 0x20);
+        const int mode = flags & 0x0F;
+        SMS_GPRS_Mode->setCurrentIndex(mode < SMS_GPRS_Mode->count() ? mode : -1);
+        SMSTelemUpDown->setValue(r.Delivery[0]);
+    }
     binding_ = false;
     Modified = false;
 }
@@ -223,23 +257,37 @@ void TLargeGprsForm::Apply()
         StoreZeroPadded(r.Sim[i] + UserOffset, UserSize, user[i]->text());
         StoreZeroPadded(r.Sim[i] + PasswordOffset, PasswordSize, password[i]->text());
     }
-    StoreKeepingTail(r.Server[0] + AddressOffset, AddressSize, SocketEdit->text());
-    StoreKeepingTail(r.Server[1] + AddressOffset, AddressSize, AddSocketEdit->text());
-    StoreKeepingTail(r.Server[0] + PortOffset, PortSize - 1, QString::number(SocketPortUD->value()));
-    StoreKeepingTail(r.Server[1] + PortOffset, PortSize - 1, QString::number(AddSocketPortUD->value()));
-    QLineEdit* const phones[4] = {SMS1PhoneEdit, SMS2PhoneEdit, SMS1PhoneEdit2, SMS2PhoneEdit2};
-    for (int i = 0; i < 4; ++i)
-        StrCopyPadded(phones[i]->text(), r.Phone[i], PhoneWidth);
+    const bool zero = variant_.ZeroTails;
+    StoreKeepingTail(r.Server[0] + AddressOffset, AddressSize, SocketEdit->text(), zero);
+    StoreKeepingTail(r.Server[1] + AddressOffset, AddressSize, AddSocketEdit->text(), zero);
+    // A port typed but not yet taken by its spin box counts as typed; one
+    // that is no number in 1-32000 leaves the box at its last valid value.
+    for (QSpinBox* box : {SocketPortUD, AddSocketPortUD, UpdatePortUDown})
+        if (box)
+            box->interpretText();
+    const int port = zero ? PortSize : PortSize - 1;
+    StoreKeepingTail(r.Server[0] + PortOffset, port, QString::number(SocketPortUD->value()), zero);
+    StoreKeepingTail(r.Server[1] + PortOffset, port, QString::number(AddSocketPortUD->value()), zero);
+    if (r.Update) {
+        StoreKeepingTail(r.Update + AddressOffset, AddressSize, UpdateServerEdit->text(), zero);
+        StoreKeepingTail(r.Update + PortOffset, port, QString::number(UpdatePortUDown->value()), zero);
+    }
     if (r.System)
-        r.System[LargeSystemRecord::OptionByte] |= 0x80;
-    quint8 flags = r.Delivery[1];
-    flags = quint8((flags & ~0x10) | (SMSLimit->isChecked() ? 0x10 : 0));
-    // No mode chosen: the stored mode stays.
-    if (SMS_GPRS_Mode->currentIndex() >= 0)
-        flags = quint8((flags & 0xF0) | SMS_GPRS_Mode->currentIndex());
-    flags = quint8((flags & ~0x20) | (RetrTelem->isChecked() ? 0x20 : 0));
-    r.Delivery[1] = flags;
-    r.Delivery[0] = quint8(SMSTelemUpDown->value());
+        r.System[variant_.MarkByte] |= 0x80;
+    if (r.Delivery) {
+        QLineEdit* const phones[4] = {SMS1PhoneEdit, SMS2PhoneEdit, SMS1PhoneEdit2, SMS2PhoneEdit2};
+        for (int i = 0; i < 4; ++i)
+            StrCopyPadded(phones[i]->text(), r.Phone[i], PhoneWidth);
+        quint8 flags = r.Delivery[1];
+        flags = quint8((flags & ~0x10) | (SMSLimit->isChecked() ? 0x10 : 0));
+        // No mode chosen: the stored mode stays.
+        if (SMS_GPRS_Mode->currentIndex() >= 0)
+            flags = quint8((flags & 0xF0) | SMS_GPRS_Mode->currentIndex());
+        if (RetrTelem)
+            flags = quint8((flags & ~0x20) | (RetrTelem->isChecked() ? 0x20 : 0));
+        r.Delivery[1] = flags;
+        r.Delivery[0] = quint8(SMSTelemUpDown->value());
+    }
     if (OnApplied)
         OnApplied(nodeState_, 0);
 }
@@ -258,12 +306,13 @@ const char* const kLimit16 = "Суточный лимит SMS (50 событий
 const char* const kLimit8 = "Суточный лимит SMS (50 событий, 10 тревог)";
 }  // namespace
 
-TGPRSgsmForm::TGPRSgsmForm(TCommForm* owner) : TLargeGprsForm(owner, {"GPRSgsmForm", kLimit16, false})
+TGPRSgsmForm::TGPRSgsmForm(TCommForm* owner) : TLargeGprsForm(owner, {"GPRSgsmForm", kLimit16})
 {
     setObjectName("GPRSgsmForm");
 }
 
-TGPRSgsmFormJux::TGPRSgsmFormJux(TCommForm* owner) : TLargeGprsForm(owner, {"GPRSgsmForm8n", kLimit8, true})
+TGPRSgsmFormJux::TGPRSgsmFormJux(TCommForm* owner)
+    : TLargeGprsForm(owner, {"GPRSgsmForm8n", kLimit8, LargeSystemRecord::Type, 5, LargeSystemRecord::OptionByte})
 {
     setObjectName("GPRSgsmFormJux");
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The GPRS and SMS settings pages of the large-series GSM panels: the two SIM
-// cards (type 89), the main and reserve server (type 90), the SMS receivers
-// of both SIM cards (types 91 and 92) and the SMS delivery settings (type
-// 101).  The application owns these pages, so they keep their page only as a
+// The GPRS and SMS settings pages of the GSM panels: the two SIM cards (type
+// 89), the main and reserve server (type 90), the SMS receivers of both SIM
+// cards (types 91 and 92) and the SMS delivery settings (type 101); on some
+// models an update server (type 99) instead of phones and delivery.  The
+// large series and the compact family share this form; their variants differ
+// by data.  The application owns these pages, so they keep their page only as a
 // guarded pointer and find the records in its image whenever they use them:
 // a page that is gone leaves nothing to read or write.
 
@@ -54,14 +56,28 @@ public:
     QLineEdit* Edit1;
     QComboBox* SMS_GPRS_Mode;
     QCheckBox* SMSLimit;
-    QCheckBox* RetrTelem;
+    QCheckBox* RetrTelem = nullptr;          // null where the model has none
+    QLineEdit* UpdateServerEdit = nullptr;  // update server (null where none)
+    QSpinBox* UpdatePortUDown = nullptr;
+    QLineEdit* UpdatePortEdit = nullptr;
 
 protected:
     struct TVariant
     {
         const char* Caption;
-        const char* LimitCaption;
-        bool MarksSystemRecord;  // Apply sets bit 7 of the system record's byte 4
+        const char* LimitCaption;  // null: no phones and no delivery group
+        // Apply sets bit 7 of byte MarkByte of record (MarkType, 0) of at
+        // least MarkSize bytes; MarkType 0: no such mark.
+        quint8 MarkType = 0;
+        int MarkSize = 0;
+        int MarkByte = 0;
+        bool RelayTelemetry = true;  // the "relay telemetry by SMS" box (bit 5)
+        bool ServerColons = false;   // "Адрес основного сервера:" ...
+        // Server texts are followed by zeros to the end of their fields (else
+        // the bytes behind a shorter text's NUL keep their values).
+        bool ZeroTails = false;
+        bool UpdateServer = false;   // type 99 behind the two servers
+        int AddressLimit = 16;       // characters typed in an address (0: any)
     };
     TLargeGprsForm(TCommForm* owner, const TVariant& variant);
 

@@ -62,6 +62,7 @@ constexpr int PasswordOffset = 50, PasswordSize = 18;
 
 // ServerAddress (type 90): index 0 main, 1 reserve.
 constexpr quint8 ServerType = 90;
+constexpr quint8 UpdateServerType = 99;  // the update server, same layout
 constexpr int ServerSize = 22;
 constexpr int AddressOffset = 0, AddressSize = 16;  // NUL only when shorter
 constexpr int PortOffset = 16, PortSize = 6;
