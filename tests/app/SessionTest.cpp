@@ -352,8 +352,7 @@ TEST(ModelTable, CodesStillWaitingForTheirPages)
     // The codes whose pages are not built yet.  The list only shrinks: a
     // code leaves it when its page is registered, and a code that had a page
     // never comes back; when the list is empty this test goes.
-    const QStringList stillWaiting = QString("34 49 58 61 63 "
-                                             "67 68 73").split(' ');
+    const QStringList stillWaiting = QString("34").split(' ');
     for (const QString& code : waiting)
         EXPECT_TRUE(stillWaiting.contains(code)) << "the page of type " << code.toStdString() << " went";
 }

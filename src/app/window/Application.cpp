@@ -6,6 +6,7 @@
 #include "models/ethernet/TovrinEthernet.h"
 #include "models/large/LargeSeriesPages.h"
 #include "models/relay/RelayPage.h"
+#include "models/compact/CompactGsmPages.h"
 #include "models/compact/VarskXeb.h"
 #include "models/older/VarskQel.h"
 #include "models/smallradio/SmallRadioPage.h"
@@ -71,5 +72,6 @@ void RegisterAllPages()
     RegisterSmallRadioPages();
     RegisterCompactPages();
     RegisterZukPages();
+    RegisterCompactGsmPages();
     RegisterConsolePages();
 }

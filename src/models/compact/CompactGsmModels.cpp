@@ -1,51 +1,93 @@
 #include "models/compact/CompactGsmModels.h"
 
+#include "editors/CompactInputForm.h"
 #include "protocol/CompactRecords.h"
 #include "protocol/Records.h"
 
 #include <cstring>
 
 namespace {
-// Types of the compact records.
-constexpr quint8 kInput = 0, kUser = 5, kFunction = 7, kChannels = 9, kEvents = 32;
-constexpr int kUserSize = 14, kFunctionSize = 7;
 constexpr int kSimSize = 68, kServerSize = 22, kPhoneSize = 13;
 
-TConfigLayout MakeXebGsm()
+// The output functions; the small panels have their own list.
+QStringList XebGsmFunctionNames()
 {
-    TConfigLayout l;
-    l.ImageSize = 952;
+    return {"Тревога",          "Отслеж. охраны",         "Пост. на охрану",        "Снятие с охраны",
+            "Ошибка постан.",   "Отсл.задер. вход",       "Отсл.задер. вых.",       "Закр.вход. дверь",
+            "Пожар. тревога 1", "Пожар. тревога 2",       "Неисправная зона",       "Отсл. кн. Трев.",
+            "Сброс пожар.трев", "Вскрытие прибора",       "Отсл. открыт. зон",      "Ошибка пост-ки входа 1",
+            "Ошибка пост-ки входа 2", "Ошибка пост-ки входа 3", "Ошибка пост-ки входа 4",
+            "Ошибка постан-ки входа 5", "Считан эл. ключ", "Зона 24х под охраной", "Доступ в помещение",
+            "Дистанционное управление"};
+}
+
+QStringList SmallFunctionNames(bool gsm)
+{
+    return {"Тревога",          "Отслеж. охраны",   "Пост. на охрану",  "Снятие с охраны",
+            "Ошибка постан.",   "Отсл.задер. вход", "Отсл.задер. вых.", "Закр.вход. дверь",
+            "Пожар. тревога 1", "Пожар. тревога 2", gsm ? "Неисправная зона" : "Неиспр. пож. зона",
+            "Отсл. кн. Трев.",  "Сброс пожар.трев", "Вскрытие прибора", "Отсл. открыт. зон",
+            "Ошибка пост-ки входа 1", "Ошибка пост-ки входа 2", "Ошибка пост-ки входа 3", "Считан эл. ключ",
+            "Зона 24х под охраной", "Доступ в помещение", "Управление выходом", "Ошибка выхода"};
+}
+
+TCompactModel MakeXebGsm()
+{
+    TCompactModel m;
+    m.ClassName = "TVarskXebGSM";
     // Offsets 0-1 and 947 hold no record; 947 goes out as the second byte of
     // the group number.
-    l.Records = {
-        {kInput, 5, CompactInputRecord::Size, 2},
-        {kUser, 24, kUserSize, 52},
-        {kFunction, 42, kFunctionSize, 388},
-        {kEvents, 1, CompactEventSettings::Size, 682},
-        {kChannels, 1, RadioChannelBlock::Size, 685},
+    m.Layout.ImageSize = 952;
+    m.Layout.Records = {
+        {XInput, 5, CompactInputRecord::Size, 2},
+        {XKey, 24, UserRecord::Size, 52},
+        {XOutputFunction, 42, PackedOutputFunctionRecord::Size, 388},
+        {XEventSend, 1, CompactEventSettings::Size, 682},
+        {XChannels, 1, RadioChannelBlock::Size, 685},
         {GsmSim, 2, kSimSize, 714},
         {GsmServer, 2, kServerSize, 850},
         {GsmPhones1, 2, kPhoneSize, 894},
         {GsmPhones2, 2, kPhoneSize, 920},
-        {GsmGroupNumber, 1, 1, 946, 2},
-        {GsmGroupCount, 1, 2, 948},
+        {XGroupNumber, 1, 1, 946, 2},
+        {XGroupCount, 1, 2, 948},
         {GsmDelivery, 1, 2, 950},
     };
-    return l;
+    m.Inputs = 5;
+    m.Outputs = 7;
+    m.Relays = 2;
+    m.FunctionsPerOutput = 6;
+    m.Users = 24;
+    m.UserKeyOffset = UserRecord::KeyOffset;
+    m.ReadList = {{XChannels, 1}, {XEventSend, 1}, {GsmSim, 2},       {GsmServer, 2},
+                  {GsmPhones1, 2}, {GsmPhones2, 2}, {XInput, 5},       {XOutputFunction, 42},
+                  {XKey, 24},     {XGroupNumber, 1}, {XGroupCount, 1}, {GsmDelivery, 1}};
+    m.WriteList = {{XChannels, 1}, {XInput, 5},       {XOutputFunction, 42}, {XKey, 24},
+                   {XEventSend, 1}, {GsmSim, 2},      {GsmServer, 2},        {GsmPhones1, 2},
+                   {GsmPhones2, 2}, {XGroupNumber, 1}, {XGroupCount, 1},     {GsmDelivery, 1}};
+    m.SystemWrites = {XChannels, XEventSend, XGroupNumber, XGroupCount};
+    m.FunctionNames = XebGsmFunctionNames();
+    m.ZoneFunctionNames = TInputsFormXar::FunctionNames();
+    m.ChannelNames = {};
+    m.DescrambleAnyVersion = true;
+    m.StateFormName = "StatistXebDForm";
+    m.StateLength = 22;
+    m.KeyFormName = "AcEditFrmXebGSM";
+    return m;
 }
 
 // The small panels: the radio channel block has a second option byte (30).
-TConfigLayout MakeSmall(bool gsm)
+TCompactModel MakeSmall(bool gsm)
 {
-    TConfigLayout l;
-    l.ImageSize = gsm ? 596 : 594;
-    l.Records = {
-        {kInput, 3, CompactInputRecord::Size, 2},
-        {kUser, 12, kUserSize, 32},
-        {kFunction, 18, kFunctionSize, 200},
+    TCompactModel m;
+    m.ClassName = gsm ? "TWyv" : "TQad";
+    m.Layout.ImageSize = gsm ? 596 : 594;
+    m.Layout.Records = {
+        {XInput, 3, CompactInputRecord::Size, 2},
+        {XKey, 12, UserRecord::Size, 32},
+        {XOutputFunction, 18, PackedOutputFunctionRecord::Size, 200},
         // The small GSM panel sends the first channel byte behind the three.
-        {kEvents, 1, CompactEventSettings::Size, 326, gsm ? 4 : 3},
-        {kChannels, 1, RadioChannelBlock::Size + 1, 329},
+        {XEventSend, 1, CompactEventSettings::Size, 326, gsm ? 4 : 3},
+        {XChannels, 1, RadioChannelBlock::Size + 1, 329},
         // The radio panel keeps the GSM tables' place; it stores a reply of
         // theirs there but neither reads nor writes them.
         {GsmSim, 2, kSimSize, 359},
@@ -53,52 +95,61 @@ TConfigLayout MakeSmall(bool gsm)
         {GsmPhones1, 2, kPhoneSize, 539},
         {GsmPhones2, 2, kPhoneSize, 565},
         // The group number goes out with the low byte of the group count.
-        {GsmGroupNumber, 1, 1, 591, 2},
-        {GsmGroupCount, 1, 2, 592},
+        {XGroupNumber, 1, 1, 591, 2},
+        {XGroupCount, 1, 2, 592},
     };
     if (gsm)
-        l.Records.push_back({GsmDelivery, 1, 2, 594});
-    return l;
+        m.Layout.Records.push_back({GsmDelivery, 1, 2, 594});
+    m.Inputs = 3;
+    m.Outputs = 3;
+    m.Relays = 3;
+    m.FunctionsPerOutput = 6;
+    m.Users = 12;
+    m.UserKeyOffset = UserRecord::KeyOffset;
+    if (gsm) {
+        m.ReadList = WyvReadList(false);
+        m.WriteList = WyvWriteList(false);
+        m.ChannelNames = {};
+    } else {
+        m.ReadList = {{XChannels, 1}, {XEventSend, 1}, {XInput, 3},       {XOutputFunction, 18},
+                      {XKey, 12},     {XGroupNumber, 1}, {XGroupCount, 1}};
+        m.WriteList = {{XChannels, 1}, {XInput, 3},       {XOutputFunction, 18}, {XKey, 12},
+                       {XEventSend, 1}, {XGroupNumber, 1}, {XGroupCount, 1}};
+    }
+    m.SystemWrites = {XChannels, XEventSend, XGroupNumber, XGroupCount};
+    m.FunctionNames = SmallFunctionNames(gsm);
+    m.ZoneFunctionNames = TInputsFormXar::FunctionNames();
+    m.DescrambleAnyVersion = true;
+    m.StateFormName = gsm ? "StatistWyvDForm" : "StatistQadForm";
+    m.StateLength = gsm ? 18 : 16;
+    m.KeyFormName = "AcEditFrmXebGSM";
+    return m;
 }
 }  // namespace
 
-const TConfigLayout& XebGsmLayout()
+const TCompactModel& XebGsmModel()
 {
-    static const TConfigLayout layout = MakeXebGsm();
-    return layout;
+    static const TCompactModel model = MakeXebGsm();
+    return model;
 }
 
-const TConfigLayout& WyvLayout()
+const TCompactModel& WyvModel()
 {
-    static const TConfigLayout layout = MakeSmall(true);
-    return layout;
+    static const TCompactModel model = MakeSmall(true);
+    return model;
 }
 
-const TConfigLayout& QadLayout()
+const TCompactModel& QadModel()
 {
-    static const TConfigLayout layout = MakeSmall(false);
-    return layout;
-}
-
-std::vector<TCompactStep> XebGsmReadList()
-{
-    return {{kChannels, 1}, {kEvents, 1},      {GsmSim, 2},         {GsmServer, 2},     {GsmPhones1, 2},
-            {GsmPhones2, 2}, {kInput, 5},      {kFunction, 42},     {kUser, 24},        {GsmGroupNumber, 1},
-            {GsmGroupCount, 1}, {GsmDelivery, 1}};
-}
-
-std::vector<TCompactStep> XebGsmWriteList()
-{
-    return {{kChannels, 1}, {kInput, 5},       {kFunction, 42},     {kUser, 24},
-            {kEvents, 1},   {GsmSim, 2},       {GsmServer, 2},      {GsmPhones1, 2},
-            {GsmPhones2, 2}, {GsmGroupNumber, 1}, {GsmGroupCount, 1}, {GsmDelivery, 1}};
+    static const TCompactModel model = MakeSmall(false);
+    return model;
 }
 
 std::vector<TCompactStep> WyvReadList(bool code61)
 {
-    std::vector<TCompactStep> steps = {{kChannels, 1},  {kEvents, 1},         {kInput, 3},
-                                       {kFunction, 18}, {kUser, 12},          {GsmServer, 2},
-                                       {GsmPhones1, 2}, {GsmGroupNumber, 1}, {GsmGroupCount, 1},
+    std::vector<TCompactStep> steps = {{XChannels, 1},       {XEventSend, 1},   {XInput, 3},
+                                       {XOutputFunction, 18}, {XKey, 12},        {GsmServer, 2},
+                                       {GsmPhones1, 2},      {XGroupNumber, 1}, {XGroupCount, 1},
                                        {GsmSim, 2}};
     if (!code61)
         steps.insert(steps.end(), {{GsmPhones2, 2}, {GsmDelivery, 1}});
@@ -107,11 +158,11 @@ std::vector<TCompactStep> WyvReadList(bool code61)
 
 std::vector<TCompactStep> WyvWriteList(bool code61)
 {
-    std::vector<TCompactStep> steps = {{kChannels, 1}, {kInput, 3},     {kFunction, 18}, {kUser, 12},
-                                       {kEvents, 1},   {GsmSim, 2},     {GsmServer, 2},  {GsmPhones1, 2}};
+    std::vector<TCompactStep> steps = {{XChannels, 1}, {XInput, 3}, {XOutputFunction, 18}, {XKey, 12},
+                                       {XEventSend, 1}, {GsmSim, 2}, {GsmServer, 2},        {GsmPhones1, 2}};
     if (!code61)
         steps.insert(steps.end(), {{GsmPhones2, 2}, {GsmDelivery, 1}});
-    steps.insert(steps.end(), {{GsmGroupNumber, 1}, {GsmGroupCount, 1}});
+    steps.insert(steps.end(), {{XGroupNumber, 1}, {XGroupCount, 1}});
     return steps;
 }
 
@@ -120,20 +171,13 @@ std::vector<TCompactStep> WyvGprsWriteList(bool code61)
     std::vector<TCompactStep> steps = {{GsmSim, 2}, {GsmServer, 2}, {GsmPhones1, 2}};
     if (!code61)
         steps.insert(steps.end(), {{GsmPhones2, 2}, {GsmDelivery, 1}});
-    steps.push_back({kChannels, 1});
+    steps.push_back({XChannels, 1});
     return steps;
 }
 
-std::vector<TCompactStep> QadReadList()
+std::vector<TCompactStep> XebGsmGprsWriteList()
 {
-    return {{kChannels, 1}, {kEvents, 1}, {kInput, 3}, {kFunction, 18}, {kUser, 12}, {GsmGroupNumber, 1},
-            {GsmGroupCount, 1}};
-}
-
-std::vector<TCompactStep> QadWriteList()
-{
-    return {{kChannels, 1}, {kInput, 3}, {kFunction, 18}, {kUser, 12}, {kEvents, 1}, {GsmGroupNumber, 1},
-            {GsmGroupCount, 1}};
+    return {{GsmSim, 2}, {GsmServer, 2}, {GsmPhones1, 2}, {GsmPhones2, 2}, {XChannels, 1}, {GsmDelivery, 1}};
 }
 
 bool ConvertOlderXebGsmBlock(const quint8* old, int oldSize, quint8* block)

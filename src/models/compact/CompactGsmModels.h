@@ -3,45 +3,35 @@
 // configuration images, the order of a whole read and a whole write, and the
 // conversion of the compact GSM panel's two older file layouts.
 
-#include "pages/CommForm.h"
+#include "models/compact/CompactModel.h"
 
 #include <vector>
 
-// Parameter types of the compact GSM panels besides the compact ones.
+// Parameter types of the GSM tables.
 enum CompactGsmParam : quint8 {
     GsmSim = 89,
     GsmServer = 90,
     GsmPhones1 = 91,
     GsmPhones2 = 92,
-    GsmGroupNumber = 97,
-    GsmGroupCount = 98,
     GsmDelivery = 101,
 };
 
-// One group of a whole read or write: indexes 0 .. Count - 1 of Type.
-struct TCompactStep
-{
-    quint8 Type = 0;
-    int Count = 1;
-    bool operator==(const TCompactStep&) const = default;
-};
-
 // The compact GSM panel (types 49, 58, 67, 73): 952 bytes.
-const TConfigLayout& XebGsmLayout();
+const TCompactModel& XebGsmModel();
 // The small GSM panel (61, 68): 596 bytes; the small radio panel (63): 594.
-const TConfigLayout& WyvLayout();
-const TConfigLayout& QadLayout();
+const TCompactModel& WyvModel();
+const TCompactModel& QadModel();
+inline const TConfigLayout& XebGsmLayout() { return XebGsmModel().Layout; }
+inline const TConfigLayout& WyvLayout() { return WyvModel().Layout; }
+inline const TConfigLayout& QadLayout() { return QadModel().Layout; }
 
-// Whole reads and writes; the small GSM panel of type code 61 has neither
-// the second SIM card's SMS phones nor the delivery settings.
-std::vector<TCompactStep> XebGsmReadList();
-std::vector<TCompactStep> XebGsmWriteList();
+// Whole reads and writes of the small GSM panel; the panel of type code 61
+// has neither the second SIM card's SMS phones nor the delivery settings.
 std::vector<TCompactStep> WyvReadList(bool code61);
 std::vector<TCompactStep> WyvWriteList(bool code61);
-// The records a GPRS apply writes on the small GSM panel.
+// The records a GPRS apply writes.
 std::vector<TCompactStep> WyvGprsWriteList(bool code61);
-std::vector<TCompactStep> QadReadList();
-std::vector<TCompactStep> QadWriteList();
+std::vector<TCompactStep> XebGsmGprsWriteList();
 
 // The older block layouts of the compact GSM panel's files: 950 bytes (files
 // of 1043 bytes) and 948 bytes (1041).  Converts a descrambled older block

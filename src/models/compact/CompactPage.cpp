@@ -193,6 +193,11 @@ QString TCompactPage::OutputText(int output) const
     return prefix + "Индикатор " + QString::number(output + 1 - model_.Relays);
 }
 
+int TCompactPage::OutputNodes() const
+{
+    return model_.Outputs;
+}
+
 QString TCompactPage::UserText(int user) const
 {
     return "<" + QString::number(user + 1) + "> Пользователь " + QString::number(user + 1);
@@ -221,7 +226,7 @@ void TCompactPage::BuildTree(QTreeWidget* tree)
     }
 
     QTreeWidgetItem* outputs = AddNode(tree, nullptr, "Выходы", KindList, kOutputsImage);
-    for (int o = 0; o < model_.Outputs; ++o)
+    for (int o = 0; o < OutputNodes(); ++o)
         AddNode(tree, outputs, OutputText(o), KindOutput, kOutputsImage, o);
 
     QTreeWidgetItem* users = AddNode(tree, nullptr, "Пользователи", KindList, kUsersImage);

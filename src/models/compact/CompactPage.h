@@ -72,6 +72,8 @@ public:
     void ControlViewChange(QTreeWidgetItem* node) override;
     // Output k's tree text: "<k+1> Выход k+1" or "<k+1> Индикатор n".
     virtual QString OutputText(int output) const;
+    // The output nodes of the tree (by default every output of the model).
+    virtual int OutputNodes() const;
     virtual QString UserText(int user) const;
     // The group node (kind 10) of the host's tree with that image, or null.
     QTreeWidgetItem* RootNode(int image) const;

@@ -1,0 +1,149 @@
+#pragma once
+// The compact GSM panel (TVarskXebGSM, type codes 49, 58, 67, 73), the small
+// GSM panel (TWyv, 61 and 68) and the small radio panel (TQad, 63): the
+// compact page with their own layouts and what differs.  The two GSM pages
+// share a GPRS settings node, a device state node with the detailed status
+// panel, the information node shown without the radio range minimum, and the
+// remote access code button.
+
+#include "models/compact/CompactGsmModels.h"
+#include "models/compact/CompactPage.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TStatistDetailForm;
+
+class TCompactGsmPage : public TCompactPage
+{
+    Q_OBJECT
+public:
+    struct TGsmVariant
+    {
+        // The GPRS editor and the records its apply writes.
+        TEditForm* (*MakeGprs)(TCommForm* owner, QTreeWidgetItem* node);
+        std::vector<TCompactStep> (*GprsWrites)(bool code61);
+        // The detailed status panel, made with the fire-input flags.
+        TStatistDetailForm* (*MakePanel)(TSessionEngine* main, const std::vector<bool>& fire);
+        // The lengths of the state records: shown as they come, and the
+        // older firmware's shorter record that the page converts.
+        int StateLength;
+        int ShortStateLength;
+        const char* RemoteCodePrompt;
+        const char* RemoteCodeRefused;
+    };
+
+    TCompactGsmPage(TSessionEngine* main, const TCompactModel& model, const TGsmVariant& variant);
+
+    void TreeChange(QTreeWidgetItem* node) override;
+    void OnStateReply(const quint8* data, int count, quint8 type, quint8 index) override;
+    bool UserInUse(int user) override;
+    void ReadAll() override;
+    void WriteAll() override;
+
+    void WriteGprsSettings(int index, int);
+    // Asks for the remote access code and writes it (type 55); the login
+    // code stays.
+    void ChangeRemoteCode();
+    // One flag per input: its zone function is a fire zone (3 or 4).
+    std::vector<bool> FireInputs();
+    // The type code decides the records of the small GSM panel: code 61
+    // has no second SIM card phones and no delivery settings.
+    bool Code61() const;
+
+protected:
+    TEditForm* OpenOtherEditor(QTreeWidgetItem* node, int kind) override;
+    void AddModelNodes(QTreeWidget* tree) override;
+    void AddTrailingNodes(QTreeWidget* tree) override;
+    // The read and write lists (by default the model's).
+    virtual std::vector<TCompactStep> ReadSteps() const { return model_.ReadList; }
+    virtual std::vector<TCompactStep> WriteSteps() const { return model_.WriteList; }
+    // Opens the detailed status panel; spacing: the poll spacing to set, or
+    // none to leave the panel's own.
+    TEditForm* OpenDetailPanel(std::optional<int> spacing);
+    // The older firmware's record in the layout the panel reads.
+    virtual std::vector<quint8> ConvertShortState(const quint8* data) = 0;
+    virtual void ShortStateShown(TStatistDetailForm*) {}
+    void HookRemoteCodeButton(TEditForm* systemEditor);
+
+    const TGsmVariant& gsm_;
+};
+
+class TVarskXebGSM : public TCompactGsmPage
+{
+    Q_OBJECT
+public:
+    explicit TVarskXebGSM(TSessionEngine* main);
+
+    QString OutputText(int output) const override;
+    void SelectFirstStateNode() override;
+    void ControlViewChange(QTreeWidgetItem* node) override;
+    // The current layout, or the two older ones converted.
+    void LoadFromStream(QIODevice& stream, bool format2, quint16 seed) override;
+
+protected:
+    int OutputNodes() const override;
+    TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user) override;
+    TEditForm* OpenInputEditor(QTreeWidgetItem* node, int input) override;
+    TEditForm* OpenSystemEditor(QTreeWidgetItem* node) override;
+    void KeyReceived(TEditForm* editor, const quint8* key) override;
+    std::vector<quint8> ConvertShortState(const quint8* data) override;
+    void ShortStateShown(TStatistDetailForm* panel) override;
+};
+
+class TWyv : public TCompactGsmPage
+{
+    Q_OBJECT
+public:
+    explicit TWyv(TSessionEngine* main);
+
+    QString OutputText(int output) const override;
+    QString UserText(int user) const override;
+    bool UserHasCode(int user) override;
+    bool UserInUse(int user) override;
+    QString DeviceAddressText() override { return "???"; }
+    void ControlViewChange(QTreeWidgetItem* node) override;
+    void SaveReport(const QString&) override {}
+
+protected:
+    std::vector<TCompactStep> ReadSteps() const override;
+    std::vector<TCompactStep> WriteSteps() const override;
+    TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user) override;
+    TEditForm* OpenInputEditor(QTreeWidgetItem* node, int input) override;
+    TEditForm* OpenSystemEditor(QTreeWidgetItem* node) override;
+    void KeyReceived(TEditForm* editor, const quint8* key) override;
+    std::vector<quint8> ConvertShortState(const quint8* data) override;
+};
+
+class TQad : public TCompactPage
+{
+    Q_OBJECT
+public:
+    explicit TQad(TSessionEngine* main);
+
+    void OnParamReply(const quint8* data, int count, quint8 type, quint8 index) override;
+    QString OutputText(int output) const override;
+    QString UserText(int user) const override;
+    bool UserInUse(int user) override;
+    void SaveReport(const QString&) override {}
+
+protected:
+    TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user) override;
+    TEditForm* OpenInputEditor(QTreeWidgetItem* node, int input) override;
+    TEditForm* OpenChannelEditor(QTreeWidgetItem* node, int channel) override;
+    TEditForm* OpenSystemEditor(QTreeWidgetItem* node) override;
+    TEditForm* OpenStatePanel() override;
+    void KeyReceived(TEditForm* editor, const quint8* key) override;
+    void StateReceived(TEditForm* editor, const quint8* data, int count) override;
+};
+
+// The user editor of the GSM and small pages, bound to the page's whole user
+// table.
+TEditForm* OpenGsmUserEditor(TCompactPage* page, QTreeWidgetItem* node);
+
+// The user names of the small panels: "Пользователь n" with the roles of
+// users 9-12.
+QString SmallPanelUserText(int user);
+
+void RegisterCompactGsmPages();

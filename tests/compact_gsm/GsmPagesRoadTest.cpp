@@ -1,0 +1,325 @@
+// The compact GSM panel, the small GSM panels and the small radio panel
+// against the simulated device on a pseudo-terminal: whole reads and writes,
+// the GPRS node, files, state replies and the remote access code.
+
+#include "compact_gsm/GsmPagesSupport.h"
+
+#include "models/compact/CompactGprs.h"
+#include "editors/SmallStatusForms.h"
+#include "models/compact/StatistDetail.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace gsm_test;
+
+namespace {
+const QStringList kXebGsmRead =
+    Steps('r', {{9, 1}, {32, 1}, {89, 2}, {90, 2}, {91, 2}, {92, 2}, {0, 5}, {7, 42}, {5, 24}, {97, 1}, {98, 1},
+                {101, 1}});
+const QStringList kXebGsmWrite =
+    Steps('w', {{9, 1}, {0, 5}, {7, 42}, {5, 24}, {32, 1}, {89, 2}, {90, 2}, {91, 2}, {92, 2}, {97, 1}, {98, 1},
+                {101, 1}});
+
+QStringList WyvRead(bool code61)
+{
+    QStringList l = Steps('r', {{9, 1}, {32, 1}, {0, 3}, {7, 18}, {5, 12}, {90, 2}, {91, 2}, {97, 1}, {98, 1}, {89, 2}});
+    if (!code61)
+        l += Steps('r', {{92, 2}, {101, 1}});
+    return l;
+}
+
+QStringList WyvWrite(bool code61)
+{
+    QStringList l = Steps('w', {{9, 1}, {0, 3}, {7, 18}, {5, 12}, {32, 1}, {89, 2}, {90, 2}, {91, 2}});
+    if (!code61)
+        l += Steps('w', {{92, 2}, {101, 1}});
+    return l + Steps('w', {{97, 1}, {98, 1}});
+}
+
+const QStringList kQadRead = Steps('r', {{9, 1}, {32, 1}, {0, 3}, {7, 18}, {5, 12}, {97, 1}, {98, 1}});
+const QStringList kQadWrite = Steps('w', {{9, 1}, {0, 3}, {7, 18}, {5, 12}, {32, 1}, {97, 1}, {98, 1}});
+
+struct Road : GsmRoad
+{
+    // Every record the simulator holds, by (type, index).
+    std::map<std::pair<int, int>, QByteArray> Held() const
+    {
+        std::map<std::pair<int, int>, QByteArray> out;
+        for (const TSimRecordKind& k : sim.Device.Model())
+            if (k.Type != 17 && k.Type != 18 && k.Type != 19 && k.Type != 26)
+                for (int i = 0; i < k.Count; ++i)
+                    out[{k.Type, i}] = sim.Device.Record(k.Type, quint8(i));
+        return out;
+    }
+    // Clears every record of the simulator.
+    void Blank()
+    {
+        for (const TSimRecordKind& k : sim.Device.Model())
+            if (k.Type != 17 && k.Type != 18 && k.Type != 19 && k.Type != 26)
+                for (int i = 0; i < k.Count; ++i)
+                    sim.Device.SetRecord(k.Type, quint8(i), QByteArray(k.Size, '\0'));
+    }
+    // Reads, blanks the device, writes everything back: the device holds
+    // what it held.
+    void ReadBlankWrite(const QStringList& read, const QStringList& write)
+    {
+        ASSERT_NE(ReadAll(), nullptr);
+        EXPECT_EQ(SentAfter(read.first()), read);
+        EXPECT_GT(Sent().size(), read.size());
+        const auto before = Held();
+        Blank();
+        sim.Device.ClearLog();
+        engine.ActionSaveToDeviceExecute();
+        ASSERT_TRUE(WaitIdle(30000));
+        EXPECT_EQ(SentAfter(write.first()), write);
+        const auto after = Held();
+        for (const auto& [key, bytes] : before) {
+            const QByteArray now = after.at(key);
+            if (key.first == 32 && sim.Device.TypeCode != 61 && sim.Device.TypeCode != 68) {
+                EXPECT_EQ(now, bytes) << key.first << "." << key.second;
+            } else {
+                EXPECT_EQ(now, bytes) << key.first << "." << key.second;
+            }
+        }
+    }
+};
+}  // namespace
+
+TEST_F(Road, CompactGsmPanelReadsAndWritesItsWholeConfiguration)
+{
+    for (int code : {67, 73, 49, 58}) {
+        SCOPED_TRACE(code);
+        Use(quint16(code));
+        sim.Device.ClearLog();
+        ReadBlankWrite(kXebGsmRead, kXebGsmWrite);
+        auto* page = Page();
+        ASSERT_NE(dynamic_cast<TVarskXebGSM*>(page), nullptr);
+        EXPECT_EQ(page->ConfigBlock.size(), 952u);
+        ASSERT_NE(Top("Настройки GPRS"), nullptr);
+        ASSERT_NE(Top("Состояние прибора"), nullptr);
+        EXPECT_EQ(Top("Каналы"), nullptr);
+        if (code == 73)
+            EXPECT_EQ(Children("Выходы"), (QStringList{"<1> Реле ", "<2> Пожарная сирена ", "<3> Индикатор "}));
+        else
+            EXPECT_EQ(Children("Выходы").size(), 7);
+        if (code != 58)
+            engine.SetPage(nullptr);
+    }
+}
+
+TEST_F(Road, SmallPanelsReadAndWriteTheirLists)
+{
+    struct Case
+    {
+        int Code;
+        QStringList Read, Write;
+    };
+    for (const Case& c : {Case{68, WyvRead(false), WyvWrite(false)}, Case{61, WyvRead(true), WyvWrite(true)},
+                          Case{63, kQadRead, kQadWrite}}) {
+        SCOPED_TRACE(c.Code);
+        Use(quint16(c.Code));
+        sim.Device.ClearLog();
+        ReadBlankWrite(c.Read, c.Write);
+        EXPECT_EQ(Page()->ConfigBlock.size(), c.Code == 63 ? 594u : 596u);
+        EXPECT_EQ(Children("Выходы").last(), c.Code == 63 ? "<3> Индикатор 1" : "<3> Индикатор");
+        EXPECT_EQ(Children("Пользователи").at(9), "Пользователь 10 (ключ отметки)");
+        EXPECT_EQ(Top("Настройки GPRS") != nullptr, c.Code != 63);
+        EXPECT_EQ(Top("Каналы") != nullptr, c.Code == 63);
+        engine.SetPage(nullptr);
+    }
+}
+
+TEST_F(Road, TheGprsNodeEditsAndWritesTheSimServerAndPhoneRecords)
+{
+    for (int code : {67, 68, 61}) {
+        SCOPED_TRACE(code);
+        Use(quint16(code));
+        ASSERT_NE(ReadAll(), nullptr);
+        auto* form = dynamic_cast<TLargeGprsForm*>(Select(Top("Настройки GPRS")));
+        ASSERT_NE(form, nullptr);
+        form->AccessPointEdit2->setText("internet");
+        form->SocketEdit->setText("10.1.2.3");
+        form->SocketPortUD->setValue(9000);
+        form->SMS1PhoneEdit->setText("+79001234567");
+        form->SMS2PhoneEdit2->setText("112");
+        sim.Device.ClearLog();
+        form->Apply();
+        ASSERT_TRUE(WaitIdle());
+        QStringList expected = Steps('w', {{89, 2}, {90, 2}, {91, 2}});
+        if (code == 67)
+            expected += Steps('w', {{92, 2}, {9, 1}, {101, 1}});
+        else if (code == 68)
+            expected += Steps('w', {{92, 2}, {101, 1}, {9, 1}});
+        else
+            expected += Steps('w', {{9, 1}});
+        EXPECT_EQ(SentAfter("w89.0"), expected);
+        EXPECT_EQ(sim.Device.Record(89, 1).left(9), QByteArray("internet\0", 9));
+        EXPECT_EQ(sim.Device.Record(90, 0), QByteArray("10.1.2.3") + QByteArray(8, 0) + "9000" + QByteArray(2, 0));
+        EXPECT_EQ(sim.Device.Record(91, 0), QByteArray("+79001234567\0", 13));
+        if (code != 61)
+            EXPECT_EQ(sim.Device.Record(92, 1), QByteArray("112         \0", 13));
+        // The flag byte of the channel block carries the GPRS mark.
+        EXPECT_TRUE(quint8(sim.Device.Record(9, 0).at(28)) & 0x80);
+        engine.SetPage(nullptr);
+    }
+}
+
+TEST_F(Road, FilesSaveAndLoadBackEqualAtTheirSizes)
+{
+    for (int code : {67, 68, 63}) {
+        SCOPED_TRACE(code);
+        Use(quint16(code));
+        TCompactPage* page = ReadAll();
+        ASSERT_NE(page, nullptr);
+        const std::vector<quint8> block = page->ConfigBlock;
+        const QString path = dir.path() + QString("/c%1.vkf").arg(code);
+        page->SaveToFile(path);
+        EXPECT_EQ(QFileInfo(path).size(), code == 67 ? 1045 : code == 68 ? 689 : 687);
+        std::fill(page->ConfigBlock.begin(), page->ConfigBlock.end(), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(16);
+        page->LoadFromStream(file, true, GetLe16(reinterpret_cast<const quint8*>(header.constData()) + 12));
+        EXPECT_EQ(page->ConfigBlock, block);
+        engine.SetPage(nullptr);
+    }
+}
+
+TEST_F(Road, TheInformationNodeChangesNothingInTheConfiguration)
+{
+    TCompactPage* page = ReadAll();
+    ASSERT_NE(page, nullptr);
+    const quint32 start = engine.DeviceInfo.RangeStart();
+    ASSERT_NE(start, 0u);
+    ASSERT_NE(Select(Top("Общая информация о приборе")), nullptr);
+    EXPECT_EQ(engine.DeviceInfo.RangeStart(), start);
+}
+
+TEST_F(Road, RepliesStoreOnlyWithinTheirTablesAndTheBytesReceived)
+{
+    TCompactPage* page = ReadAll();
+    ASSERT_NE(page, nullptr);
+    const std::vector<quint8> before = page->ConfigBlock;
+    const quint8 big[80] = {1, 2, 3};
+    page->OnParamReply(big, 68, 89, 2);   // beyond the two SIM cards
+    page->OnParamReply(big, 22, 90, 7);
+    page->OnParamReply(big, 5, 89, 0);    // shorter than its record
+    page->OnParamReply(big, 13, 92, 255);
+    EXPECT_EQ(page->ConfigBlock, before);
+}
+
+TEST_F(Road, StateRepliesReachTheDetailedPanel)
+{
+    TCompactPage* page = ReadAll();
+    ASSERT_NE(page, nullptr);
+    auto* panel = dynamic_cast<TStatistXebDForm*>(Select(Top("Состояние прибора")));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Spacing, 1);
+    // The panel's own first poll went to the device and came back.
+    ASSERT_TRUE(WaitUntil([&] { return !panel->OutVL->text().isEmpty(); }, 5000));
+    EXPECT_EQ(panel->OutVL->text(), "12.34");
+    EXPECT_EQ(panel->GSMState->text(), "Подключено");
+    // Input 1 is a fire zone (function 4): its picture is the fire variant.
+    EXPECT_EQ(TStatistDetailForm::PictureOf(panel->ImageInp[0]), "ImageClosedFire");
+    // Older firmware: 10 bytes, the notice shows, no SIM.
+    const quint8 old[10] = {0x1A, 0x04, 20, 0, 4, 3, 0, 0, 0, 0};
+    page->OnStateReply(old, 10, 4, 128);
+    EXPECT_FALSE(panel->Label1->isHidden());
+    EXPECT_TRUE(panel->Image1->isHidden());
+    EXPECT_EQ(panel->OutVL->text(), "10.50");
+    EXPECT_EQ(panel->Inp[0]->text(), "Сработал");
+    // Other lengths are not shown.
+    const quint8 other[16] = {0xFF, 0xFF};
+    page->OnStateReply(other, 16, 4, 128);
+    EXPECT_EQ(panel->OutVL->text(), "10.50");
+}
+
+TEST_F(Road, SmallGsmPanelTakesEighteenAndSixteenByteStates)
+{
+    Use(68);
+    TCompactPage* page = ReadAll();
+    ASSERT_NE(page, nullptr);
+    auto* panel = dynamic_cast<TStatistWyvDForm*>(Select(Top("Состояние прибора")));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !panel->OutVL->text().isEmpty(); }, 5000));
+    EXPECT_EQ(panel->LevelLabel->text(), "Плохой");  // 10.49 V
+    EXPECT_EQ(panel->GSMLevelLabel->text(), "Плохой, 25%");
+    const quint8 old[16] = {0xB0, 0x04, 31, 0, 4, 0, 3, 1, 0, 0, 10, 0, 20, 0, 30, 0xFF};
+    page->OnStateReply(old, 16, 4, 134);
+    EXPECT_TRUE(panel->ModeGroup->isHidden());
+    EXPECT_TRUE(panel->DischLabel->isHidden());
+    EXPECT_TRUE(panel->FireLabel->isHidden());
+    EXPECT_EQ(panel->GSMLevelLabel->text(), "Отличный, 97%");
+}
+
+TEST_F(Road, TheRemoteAccessCodeIsANumberInItsRange)
+{
+    TCompactPage* page = ReadAll();
+    auto* gsm = dynamic_cast<TCompactGsmPage*>(page);
+    ASSERT_NE(gsm, nullptr);
+    for (const char* refused : {"0", "1000000000", "12ab", ""}) {
+        ui.Texts.push_back(QString(refused));
+        sim.Device.ClearLog();
+        gsm->ChangeRemoteCode();
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(ui.Messages.last(), "Код доступа должен быть числом\nв диапазоне '1-999999999'!") << refused;
+        EXPECT_FALSE(Sent().contains("w55.0"));
+    }
+    ui.Texts.push_back(QString("999999999"));
+    sim.Device.ClearLog();
+    gsm->ChangeRemoteCode();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Sent().contains("w55.0"));
+    const QByteArray w55 = Requests().at(Sent().indexOf("w55.0"));
+    EXPECT_EQ(RequestData(w55), QByteArray::fromHex("ffc99a3b"));
+    EXPECT_EQ(engine.AccessCode, 777u);  // logins keep their code
+}
+
+TEST_F(Road, SmallGsmPanelFollowsTheCurrentTypeCode)
+{
+    // The page was made while a code-68 panel was identified; then the
+    // configuration of a code-61 panel came from its file (its identity
+    // record carries 61 and the device's serial).  The GPRS write follows 61.
+    Use(61);
+    engine.DeviceInfo.SetTypeCode(68);
+    TDevicePage* made = engine.CreateModelPage(68);
+    engine.SetPage(made);
+    auto* page = dynamic_cast<TWyv*>(made);
+    ASSERT_NE(page, nullptr);
+    page->InitDefaults();
+    engine.DeviceInfo.SetTypeCode(61);
+    engine.DeviceInfo.SetSerial(sim.Device.Serial());
+    engine.LoadedSerial = sim.Device.Serial();
+    page->WriteGprsSettings(0, 0);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(SentAfter("w89.0"), Steps('w', {{89, 2}, {90, 2}, {91, 2}, {9, 1}}));
+}
+
+TEST_F(Road, SmallRadioPanelShowsItsSixteenByteState)
+{
+    Use(63);
+    TCompactPage* page = ReadAll();
+    ASSERT_NE(page, nullptr);
+    // The radio range arrives in Hz and is kept in kHz.
+    EXPECT_EQ(engine.DeviceInfo.RangeStart(), 433000u);
+    EXPECT_EQ(engine.DeviceInfo.RangeWidth(), 2000u);
+    QTreeWidget* view = host.ControlView();
+    view->clear();
+    AddNode(view, nullptr, "Состояние", 0, 0);
+    AddNode(view, nullptr, "Другое", 0, 0);
+    view->setCurrentItem(view->topLevelItem(0));
+    auto* panel = dynamic_cast<TLargeStatusForm*>(host.ShownEditor());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return panel->OutV->text() == "12.00"; }, 5000));
+    const quint8 eighteen[18] = {};
+    page->OnStateReply(eighteen, 18, 4, 135);
+    EXPECT_EQ(panel->OutV->text(), "12.00");
+    view->setCurrentItem(view->topLevelItem(1));
+    EXPECT_EQ(host.ShownEditor(), nullptr);
+}
