@@ -9,18 +9,6 @@
 namespace {
 constexpr int kSimSize = 68, kServerSize = 22, kPhoneSize = 13;
 
-// The output functions; the small panels have their own list.
-QStringList XebGsmFunctionNames()
-{
-    return {"Тревога",          "Отслеж. охраны",         "Пост. на охрану",        "Снятие с охраны",
-            "Ошибка постан.",   "Отсл.задер. вход",       "Отсл.задер. вых.",       "Закр.вход. дверь",
-            "Пожар. тревога 1", "Пожар. тревога 2",       "Неисправная зона",       "Отсл. кн. Трев.",
-            "Сброс пожар.трев", "Вскрытие прибора",       "Отсл. открыт. зон",      "Ошибка пост-ки входа 1",
-            "Ошибка пост-ки входа 2", "Ошибка пост-ки входа 3", "Ошибка пост-ки входа 4",
-            "Ошибка постан-ки входа 5", "Считан эл. ключ", "Зона 24х под охраной", "Доступ в помещение",
-            "Дистанционное управление"};
-}
-
 QStringList SmallFunctionNames(bool gsm)
 {
     return {"Тревога",          "Отслеж. охраны",   "Пост. на охрану",  "Снятие с охраны",
@@ -65,7 +53,9 @@ TCompactModel MakeXebGsm()
                    {XEventSend, 1}, {GsmSim, 2},      {GsmServer, 2},        {GsmPhones1, 2},
                    {GsmPhones2, 2}, {XGroupNumber, 1}, {XGroupCount, 1},     {GsmDelivery, 1}};
     m.SystemWrites = {XChannels, XEventSend, XGroupNumber, XGroupCount};
-    m.FunctionNames = XebGsmFunctionNames();
+    // The compact radio panel's list and remote control; the small panels
+    // have their own list.
+    m.FunctionNames = CompactOutputFunctionNames() << "Дистанционное управление";
     m.ZoneFunctionNames = TInputsFormXar::FunctionNames();
     m.ChannelNames = {};
     m.DescrambleAnyVersion = true;

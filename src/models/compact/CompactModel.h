@@ -66,3 +66,32 @@ struct TCompactModel
     int ReportTitleBlanks = 5;
     bool ReportTransmitterErrors = true;
 };
+
+// The output function types of the compact radio and small radio panels by
+// code (the compact GSM panel adds one more).
+inline QStringList CompactOutputFunctionNames()
+{
+    return {"Тревога",
+            "Отслеж. охраны",
+            "Пост. на охрану",
+            "Снятие с охраны",
+            "Ошибка постан.",
+            "Отсл.задер. вход",
+            "Отсл.задер. вых.",
+            "Закр.вход. дверь",
+            "Пожар. тревога 1",
+            "Пожар. тревога 2",
+            "Неисправная зона",
+            "Отсл. кн. Трев.",
+            "Сброс пожар.трев",
+            "Вскрытие прибора",
+            "Отсл. открыт. зон",
+            "Ошибка пост-ки входа 1",
+            "Ошибка пост-ки входа 2",
+            "Ошибка пост-ки входа 3",
+            "Ошибка пост-ки входа 4",
+            "Ошибка постан-ки входа 5",
+            "Считан эл. ключ",
+            "Зона 24х под охраной",
+            "Доступ в помещение"};
+}

@@ -12,33 +12,6 @@
 #include <QPushButton>
 
 namespace {
-QStringList XebFunctionNames()
-{
-    return {"Тревога",
-            "Отслеж. охраны",
-            "Пост. на охрану",
-            "Снятие с охраны",
-            "Ошибка постан.",
-            "Отсл.задер. вход",
-            "Отсл.задер. вых.",
-            "Закр.вход. дверь",
-            "Пожар. тревога 1",
-            "Пожар. тревога 2",
-            "Неисправная зона",
-            "Отсл. кн. Трев.",
-            "Сброс пожар.трев",
-            "Вскрытие прибора",
-            "Отсл. открыт. зон",
-            "Ошибка пост-ки входа 1",
-            "Ошибка пост-ки входа 2",
-            "Ошибка пост-ки входа 3",
-            "Ошибка пост-ки входа 4",
-            "Ошибка постан-ки входа 5",
-            "Считан эл. ключ",
-            "Зона 24х под охраной",
-            "Доступ в помещение"};
-}
-
 QStringList XebZoneFunctionNames()
 {
     return {"Зона с задержкой",  "Внутренняя зона",   "24х.часовая",     "Пожарн. зона пасс.", "Пожарн. зона акт.",
@@ -74,7 +47,7 @@ TCompactModel MakeXeb()
     m.WriteList = {{XChannels, 1},      {XInput, 5},         {XOutputFunction, 42}, {XKey, 24},
                    {XEventSend, 1},     {XGroupNumber, 1},   {XGroupCount, 1}};
     m.SystemWrites = {XChannels, XEventSend, XGroupNumber, XGroupCount};
-    m.FunctionNames = XebFunctionNames();
+    m.FunctionNames = CompactOutputFunctionNames();
     m.ZoneFunctionNames = XebZoneFunctionNames();
     m.DescrambleAnyVersion = true;
     m.StateFormName = "StatistXebForm";

@@ -5,33 +5,6 @@
 #include "protocol/Records.h"
 
 namespace {
-QStringList XarFunctionNames()
-{
-    return {"Тревога",
-            "Отслеж. охраны",
-            "Пост. на охрану",
-            "Снятие с охраны",
-            "Ошибка постан.",
-            "Отсл.задер. вход",
-            "Отсл.задер. вых.",
-            "Закр.вход. дверь",
-            "Пожар. тревога 1",
-            "Пожар. тревога 2",
-            "Неисправная зона",
-            "Отсл. кн. Трев.",
-            "Сброс пожар.трев",
-            "Вскрытие прибора",
-            "Отсл. открыт. зон",
-            "Ошибка пост-ки входа 1",
-            "Ошибка пост-ки входа 2",
-            "Ошибка пост-ки входа 3",
-            "Ошибка пост-ки входа 4",
-            "Ошибка постан-ки входа 5",
-            "Считан эл. ключ",
-            "Зона 24х под охраной",
-            "Доступ в помещение"};
-}
-
 TCompactModel MakeXar()
 {
     TCompactModel m;
@@ -50,7 +23,7 @@ TCompactModel MakeXar()
     m.WriteList = {{XChannels, 1}, {XInput, 5}, {XOutputFunction, 42}, {XKey, 12}, {XEventSend, 1}};
     m.Users = 12;
     m.UserKeyOffset = 0;
-    m.FunctionNames = XarFunctionNames();
+    m.FunctionNames = CompactOutputFunctionNames();
     m.ZoneFunctionNames = TInputsFormXar::FunctionNames();
     return m;
 }
