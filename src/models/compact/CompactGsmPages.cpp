@@ -87,9 +87,9 @@ TEditForm* OpenGsmUserEditor(TCompactPage* page, QTreeWidgetItem* node)
     return form;
 }
 
-QString SmallPanelUserText(int user)
+QString SmallPanelUserText(int user, const QString& word)
 {
-    QString text = "Пользователь " + QString::number(user + 1);
+    QString text = word + QString::number(user + 1);
     if (user == 8)
         text += " (снятие-постановка 24х часовых зон)";
     else if (user == 9)
@@ -109,16 +109,6 @@ TCompactGsmPage::TCompactGsmPage(TSessionEngine* main, const TCompactModel& mode
 bool TCompactGsmPage::Code61() const
 {
     return main_->DeviceInfo.TypeCode() == 61;
-}
-
-std::vector<bool> TCompactGsmPage::FireInputs()
-{
-    std::vector<bool> fire;
-    for (int i = 0; i < model_.Inputs; ++i) {
-        const CompactInputRecord input = Input(i);
-        fire.push_back(!input.IsNull() && (input.Function() == 3 || input.Function() == 4));
-    }
-    return fire;
 }
 
 bool TCompactGsmPage::UserInUse(int user)
