@@ -179,7 +179,11 @@ TEST(GsmReceiverWindow, TheDetailedPanelOverTheReceiver)
                 const qsizetype from = receiver.Frames.size();
                 clock = clock.addSecs(1);
                 panel->Timer1Timer();
-                Spin(20);
+                // A poll sends one frame; other ticks send nothing.
+                if (panel->TickCounter == 0)
+                    WaitUntil([&] { return receiver.Frames.size() > from; }, 5000);
+                else
+                    Spin(5);
                 silence += Sent(receiver, from);
             }
             EXPECT_EQ(silence, c.Silence);
