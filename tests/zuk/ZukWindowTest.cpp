@@ -1,6 +1,7 @@
 // The real main window, headless, against the simulated Zuk panel (60 and
 // 64): the whole read's list on the wire, every node opening its editor, the
-// GPRS and modem nodes applied with OK, the whole write (the system record
+// GPRS and modem nodes applied with OK, the live state panel in the device
+// state view, the whole write (the system record
 // with 5 and then 29 bytes) leaving the device holding the configuration, the
 // file out and back in, the local access code from the system page.
 
@@ -8,6 +9,7 @@
 #include "app/window/NetworkBar.h"
 #include "connection/ConnectForm.h"
 #include "editors/CompactTimeForm.h"
+#include "editors/SmallStatusForms.h"
 #include "models/compact/CompactGprs.h"
 #include "support/ScriptedWindow.h"
 
@@ -53,6 +55,7 @@ TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
         sim.Device.TypeCode = code;
         sim.Device.AccessCode = 777;
         sim.Device.SetModel(SimModelFor(code));
+        sim.Device.StateRecords = SimStateRecordsFor(code);
         FillZuk(sim.Device);
         RegisterZukPages();
         TZukWindow form;
@@ -117,6 +120,20 @@ TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
         EXPECT_EQ(FrameTokens(sim.Device).last(), "w94.0");
         EXPECT_EQ(ByteAt(sim.Device.Record(94, 0), 2), 1);  // 9600
+
+        // ---- the device state view: the live state panel ----
+        form.SelectCombo->setCurrentIndex(2);
+        Q_EMIT form.SelectCombo->activated(2);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                auto* panel = dynamic_cast<TStatistZukForm*>(form.ShownEditor());
+                return panel && panel->OutV->text() == "12.40";
+            },
+            10000));
+        EXPECT_EQ(dynamic_cast<TStatistZukForm*>(form.ShownEditor())->GSMSig->text(), "-75");
+        form.SelectCombo->setCurrentIndex(0);
+        Q_EMIT form.SelectCombo->activated(0);
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
 
         // ---- whole write: the device forgets everything, the window gives it back ----
         const auto held = ZukSnapshot(sim.Device);
