@@ -11,10 +11,46 @@
 #include "support/LayoutCheck.h"
 #include "window/WindowSupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 
 namespace {
+
+// Every check box of the editor clicked and every choice of its lists taken
+// in turn, as the user gives them: rows that appear then get their room too.
+void ExpectComposedWhateverIsChosen(UserWindow& w, TEditForm* editor, const QString& what)
+{
+    const auto look = [&](const QString& after) {
+        Spin(5);
+        if (w.ShownEditor() == editor)
+            LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, what + " after " + after);
+    };
+    QList<QPointer<QCheckBox>> boxes;
+    for (QCheckBox* box : editor->findChildren<QCheckBox*>())
+        boxes << box;
+    for (const QPointer<QCheckBox>& box : boxes) {
+        if (!box || !box->isVisible() || !box->isEnabled() || w.ShownEditor() != editor)
+            continue;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        look("'" + box->text() + "' clicked");
+    }
+    QList<QPointer<QComboBox>> lists;
+    for (QComboBox* list : editor->findChildren<QComboBox*>())
+        lists << list;
+    for (const QPointer<QComboBox>& list : lists) {
+        for (int i = 0; i < 12 && list && list->isVisible() && list->isEnabled() && w.ShownEditor() == editor; ++i) {
+            const int before = list->currentIndex();
+            QTest::keyClick(list, i == 0 ? Qt::Key_Home : Qt::Key_Down);
+            if (i > 0 && list && list->currentIndex() == before)
+                break;
+            look(list ? "'" + list->currentText() + "' chosen" : "a choice");
+        }
+    }
+}
+
 
 struct FamilyLayout : WindowFixture, ::testing::WithParamInterface<std::tuple<int, QSize>>
 {
@@ -54,9 +90,13 @@ TEST_P(FamilyLayout, EveryEditorIsComposed)
         if (editor->minimumSizeHint().width() > room->width()) {
             EXPECT_GT(w.EditorArea->horizontalScrollBar()->maximum(), 0) << what.toStdString();
         }
-        if (!small && !pictured.contains(kind)) {
+        if (!pictured.contains(kind)) {
             pictured.insert(kind);
-            LayoutCheck::Screenshot(&w, QString::number(code) + "-" + path);
+            if (!small)
+                LayoutCheck::Screenshot(&w, QString::number(code) + "-" + path);
+            ExpectComposedWhateverIsChosen(w, editor, what);
+            if (!small && w.ShownEditor() == editor)
+                LayoutCheck::Screenshot(&w, QString::number(code) + "-" + path + "-chosen");
         }
         if (auto* shown = w.ShownEditor())
             shown->Modified = false;
