@@ -163,6 +163,7 @@ TInputsFormWuz::TInputsFormWuz(TCommForm* owner)
     for (QLabel* label : GuardPanel->findChildren<QLabel*>())
         if (label->text() == "Порог, %")
             label->setText("Порог сработки (%)");
+    ShareCaptionColumn(Panel1);
     StateInfoLabel->setWordWrap(true);
     if (auto* top = qobject_cast<QVBoxLayout*>(layout()))
         top->insertWidget(1, StateInfoLabel);
