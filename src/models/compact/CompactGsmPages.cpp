@@ -166,24 +166,6 @@ bool TCompactGsmPage::UserInUse(int user)
     return UserHasCode(user) || KeypadCode(User(user)) != 0;
 }
 
-void TCompactGsmPage::ReadAll()
-{
-    main_->BeginReadAll();
-    for (const TCompactStep& step : ReadSteps())
-        for (int i = 0; i < step.Count; ++i)
-            QueueRead(step.Type, i);
-    main_->StartTransfer();
-}
-
-void TCompactGsmPage::WriteAll()
-{
-    main_->BeginWriteAll();
-    for (const TCompactStep& step : WriteSteps())
-        for (int i = 0; i < step.Count; ++i)
-            QueueRecordWrite(step.Type, i);
-    main_->StartTransfer();
-}
-
 void TCompactGsmPage::AddModelNodes(QTreeWidget* tree)
 {
     AddNode(tree, nullptr, "Настройки GPRS", kGprsKind, kGprsImage);
@@ -201,9 +183,7 @@ void TCompactGsmPage::TreeChange(QTreeWidgetItem* node)
         // identity record itself keeps its value.
         DeviceInfoRecord shown = main_->DeviceInfo;
         shown.SetRangeStart(0);
-        auto* form = new TInfoForm(this);
-        ShowEditor(form);
-        form->ShowInfo(shown);
+        TInfoForm::Show(this, &shown);
         return;
     }
     TCompactPage::TreeChange(node);
@@ -250,12 +230,7 @@ void TCompactGsmPage::OnStateReply(const quint8* data, int count, quint8, quint8
 
 void TCompactGsmPage::WriteGprsSettings(int, int)
 {
-    if (!BeginGuardedWrite())
-        return;
-    for (const TCompactStep& step : gsm_.GprsWrites(Code61()))
-        for (int i = 0; i < step.Count; ++i)
-            QueueRecordWrite(step.Type, i);
-    main_->RunQueue();
+    WriteGroup(gsm_.GprsWrites(Code61()));
 }
 
 void TCompactGsmPage::ChangeRemoteCode()

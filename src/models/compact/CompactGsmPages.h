@@ -42,8 +42,6 @@ public:
     void TreeChange(QTreeWidgetItem* node) override;
     void OnStateReply(const quint8* data, int count, quint8 type, quint8 index) override;
     bool UserInUse(int user) override;
-    void ReadAll() override;
-    void WriteAll() override;
 
     void WriteGprsSettings(int index, int);
     // Asks for the remote access code and writes it (type 55); the login
@@ -64,9 +62,6 @@ protected:
     TEditForm* OpenOtherEditor(QTreeWidgetItem* node, int kind) override;
     void AddModelNodes(QTreeWidget* tree) override;
     void AddTrailingNodes(QTreeWidget* tree) override;
-    // The read and write lists (by default the model's).
-    virtual std::vector<TCompactStep> ReadSteps() const { return model_.ReadList; }
-    virtual std::vector<TCompactStep> WriteSteps() const { return model_.WriteList; }
     // Opens the detailed status panel; spacing: the poll spacing to set, or
     // none to leave the panel's own.
     TEditForm* OpenDetailPanel(std::optional<int> spacing);
