@@ -28,7 +28,6 @@ namespace {
 constexpr int kGprsKind = 1;
 constexpr int kGprsImage = 17;
 constexpr int kStateKind = 25;
-constexpr int kStateImage = 21;
 constexpr int kStateSpacingIp = 5;
 constexpr int kStateSpacing = 1;
 constexpr int kInfoImage = 0;
@@ -127,9 +126,9 @@ TEditForm* OpenGsmUserEditor(TCompactPage* page, QTreeWidgetItem* node)
     return form;
 }
 
-QString SmallPanelUserText(int user)
+QString SmallPanelUserText(int user, const QString& word)
 {
-    QString text = "Пользователь " + QString::number(user + 1);
+    QString text = word + QString::number(user + 1);
     if (user == 8)
         text += " (снятие-постановка 24х часовых зон)";
     else if (user == 9)
@@ -151,16 +150,6 @@ bool TCompactGsmPage::Code61() const
     return main_->DeviceInfo.TypeCode() == 61;
 }
 
-std::vector<bool> TCompactGsmPage::FireInputs()
-{
-    std::vector<bool> fire;
-    for (int i = 0; i < model_.Inputs; ++i) {
-        const CompactInputRecord input = Input(i);
-        fire.push_back(!input.IsNull() && (input.Function() == 3 || input.Function() == 4));
-    }
-    return fire;
-}
-
 bool TCompactGsmPage::UserInUse(int user)
 {
     return UserHasCode(user) || KeypadCode(User(user)) != 0;
@@ -173,7 +162,7 @@ void TCompactGsmPage::AddModelNodes(QTreeWidget* tree)
 
 void TCompactGsmPage::AddTrailingNodes(QTreeWidget* tree)
 {
-    AddNode(tree, nullptr, "Состояние прибора", kStateKind, kStateImage);
+    AddNode(tree, nullptr, "Состояние прибора", kStateKind, kDeviceStateImage);
 }
 
 void TCompactGsmPage::TreeChange(QTreeWidgetItem* node)

@@ -47,8 +47,6 @@ public:
     // Asks for the remote access code and writes it (type 55); the login
     // code stays.
     void ChangeRemoteCode();
-    // One flag per input: its zone function is a fire zone (3 or 4).
-    std::vector<bool> FireInputs();
     // The type code decides the records of the small GSM panel: code 61
     // has no second SIM card phones and no delivery settings.
     bool Code61() const;
@@ -136,8 +134,8 @@ protected:
 // table.
 TEditForm* OpenGsmUserEditor(TCompactPage* page, QTreeWidgetItem* node);
 
-// The user names of the small panels: "Пользователь n" with the roles of
-// users 9-12.
-QString SmallPanelUserText(int user);
+// The user names of the small panels: "Пользователь n" (or another word)
+// with the roles of users 9-12.
+QString SmallPanelUserText(int user, const QString& word = "Пользователь ");
 
 void RegisterCompactGsmPages();

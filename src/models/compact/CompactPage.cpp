@@ -43,6 +43,16 @@ PackedOutputFunctionRecord TCompactPage::OutputFunction(int output, int function
     return PackedOutputFunctionRecord(Record(XOutputFunction, output * model_.FunctionsPerOutput + function));
 }
 
+std::vector<bool> TCompactPage::FireInputs()
+{
+    std::vector<bool> fire;
+    for (int i = 0; i < model_.Inputs; ++i) {
+        const CompactInputRecord input = Input(i);
+        fire.push_back(!input.IsNull() && (input.Function() == 3 || input.Function() == 4));
+    }
+    return fire;
+}
+
 // ---- defaults and replies -----------------------------------------------------
 
 void TCompactPage::InitDefaults()

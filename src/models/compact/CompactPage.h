@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 class QDateTime;
 class QTreeWidget;
@@ -36,6 +37,9 @@ public:
     PackedOutputFunctionRecord OutputFunction(int output, int function);
     RadioChannelBlock Channels() { return RadioChannelBlock(Record(XChannels)); }
     CompactEventSettings EventSettings() { return CompactEventSettings(Record(XEventSend)); }
+    // One flag per input: its zone function is a fire zone (3 passive, 4
+    // active); the detailed status panels show those inputs as fire inputs.
+    std::vector<bool> FireInputs();
 
     // The output editor's work area (OutputWorkCopy): one partition byte,
     // then the output's functions as 14-byte records.
