@@ -319,9 +319,51 @@ TEST_F(Session, AccessCodeChangesOnlyAfterTheDeviceAcceptedIt)
     engine.BeginWriteAccessCode();
     ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1; }));
     EXPECT_EQ(engine.AccessCode, 999999999u);
+    ASSERT_FALSE(ui.Messages.isEmpty());
+    EXPECT_EQ(ui.Messages.last(), "Прибор не принял запись.");
     ui.Texts.push_back(QString("1000000000"));
     engine.BeginWriteAccessCode();
     EXPECT_EQ(ui.Messages.last(), "Код доступа должен быть числом\nв диапазоне '1-999999999'!");
+}
+
+TEST_F(Session, RefusedIdentifierAndRemoteCodeWritesAreNotReportedAsWritten)
+{
+    engine.AccessCode = 1234;
+    engine.LogShown = true;
+    QStringList log;
+    QObject::connect(&engine, &TSessionEngine::logLine, [&](const QString& line) { log << line; });
+    const auto accepting = engine.IOUnit->TestSink;
+    // The device refuses every write.
+    engine.IOUnit->TestSink = [this](const QByteArray& bytes) {
+        const QByteArray request = bytes.mid(1, bytes.size() - 5);
+        const QByteArray reply = ByteAt(request, 2) == 1
+                                     ? DirectReply(0x81, ByteAt(request, 3), 0, Hex("FF"))
+                                     : device.Answer(request);
+        QTimer::singleShot(0, &engine, [this, reply] { Deliver(reply); });
+    };
+    const quint16 id = engine.DeviceInfo.SystemId();
+    ui.Texts.push_back(QString(id == 4321 ? "4322" : "4321"));
+    engine.BeginWriteID();
+    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1; }));
+    EXPECT_EQ(engine.DeviceInfo.SystemId(), id);
+    ASSERT_FALSE(ui.Messages.isEmpty());
+    EXPECT_EQ(ui.Messages.last(), "Прибор не принял запись.");
+    EXPECT_FALSE(log.join('\n').contains("Записан идентификатор системы"));
+
+    ui.Messages.clear();
+    engine.ChangeRemoteCode(12345);
+    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1; }));
+    EXPECT_EQ(ui.Messages, QStringList{"Прибор не принял запись."});
+    EXPECT_FALSE(log.join('\n').contains("Записан идентификатор системы"));
+
+    // An accepted write still says so, without a message.
+    engine.IOUnit->TestSink = accepting;
+    ui.Messages.clear();
+    log.clear();
+    engine.ChangeRemoteCode(12345);
+    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1; }));
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    EXPECT_TRUE(log.join('\n').contains("Записан идентификатор системы"));
 }
 
 TEST_F(Session, StartTransferWritesAKnownSystemIdentifier)

@@ -20,4 +20,15 @@ TEST(EthernetCodes, SerialLinkTakesTheNewCodeAfterTheWrite)
     ASSERT_TRUE(engine.OnQueueEmpty);
     engine.OnQueueEmpty();
     EXPECT_EQ(engine.AccessCode, 424242u);
+
+    // A write the module refused leaves the code the module still has.
+    TTovrinEthernet::AskCodeAndId = [] { return std::make_optional(std::make_pair(qint64(8), qint64(515151))); };
+    page.WriteCodeAndId();
+    TTovrinEthernet::AskCodeAndId = nullptr;
+    ASSERT_TRUE(engine.OnQueueEmpty);
+    engine.FailedReplies = 1;
+    engine.OnQueueEmpty();
+    EXPECT_EQ(engine.AccessCode, 424242u);
+    ASSERT_FALSE(hosted.ui.Messages.isEmpty());
+    EXPECT_EQ(hosted.ui.Messages.last(), "Прибор не принял запись.");
 }

@@ -578,10 +578,22 @@ void TSessionEngine::BeginWriteID()
 
 void TSessionEngine::EndWriteID()
 {
-    Log("Записан идентификатор системы");
     StopResponseTimer();
     OnQueueEmpty = nullptr;
     SetIdleFlag(1);
+    if (FailedReplies == 0)
+        Log("Записан идентификатор системы");
+    else
+        ReportRefusedWrite();
+}
+
+// A code or identifier write the device refused: the user hears of it
+// rather than reading a success line in the log.
+void TSessionEngine::ReportRefusedWrite()
+{
+    const QString text = QStringLiteral("Прибор не принял запись.");
+    Log(text);
+    Ui->ShowMessage(text);
 }
 
 void TSessionEngine::BeginWriteAccessCode()
@@ -611,6 +623,8 @@ void TSessionEngine::BeginWriteAccessCode()
         SetIdleFlag(1);
         if (FailedReplies == 0)
             AccessCode = code;
+        else
+            ReportRefusedWrite();
     };
     SendNext();
 }

@@ -254,6 +254,7 @@ public:
     void EndWriteTime();
     void BeginWriteID();
     void EndWriteID();
+    void ReportRefusedWrite();
     void BeginWriteAccessCode();
     // Writes a new remote access code (type 55).
     void ChangeRemoteCode(quint32 code);

@@ -241,7 +241,8 @@ void TTovrinEthernet::WriteCodeAndId()
     const quint32 code = values->second;
     TSessionEngine* main = main_;
     main_->OnQueueEmpty = [main, code] {
-        main->AccessCode = code;
+        if (main->FailedReplies == 0)
+            main->AccessCode = code;
         main->EndWriteID();
     };
     main_->SendNext();
