@@ -26,4 +26,6 @@ public:
 
 private:
     QMetaObject::Connection click_;
+    QMetaObject::Connection expanded_;
+    bool clicking_ = false;
 };

@@ -53,6 +53,31 @@ TEST_F(WindowFixture, ARowOfAGroupThatRefillsWhenOpenedOpensItsEditor)
     EXPECT_NE(w.ShownEditor(), nullptr);
 }
 
+TEST_F(WindowFixture, TheListPageFollowsAGroupRefilledWhenItOpens)
+{
+    // The arming types' group lists partition 0's types until it is opened;
+    // opening it refills it with one group per partition.  The list page
+    // shown before lists the refilled children, and its last row opens.
+    UserWindow& w = Open();
+    w.Main.CreateDeviceItemClick(54);
+    QTreeWidgetItem* types = ChildNode(Tree(), nullptr, "Типы постановок");
+    ASSERT_NE(types, nullptr);
+    types->setExpanded(false);
+    ClickNode(Tree(), types);
+    auto* list = dynamic_cast<TListFrm*>(w.ShownEditor());
+    ASSERT_NE(list, nullptr);
+    types->setExpanded(true);
+    Spin(20);
+    ASSERT_EQ(w.ShownEditor(), list);
+    ASSERT_EQ(list->ListBox1->count(), types->childCount());
+    for (int i = 0; i < types->childCount(); ++i)
+        EXPECT_EQ(list->ListBox1->item(i)->text(), types->child(i)->text(0)) << i;
+    const int last = list->ListBox1->count() - 1;
+    ClickRow(list->ListBox1, last);
+    Spin(20);
+    EXPECT_EQ(Tree()->currentItem(), types->child(last));
+}
+
 TEST_F(WindowFixture, AListClickAsksBeforeLeavingAModifiedEditor)
 {
     UserWindow& w = Open();
