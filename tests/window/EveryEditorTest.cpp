@@ -149,32 +149,4 @@ TEST_P(EveryEditor, OkAppliesOrRefusesAndCancelRestores)
     fprintf(stderr, "APPLIED %d: %s\n", int(applied.size()), qPrintable(applied.join("\n  ")));
 }
 
-// The arming types' group is filled anew when it opens: its list page, shown
-// before, lists the nodes the opened group holds, and each line opens its node.
-TEST_F(WindowFixture, TheArmingTypesListShowsTheNodesTheOpenedGroupHolds)
-{
-    for (const int type : {54, 69, 70, 57}) {
-        SCOPED_TRACE(type);
-        UserWindow& w = Open();
-        w.Main.CreateDeviceItemClick(type);
-        QTreeWidgetItem* types = ChildNode(Tree(), nullptr, "Типы постановок");
-        ASSERT_NE(types, nullptr);
-        ClickNode(Tree(), types);
-        auto* list = dynamic_cast<TListFrm*>(w.ShownEditor());
-        ASSERT_NE(list, nullptr);
-        types->setExpanded(true);  // the arrow beside the node
-        Spin(20);
-        QStringList lines, nodes;
-        for (int i = 0; i < list->ListBox1->count(); ++i)
-            lines << list->ListBox1->item(i)->text();
-        for (int i = 0; i < types->childCount(); ++i)
-            nodes << types->child(i)->text(0);
-        ASSERT_EQ(lines, nodes);
-        ClickRow(list->ListBox1, int(lines.size()) - 1);
-        Spin(20);
-        EXPECT_EQ(Tree()->currentItem(), types->child(types->childCount() - 1));
-        form.reset();
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(LargeSeries, EveryEditor, ::testing::Values(54, 69, 70, 57));

@@ -99,9 +99,6 @@ public:
     // Replaces the node's children with the partition's four arming types.
     int FillSetTypeNodes(QTreeWidgetItem* parent, int partition) override;
     void FillPartitionNode(QTreeWidgetItem* node);
-    // "Типы постановок": a group per partition when the device has several,
-    // else the arming types of partition 0.
-    void FillArmingTypesRoot(QTreeWidgetItem* node);
     void FillPartitionInputs(QTreeWidgetItem* group, int partition);
     void FillPartitionOutputs(QTreeWidgetItem* group, int partition);
     void FillPartitionKeypads(QTreeWidgetItem* group, int partition);

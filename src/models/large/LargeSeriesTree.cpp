@@ -156,9 +156,7 @@ void TLargeSeriesPage::BuildTree(QTreeWidget* tree)
     for (int o = 0; o < OutputCount(); ++o)
         AddOutputNode(outputs, o);
 
-    // Filled as opening it fills it again, so that its list page shows the
-    // nodes the tree shows.
-    FillArmingTypesRoot(AddNode(tree, nullptr, "Типы постановок", KindList, int(TLargeRoot::ArmingTypes)));
+    FillSetTypeNodes(AddNode(tree, nullptr, "Типы постановок", KindList, int(TLargeRoot::ArmingTypes)), 0);
 
     if (model_.Caps(main_->DeviceInfo.TypeCode()).Keypads) {
         QTreeWidgetItem* keypads = AddNode(tree, nullptr, "Локальные пульты", KindList, int(TLargeRoot::Keypads));
@@ -215,26 +213,22 @@ int TLargeSeriesPage::FillSetTypeNodes(QTreeWidgetItem* parent, int partition)
     return 4;
 }
 
-void TLargeSeriesPage::FillArmingTypesRoot(QTreeWidgetItem* node)
-{
-    DeleteChildren(node);
-    if (PartitionCount() > 1) {
-        for (int p = 0; p < ImagePartitionCount(); ++p) {
-            const QString text = "Пост-ки для '" + NameText(PPartitionName, p, NameSlot::Width) + "'";
-            FillSetTypeNodes(AddNode(nullptr, node, NumberedText(p + 1, text), KindNone, 12, p), p);
-        }
-    } else {
-        FillSetTypeNodes(node, 0);
-    }
-}
-
 void TLargeSeriesPage::TreeExpanding(QTreeWidgetItem* node)
 {
     ++expandings_;
     if (!node)
         return;
-    if (IsRoot(node, TLargeRoot::ArmingTypes))
-        FillArmingTypesRoot(node);
+    if (IsRoot(node, TLargeRoot::ArmingTypes)) {
+        DeleteChildren(node);
+        if (PartitionCount() > 1) {
+            for (int p = 0; p < ImagePartitionCount(); ++p) {
+                const QString text = "Пост-ки для '" + NameText(PPartitionName, p, NameSlot::Width) + "'";
+                FillSetTypeNodes(AddNode(nullptr, node, NumberedText(p + 1, text), KindNone, 12, p), p);
+            }
+        } else {
+            FillSetTypeNodes(node, 0);
+        }
+    }
     if (ImageIndex(node) == 15) {
         FillPartitionNode(node);
     } else if (IsRoot(node, TLargeRoot::Partitions)) {
