@@ -47,10 +47,9 @@ public:
     // access code (type 54), a new remote access code (type 55).
     void WriteCodeAndId();
     void WriteRemoteCode();
-    // The dialogs behind them: the texts entered, nothing when cancelled.
-    // Tests replace them.
+    // The dialog behind the first: the texts entered, nothing when cancelled
+    // (tests replace it); the second asks with TCommForm::AskRemoteCode.
     static std::function<std::optional<std::pair<QString, QString>>()> AskCodeAndId;
-    static std::function<std::optional<QString>()> AskRemoteCode;
 
     // ---- configuration file --------------------------------------------------
     void SaveToFile(const QString& fileName) override;
