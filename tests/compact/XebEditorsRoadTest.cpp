@@ -10,22 +10,13 @@
 #include "editors/ListFrm.h"
 #include "editors/OutputEditForm.h"
 #include "editors/RadioChannelForm.h"
+#include "support/Typing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
-
-namespace {
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-}  // namespace
 
 TEST_F(XebRoad, EveryNodeOpensItsEditorAndEachEditorWritesItsRecords)
 {
