@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QActionEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -62,6 +63,32 @@ void SetUpReportList(QTreeWidget* list)
     list->setPalette(palette);
 }
 
+namespace {
+class TButtonBar : public QToolBar
+{
+public:
+    using QToolBar::QToolBar;
+    QSize minimumSizeHint() const override
+    {
+        return {sizeHint().width(), QToolBar::minimumSizeHint().height()};
+    }
+
+protected:
+    void actionEvent(QActionEvent* event) override
+    {
+        QToolBar::actionEvent(event);
+        updateGeometry();
+    }
+};
+}  // namespace
+
+QToolBar* NewButtonBar(QWidget* parent)
+{
+    auto* bar = new TButtonBar(parent);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return bar;
+}
+
 // ---- TRelayListForm ----------------------------------------------------------------------
 
 TRelayListForm::TRelayListForm(TCommForm* owner, const QString& addHint, const QString& removeHint,
@@ -70,8 +97,7 @@ TRelayListForm::TRelayListForm(TCommForm* owner, const QString& addHint, const Q
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar = NewButtonBar(this);
     layout->addWidget(ToolBar);
     ListView1 = new QTreeWidget(this);
     SetUpReportList(ListView1);

@@ -29,6 +29,11 @@ class TRouteFormBase;
 class TRouteFormQop;
 class TVarskQop;
 
+// A text-only tool bar of a relay page that asks for the width of all its
+// buttons, so none is hidden behind the bar's extension: where the window is
+// narrower the editor host scrolls.
+QToolBar* NewButtonBar(QWidget* parent);
+
 // A report list as the relay pages show them: whole rows, read-only, the
 // selection visible while the list has no focus, a pop-up of its actions.
 void SetUpReportList(QTreeWidget* list);
