@@ -4,7 +4,7 @@
 #include "protocol/CompactRecords.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -70,31 +70,27 @@ TRadioChannelForm::TRadioChannelForm(TCommForm* owner, const TVariant& variant)
     Tag = KindChannel;
     TelemChBox = new QCheckBox("Активен", this);
     Panel1 = new QWidget(this);
-    auto* grid = new QGridLayout(Panel1);
-    const auto field = [&](QLineEdit* edit, const QString& label, int row, int column) {
-        grid->addWidget(new QLabel(label, Panel1), row, column);
-        grid->addWidget(edit, row + 1, column);
-    };
+    // One caption column and one field column, as every editor.
+    auto* form = TEditForm::NewFormLayout(Panel1);
+    form->setContentsMargins(0, 0, 0, 0);
     if (variant_.Sender) {
         SenderEdit = NumberEdit(4, Panel1);
-        field(SenderEdit, "Адрес отправителя", 0, 0);
+        form->addRow("Адрес отправителя", SenderEdit);
     }
     ReceiverEdit = NumberEdit(4, Panel1);
-    field(ReceiverEdit, "Адрес получателя", 0, 1);
+    form->addRow("Адрес получателя", ReceiverEdit);
     RetransEdit = NumberEdit(4, Panel1);
-    field(RetransEdit, "Адрес ретранслятора", 0, 2);
+    form->addRow("Адрес ретранслятора", RetransEdit);
     if (variant_.Frequency) {
         FrequencyEdit = NumberEdit(9, Panel1);
-        field(FrequencyEdit, "Частота канала, Гц", 2, 0);
+        form->addRow("Частота канала, Гц", FrequencyEdit);
     }
     Label1 = new QLabel(variant_.DayCaption, Panel1);
     PeriodDayEdit = NumberEdit(4, Panel1);
     Label3 = new QLabel(variant_.NightCaption, Panel1);
     PeriodNightEdit = NumberEdit(9, Panel1);
-    grid->addWidget(Label1, 2, 1);
-    grid->addWidget(PeriodDayEdit, 3, 1);
-    grid->addWidget(Label3, 2, 2);
-    grid->addWidget(PeriodNightEdit, 3, 2);
+    form->addRow(Label1, PeriodDayEdit);
+    form->addRow(Label3, PeriodNightEdit);
     auto* top = new QVBoxLayout(this);
     top->addWidget(TelemChBox);
     top->addWidget(Panel1);

@@ -121,11 +121,11 @@ std::string Name(const ::testing::TestParamInfo<FamilyLayout::ParamType>& info)
 // The older panels (5, 11, 7, 27, 47, 9, 29, 22, 23, 48, 26), the measuring
 // panel (14, 21), the small radio panel (32), the relays (39, 41, 42, 46),
 // the Ethernet module (51), the compact radio (65), compact GSM (67, 73),
-// small GSM (61, 68) and small radio (63) panels, Zuk (60, 64) and the
-// partition console (55).
+// small GSM (61, 68) and small radio (63) panels, Zuk (60, 64), the
+// partition console (55) and the Kyv radio panel (34).
 INSTANTIATE_TEST_SUITE_P(At800x600, FamilyLayout,
                          ::testing::Combine(::testing::Values(5, 11, 7, 27, 47, 9, 29, 22, 23, 48, 26, 14, 21, 32,
-                                                              39, 41, 42, 46, 51, 65, 67, 73, 61, 68, 63, 60, 64, 55),
+                                                              39, 41, 42, 46, 51, 65, 67, 73, 61, 68, 63, 60, 64, 55, 34),
                                             ::testing::Values(QSize(800, 600), QSize(640, 480))),
                          Name);
 

@@ -105,11 +105,18 @@ protected:
     // Appends a row with the caption and empty texts.
     QTreeWidgetItem* AppendRow(const QString& caption);
     void Changed(TChangesLog entry, QTreeWidgetItem* row);
+    // Removes the selected row and logs the removal of the entry keyed by
+    // its first column.
+    void RemoveKeyedRow();
     // Runs a property dialog modally; true for OK.
     static bool RunDialog(QDialog& dialog);
     void FillRouteDialog(TRouteFormBase& dialog, const QTreeWidgetItem* row, int firstField) const;
 
     bool columnsSet_ = false;
+
+private:
+    // Makes the row (or none) the selected, current and focused one.
+    void FocusRow(QTreeWidgetItem* row);
 };
 
 class TLocalObjForm : public TRelayListForm
