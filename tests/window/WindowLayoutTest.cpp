@@ -11,6 +11,7 @@
 #include "connection/RemoteProfile.h"
 #include "pages/EditorArea.h"
 #include "pages/SmallDialogs.h"
+#include "support/TreeWalk.h"
 #include "window/LayoutCheck.h"
 #include "window/WindowSupport.h"
 
@@ -21,23 +22,6 @@
 #include <QSet>
 
 namespace {
-QTreeWidgetItem* NodeAtIndex(QTreeWidget* tree, int index)
-{
-    int i = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i)
-        if (i == index)
-            return *it;
-    return nullptr;
-}
-
-QString NodePath(QTreeWidgetItem* node)
-{
-    QString path = node->text(0);
-    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-        path = p->text(0) + "/" + path;
-    return path;
-}
-
 void ExpectNoFaults(QWidget* root, const QString& what)
 {
     const QStringList faults = LayoutCheck::Faults(root);
