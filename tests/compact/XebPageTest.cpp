@@ -6,18 +6,9 @@
 #include "pages/EditForm.h"
 
 namespace {
-struct XebPage : ::testing::Test
+struct XebPage : TPanelPage<TVarskXeb>
 {
-    THostedEngine hosted;
-    TSessionEngine& engine = hosted.engine;
-
-    XebPage()
-    {
-        RegisterCompactPages();
-        engine.CreateDeviceItemClick(65);
-    }
-    ~XebPage() override { engine.SetPage(nullptr); }
-    TVarskXeb* Page() { return dynamic_cast<TVarskXeb*>(engine.CurrentPage()); }
+    XebPage() : TPanelPage(RegisterCompactPages, 65) {}
 };
 }  // namespace
 

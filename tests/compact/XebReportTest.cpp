@@ -11,37 +11,13 @@
 #include <QTemporaryDir>
 
 namespace {
-struct XebReport : ::testing::Test
+struct XebReport : TPanelPage<TVarskXeb>
 {
-    THostedEngine hosted;
-    TSessionEngine& engine = hosted.engine;
     QTemporaryDir dir;
 
-    XebReport()
-    {
-        RegisterCompactPages();
-        engine.CreateDeviceItemClick(65);
-    }
-    ~XebReport() override { engine.SetPage(nullptr); }
-    TVarskXeb* Page() { return dynamic_cast<TVarskXeb*>(engine.CurrentPage()); }
-
+    XebReport() : TPanelPage(RegisterCompactPages, 65) {}
     // The saved report's lines, the date line masked.
-    QStringList Saved()
-    {
-        const QString path = dir.path() + "/report.txt";
-        Page()->SaveReport(path);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        EXPECT_TRUE(bytes.endsWith("\r\n"));
-        QStringList lines = FromCp1251(bytes).split("\r\n");
-        lines.removeLast();
-        for (QString& l : lines)
-            if (l.startsWith("Дата отчета: "))
-                l = "Дата отчета: <date>";
-        return lines;
-    }
+    QStringList Saved() { return SavedReport(Page(), dir.path() + "/report.txt"); }
 };
 }  // namespace
 

@@ -13,15 +13,6 @@
 #include <memory>
 
 namespace {
-std::map<std::pair<int, int>, QByteArray> Snapshot(const TDeviceSimulator& device)
-{
-    std::map<std::pair<int, int>, QByteArray> records;
-    for (const TSimRecordKind& k : device.Model())
-        for (int i = 0; i < k.Count; ++i)
-            records[{k.Type, i}] = device.Record(k.Type, quint8(i));
-    return records;
-}
-
 bool Service(int type)
 {
     return type == 17 || type == 18 || type == 19 || type == 26;
@@ -63,7 +54,7 @@ TEST_F(XebRoad, ReadBuildsTheTreeAndAWholeWriteGivesItBack)
     EXPECT_EQ(OverlayIndex(inputs->child(1)), -1);
 
     // Whole write: the device forgets everything, the page gives it back.
-    const auto held = Snapshot(sim.Device);
+    const auto held = SimSnapshot(sim.Device);
     for (const auto& [key, bytes] : held)
         if (!Service(key.first))
             sim.Device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));

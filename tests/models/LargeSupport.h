@@ -9,6 +9,7 @@
 #include "protocol/Cp1251.h"
 #include "sim/DeviceSimulator.h"
 #include "sim/SimModels.h"
+#include "support/RequestTokens.h"
 
 #include <QStringList>
 #include <QTreeWidget>
@@ -48,37 +49,6 @@ struct LargePagesOnHost
         return nullptr;
     }
 };
-
-// A request (D0 L command type index data) as "r63.0" (read), "w27.0"
-// (write), "L" (login), "i1" (identity item).
-inline QString Token(const QByteArray& request)
-{
-    if (request.size() < 5)
-        return "?";
-    const int command = ByteAt(request, 2), type = ByteAt(request, 3), index = ByteAt(request, 4);
-    switch (command) {
-    case 2: return QString("r%1.%2").arg(type).arg(index);
-    case 1: return QString("w%1.%2").arg(type).arg(index);
-    case 4: return "L";
-    case 7: return QString("i%1").arg(type);
-    default: return QString("c%1").arg(command);
-    }
-}
-
-template <typename Requests>
-QStringList Tokens(const Requests& requests)
-{
-    QStringList out;
-    for (const QByteArray& r : requests)
-        out << Token(r);
-    return out;
-}
-
-// The data bytes of a request.
-inline QByteArray RequestData(const QByteArray& request)
-{
-    return request.mid(5, ByteAt(request, 1) - 4);
-}
 
 // A request sequence written the way the pages' lists read: "per user 6, 5,
 // 31" is Each('r', {6, 5, 31}, 64).

@@ -8,18 +8,9 @@
 #include <memory>
 
 namespace {
-struct XarPage : ::testing::Test
+struct XarPage : TPanelPage<TSmallRadioPage>
 {
-    THostedEngine hosted;
-    TSessionEngine& engine = hosted.engine;
-
-    XarPage()
-    {
-        RegisterSmallRadioPages();
-        engine.CreateDeviceItemClick(32);
-    }
-    ~XarPage() override { engine.SetPage(nullptr); }
-    TSmallRadioPage* Page() { return dynamic_cast<TSmallRadioPage*>(engine.CurrentPage()); }
+    XarPage() : TPanelPage(RegisterSmallRadioPages, 32) {}
 };
 }  // namespace
 

@@ -11,38 +11,13 @@
 #include <QTemporaryDir>
 
 namespace {
-struct XarReport : ::testing::Test
+struct XarReport : TPanelPage<TSmallRadioPage>
 {
-    THostedEngine hosted;
-    TSessionEngine& engine = hosted.engine;
     QTemporaryDir dir;
 
-    XarReport()
-    {
-        RegisterSmallRadioPages();
-        engine.CreateDeviceItemClick(32);
-    }
-    ~XarReport() override { engine.SetPage(nullptr); }
-    TSmallRadioPage* Page() { return dynamic_cast<TSmallRadioPage*>(engine.CurrentPage()); }
-
+    XarReport() : TPanelPage(RegisterSmallRadioPages, 32) {}
     // The saved report's lines, the date line masked.
-    QStringList Saved()
-    {
-        const QString path = dir.path() + "/report.txt";
-        Page()->SaveReport(path);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        EXPECT_FALSE(bytes.contains('\0'));
-        EXPECT_TRUE(bytes.endsWith("\r\n"));
-        QStringList lines = FromCp1251(bytes).split("\r\n");
-        lines.removeLast();
-        for (QString& l : lines)
-            if (l.startsWith("Дата отчета: "))
-                l = "Дата отчета: <date>";
-        return lines;
-    }
+    QStringList Saved() { return SavedReport(Page(), dir.path() + "/report.txt"); }
 };
 }  // namespace
 

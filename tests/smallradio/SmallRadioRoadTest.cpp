@@ -21,22 +21,6 @@
 #include <QSpinBox>
 #include <map>
 
-namespace {
-std::map<std::pair<int, int>, QByteArray> Snapshot(const TDeviceSimulator& device)
-{
-    std::map<std::pair<int, int>, QByteArray> records;
-    for (const TSimRecordKind& k : device.Model())
-        for (int i = 0; i < k.Count; ++i)
-            records[{k.Type, i}] = device.Record(k.Type, quint8(i));
-    return records;
-}
-
-QByteArray Bytes(const quint8* p, int n)
-{
-    return QByteArray(reinterpret_cast<const char*>(p), n);
-}
-}  // namespace
-
 TEST_F(XarRoad, ReadBuildsTheTreeWriteGivesItBackAndTheFileKeepsIt)
 {
     TSmallRadioPage* page = ReadAll();
@@ -52,12 +36,12 @@ TEST_F(XarRoad, ReadBuildsTheTreeWriteGivesItBackAndTheFileKeepsIt)
     // The image holds every record at its offset; the event settings keep
     // three of the four bytes read.
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(Bytes(page->Record(0, i), 10), sim.Device.Record(0, quint8(i)));
-    EXPECT_EQ(Bytes(page->ConfigBlock.data() + 52 + 6 * 11, 6), sim.Device.Record(5, 11));
-    EXPECT_EQ(Bytes(page->ConfigBlock.data() + 124 + 7 * 41, 7), sim.Device.Record(7, 41));
-    EXPECT_EQ(Bytes(page->ConfigBlock.data() + 418, 3), sim.Device.Record(32, 0).left(3));
+        EXPECT_EQ(Span(page->Record(0, i), 10), sim.Device.Record(0, quint8(i)));
+    EXPECT_EQ(Span(page->ConfigBlock.data() + 52 + 6 * 11, 6), sim.Device.Record(5, 11));
+    EXPECT_EQ(Span(page->ConfigBlock.data() + 124 + 7 * 41, 7), sim.Device.Record(7, 41));
+    EXPECT_EQ(Span(page->ConfigBlock.data() + 418, 3), sim.Device.Record(32, 0).left(3));
     EXPECT_EQ(page->ConfigBlock[421], 0);
-    EXPECT_EQ(Bytes(page->ConfigBlock.data() + 422, 29), sim.Device.Record(9, 0));
+    EXPECT_EQ(Span(page->ConfigBlock.data() + 422, 29), sim.Device.Record(9, 0));
     EXPECT_EQ(page->ConfigBlock[0], 0);
     EXPECT_EQ(page->ConfigBlock[1], 0);
     EXPECT_EQ(engine.DeviceInfo.Serial(), 0x01020304u);
@@ -87,7 +71,7 @@ TEST_F(XarRoad, ReadBuildsTheTreeWriteGivesItBackAndTheFileKeepsIt)
     EXPECT_EQ(NodeKind(users->child(11)), KindUser);
 
     // ---- whole write: the device forgets everything, the page gives it back ----
-    const auto held = Snapshot(sim.Device);
+    const auto held = SimSnapshot(sim.Device);
     for (const auto& [key, bytes] : held)
         if (key.first != 17 && key.first != 18 && key.first != 19 && key.first != 26)
             sim.Device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
@@ -127,7 +111,7 @@ TEST_F(XarRoad, ReadBuildsTheTreeWriteGivesItBackAndTheFileKeepsIt)
     const DeviceInfoRecord info = engine.DeviceInfo;
     other->LoadFromStream(body, true, header.Seed());
     EXPECT_EQ(other->ConfigBlock, page->ConfigBlock);
-    EXPECT_EQ(Bytes(engine.DeviceInfo.Data(), 77), Bytes(info.Data(), 77));
+    EXPECT_EQ(Span(engine.DeviceInfo.Data(), 77), Span(info.Data(), 77));
 
     // A 300-byte file holds no whole block: nothing of the page changes.
     QBuffer shortBody;

@@ -3,17 +3,13 @@
 // with OK, and the state view's initialisation page.
 
 #include "SmallRadioSupport.h"
-#include "support/ScriptedWindow.h"
-#include "app/window/NetworkBar.h"
 #include "editors/InputsFormXar.h"
 #include "firmware/DeviceInit.h"
 #include "firmware/FormProgFrm.h"
-#include "connection/ConnectForm.h"
+#include "support/PanelWindow.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -29,9 +25,7 @@ struct XarOnCom1 : TSimOnCom1
     {
         if (!model)
             return;
-        sim.Device.TypeCode = 32;
-        sim.Device.AccessCode = 777;
-        sim.Device.SetModel(SimModelFor(32));
+        UseSimPanel(sim.Device, 32);
         FillXar(sim.Device);
     }
 };
@@ -44,14 +38,8 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
     RegisterSmallRadioPages();
     {
         XarWindow form;
-        form.Main.Timer2.stop();
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
-
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              30000));
+        ASSERT_NO_FATAL_FAILURE(ShowOnCom1(form));
+        ASSERT_NO_FATAL_FAILURE(ReadThroughWindow(form));
         ASSERT_NE(dynamic_cast<TVarskXar*>(form.Main.CurrentPage()), nullptr);
         EXPECT_EQ(form.Main.FailedReplies, 0);
 
@@ -72,10 +60,7 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
         form.ActionOK->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
         Spin(10);
-        QList<QByteArray> sent;
-        for (const QByteArray& f : sim.Device.Frames)
-            sent << f.mid(1, f.size() - 3);
-        EXPECT_EQ(Tokens(sent), (QStringList{"L", "r17.0", "w0.1"}));
+        EXPECT_EQ(SentTokens(sim), (QStringList{"L", "r17.0", "w0.1"}));
         EXPECT_EQ(ByteAt(sim.Device.Record(0, 1), 8), 42);
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
 
@@ -103,82 +88,27 @@ TEST(XarWindow, EveryNodeFilesAndStop)
     TPtySimulator& sim = on.sim;
     QTemporaryDir& dir = on.dir;
     RegisterSmallRadioPages();
-    const QString shots = qEnvironmentVariable("FYX_SHOT_DIR");
     {
         XarWindow form;
-        form.Main.Timer2.stop();
         form.resize(1000, 700);
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              30000));
-        QList<QTreeWidgetItem*> nodes;
-        for (int i = 0; i < form.TreeView1()->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* top = form.TreeView1()->topLevelItem(i);
-            nodes << top;
-            top->setExpanded(true);
-            for (int c = 0; c < top->childCount(); ++c)
-                nodes << top->child(c);
-        }
+        ASSERT_NO_FATAL_FAILURE(ShowOnCom1(form));
+        ASSERT_NO_FATAL_FAILURE(ReadThroughWindow(form));
+        const QList<QTreeWidgetItem*> nodes = EveryNode(form.TreeView1());
         EXPECT_EQ(nodes.size(), 6 + 3 + 5 + 7 + 12);
-        int shot = 0;
-        for (QTreeWidgetItem* node : nodes) {
-            form.TreeView1()->setCurrentItem(node);
-            Spin(5);
-            ASSERT_NE(form.ShownEditor(), nullptr) << node->text(0).toStdString();
-            EXPECT_TRUE(form.ShownEditor()->isVisibleTo(&form)) << node->text(0).toStdString();
-            if (!shots.isEmpty())
-                form.grab().save(shots + QString("/xar-%1.png").arg(++shot, 2, 10, QLatin1Char('0')));
-        }
-        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenEveryNode(form, nodes, "xar"));
 
         // The file out and back in.
         const QString path = dir.path() + "/xar.vkf";
-        ASSERT_TRUE(form.ExportFile(path));
-        EXPECT_EQ(QFileInfo(path).size(), 544);
-        auto* before = dynamic_cast<TSmallRadioPage*>(form.Main.CurrentPage());
-        ASSERT_NE(before, nullptr);
-        const std::vector<quint8> block = before->ConfigBlock;
-        ASSERT_TRUE(form.ImportFile(path));
-        auto* after = dynamic_cast<TSmallRadioPage*>(form.Main.CurrentPage());
-        ASSERT_NE(after, nullptr);
-        EXPECT_EQ(after->ConfigBlock, block);
+        ASSERT_NO_FATAL_FAILURE(FileOutAndIn(form, path, 544));
+        ASSERT_NE(dynamic_cast<TSmallRadioPage*>(form.Main.CurrentPage()), nullptr);
         // A 300-byte file is refused and changes nothing.
-        QFile whole(path);
-        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-        const QByteArray head = whole.read(300);
-        whole.close();
-        const QString cut = dir.path() + "/cut.vkf";
-        QFile shortFile(cut);
-        ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
-        shortFile.write(head);
-        shortFile.close();
-        form.Messages.clear();
-        EXPECT_FALSE(form.ImportFile(cut));
-        EXPECT_EQ(form.Main.CurrentPage(), after);
-        EXPECT_EQ(after->ConfigBlock, block);
-        ASSERT_EQ(form.Messages.size(), 1);
-        if (!shots.isEmpty())
-            form.grab().save(shots + "/xar-import-failed.png");
+        ASSERT_NO_FATAL_FAILURE(RefusesCutFile(form, path, 300, dir.path() + "/cut.vkf"));
+        ShootWindow(form, "xar-import-failed");
 
         // "Стоп" in the middle of a read, then a whole read again.
-        form.Messages.clear();
-        sim.Device.ClearLog();
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return sim.Device.Frames.size() > 20; }, 10000));
-        form.ActionStop->trigger();
-        Spin(100);
-        EXPECT_EQ(form.Main.IdleFlag(), 1);
-        const qsizetype stoppedAt = sim.Device.Frames.size();
-        Spin(200);
-        EXPECT_LE(sim.Device.Frames.size(), stoppedAt + 1);
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              30000));
+        ASSERT_NO_FATAL_FAILURE(StopMidReadAndReadAgain(form, sim));
         EXPECT_NE(dynamic_cast<TSmallRadioPage*>(form.Main.CurrentPage()), nullptr);
-        if (!shots.isEmpty())
-            form.grab().save(shots + "/xar-reread.png");
+        ShootWindow(form, "xar-reread");
     }
 }
 
@@ -190,10 +120,7 @@ TEST(XarWindow, TheFirmwarePageInitialisesThroughTheSameAction)
     TPtySimulator& sim = on.sim;
     {
         XarWindow form;
-        form.Main.Timer2.stop();
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
+        ASSERT_NO_FATAL_FAILURE(ShowOnCom1(form));
         TFormProgFrm* page = form.NewFirmwarePage();
         ASSERT_TRUE(page->InitAction != nullptr);
         form.Answer = false;

@@ -62,12 +62,22 @@ TStatistDetailForm* MakeWyvPanel(TSessionEngine* main, const std::vector<bool>& 
     return new TStatistWyvDForm(main, fire);
 }
 
+TCompactTimeForm* MakeXebSystem(TCommForm* owner)
+{
+    return new TTimeFormXebGSM(owner);
+}
+
+TCompactTimeForm* MakeWyvSystem(TCommForm* owner)
+{
+    return new TTimeFormWyvGSM(owner);
+}
+
 const TCompactGsmPage::TGsmVariant kXebGsm = {
-    &MakeXebGprs, &XebGsmGprsWrites, &MakeXebPanel, 22, 10,
+    &MakeXebGprs, &XebGsmGprsWrites, &MakeXebPanel, &MakeXebSystem, 22, 10,
     "Введите код доступа (число в диапазоне 1-999999999)",
     "Код доступа должен быть числом\nв диапазоне '1-999999999'!"};
 const TCompactGsmPage::TGsmVariant kWyv = {
-    &MakeWyvGprs, &WyvGprsWriteList, &MakeWyvPanel, 18, 16,
+    &MakeWyvGprs, &WyvGprsWriteList, &MakeWyvPanel, &MakeWyvSystem, 18, 16,
     "Введите код удаленного доступа (число в диапазоне 1-999999999)",
     "Код удаленного доступа должен быть числом\nв диапазоне '1-999999999'!"};
 
@@ -75,6 +85,36 @@ const TCompactGsmPage::TGsmVariant kWyv = {
 quint32 KeypadCode(const quint8* user)
 {
     return user ? GetLe32(user + 2) : 0;
+}
+
+// The input editor of these pages, bound to input s.
+template <class Form>
+TEditForm* OpenCompactInputEditor(TCompactPage* page, QTreeWidgetItem* node, int input)
+{
+    auto* form = new Form(page);
+    page->ShowEditor(form);
+    form->OnApplied = PageCallback<TCompactPage>(page, &TCompactPage::WriteInput);
+    form->BindInput(node, page->Record(XInput, input), input);
+    return form;
+}
+
+// The system settings page bound to the event settings, the channel block
+// and the groups; its identifier button writes the identifier.
+TCompactTimeForm* OpenCompactSystemEditor(TCompactPage* page, TSessionEngine* main, TCompactTimeForm* form)
+{
+    page->ShowEditor(form);
+    form->BindSystem(page->Record(XEventSend), page->Record(XChannels), page->Record(XGroupNumber),
+                     page->Record(XGroupCount), DebugFlag);
+    form->OnApplied = PageCallback<TCompactPage>(page, &TCompactPage::WriteSystemSettings);
+    QObject::connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
+    return form;
+}
+
+// A key the device read goes to the shown user editor.
+void PassKey(TEditForm* editor, const quint8* key)
+{
+    if (auto* form = dynamic_cast<TAcEditFrmXebGSM*>(editor))
+        form->KeyReceived(key);
 }
 }  // namespace
 
@@ -234,11 +274,20 @@ void TCompactGsmPage::ChangeRemoteCode()
     main_->ChangeRemoteCode(quint32(code));
 }
 
-void TCompactGsmPage::HookRemoteCodeButton(TEditForm* systemEditor)
+TEditForm* TCompactGsmPage::OpenUserEditor(QTreeWidgetItem* node, int)
 {
-    auto* form = static_cast<TCompactTimeForm*>(systemEditor);
-    TSessionEngine* main = main_;
-    connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
+    return OpenGsmUserEditor(this, node);
+}
+
+TEditForm* TCompactGsmPage::OpenInputEditor(QTreeWidgetItem* node, int input)
+{
+    return OpenCompactInputEditor<TInputsFormXebGSM>(this, node, input);
+}
+
+TEditForm* TCompactGsmPage::OpenSystemEditor(QTreeWidgetItem*)
+{
+    TCompactTimeForm* form = OpenCompactSystemEditor(this, main_, gsm_.MakeSystem(this));
+    // Its password button changes the remote access code.
     if (form->PasswordBut) {
         const QPointer<TCompactGsmPage> self(this);
         connect(form->PasswordBut, &QPushButton::clicked, form, [self] {
@@ -246,6 +295,12 @@ void TCompactGsmPage::HookRemoteCodeButton(TEditForm* systemEditor)
                 self->ChangeRemoteCode();
         });
     }
+    return form;
+}
+
+void TCompactGsmPage::KeyReceived(TEditForm* editor, const quint8* key)
+{
+    PassKey(editor, key);
 }
 
 // ---- the compact GSM panel --------------------------------------------------------------
@@ -270,36 +325,6 @@ QString TVarskXebGSM::OutputText(int output) const
     return "<" + QString::number(output + 1) + "> Индикатор " + QString::number(output - 1);
 }
 
-TEditForm* TVarskXebGSM::OpenUserEditor(QTreeWidgetItem* node, int)
-{
-    return OpenGsmUserEditor(this, node);
-}
-
-TEditForm* TVarskXebGSM::OpenInputEditor(QTreeWidgetItem* node, int input)
-{
-    auto* form = new TInputsFormXebGSM(this);
-    ShowEditor(form);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
-    form->BindInput(node, Record(XInput, input), input);
-    return form;
-}
-
-TEditForm* TVarskXebGSM::OpenSystemEditor(QTreeWidgetItem*)
-{
-    auto* form = new TTimeFormXebGSM(this);
-    ShowEditor(form);
-    form->BindSystem(Record(XEventSend), Record(XChannels), Record(XGroupNumber), Record(XGroupCount),
-                     DebugFlag);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
-    HookRemoteCodeButton(form);
-    return form;
-}
-
-void TVarskXebGSM::KeyReceived(TEditForm* editor, const quint8* key)
-{
-    if (auto* form = dynamic_cast<TAcEditFrmXebGSM*>(editor))
-        form->KeyReceived(key);
-}
 
 void TVarskXebGSM::SelectFirstStateNode()
 {
@@ -413,36 +438,6 @@ bool TWyv::UserInUse(int user)
     return UserHasCode(user);
 }
 
-TEditForm* TWyv::OpenUserEditor(QTreeWidgetItem* node, int)
-{
-    return OpenGsmUserEditor(this, node);
-}
-
-TEditForm* TWyv::OpenInputEditor(QTreeWidgetItem* node, int input)
-{
-    auto* form = new TInputsFormXebGSM(this);
-    ShowEditor(form);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
-    form->BindInput(node, Record(XInput, input), input);
-    return form;
-}
-
-TEditForm* TWyv::OpenSystemEditor(QTreeWidgetItem*)
-{
-    auto* form = new TTimeFormWyvGSM(this);
-    ShowEditor(form);
-    form->BindSystem(Record(XEventSend), Record(XChannels), Record(XGroupNumber), Record(XGroupCount),
-                     DebugFlag);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
-    HookRemoteCodeButton(form);
-    return form;
-}
-
-void TWyv::KeyReceived(TEditForm* editor, const quint8* key)
-{
-    if (auto* form = dynamic_cast<TAcEditFrmXebGSM*>(editor))
-        form->KeyReceived(key);
-}
 
 void TWyv::ControlViewChange(QTreeWidgetItem* node)
 {
@@ -503,11 +498,7 @@ TEditForm* TQad::OpenUserEditor(QTreeWidgetItem* node, int)
 
 TEditForm* TQad::OpenInputEditor(QTreeWidgetItem* node, int input)
 {
-    auto* form = new TInputsFormWyv(this);
-    ShowEditor(form);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
-    form->BindInput(node, Record(XInput, input), input);
-    return form;
+    return OpenCompactInputEditor<TInputsFormWyv>(this, node, input);
 }
 
 TEditForm* TQad::OpenChannelEditor(QTreeWidgetItem*, int channel)
@@ -522,14 +513,7 @@ TEditForm* TQad::OpenChannelEditor(QTreeWidgetItem*, int channel)
 
 TEditForm* TQad::OpenSystemEditor(QTreeWidgetItem*)
 {
-    auto* form = new TTimeFormQad(this);
-    ShowEditor(form);
-    form->BindSystem(Record(XEventSend), Record(XChannels), Record(XGroupNumber), Record(XGroupCount),
-                     DebugFlag);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
-    TSessionEngine* main = main_;
-    connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
-    return form;
+    return OpenCompactSystemEditor(this, main_, new TTimeFormQad(this));
 }
 
 TEditForm* TQad::OpenStatePanel()
@@ -542,8 +526,7 @@ TEditForm* TQad::OpenStatePanel()
 
 void TQad::KeyReceived(TEditForm* editor, const quint8* key)
 {
-    if (auto* form = dynamic_cast<TAcEditFrmXebGSM*>(editor))
-        form->KeyReceived(key);
+    PassKey(editor, key);
 }
 
 void TQad::StateReceived(TEditForm* editor, const quint8* data, int count)

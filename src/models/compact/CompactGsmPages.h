@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class TCompactTimeForm;
 class TStatistDetailForm;
 
 class TCompactGsmPage : public TCompactPage
@@ -26,6 +27,8 @@ public:
         std::vector<TCompactStep> (*GprsWrites)(bool code61);
         // The detailed status panel, made with the fire-input flags.
         TStatistDetailForm* (*MakePanel)(TSessionEngine* main, const std::vector<bool>& fire);
+        // The system settings page.
+        TCompactTimeForm* (*MakeSystem)(TCommForm* owner);
         // The lengths of the state records: shown as they come, and the
         // older firmware's shorter record that the page converts.
         int StateLength;
@@ -53,6 +56,11 @@ public:
     bool Code61() const;
 
 protected:
+    // The user, input and system editors of the GSM pages.
+    TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user) override;
+    TEditForm* OpenInputEditor(QTreeWidgetItem* node, int input) override;
+    TEditForm* OpenSystemEditor(QTreeWidgetItem* node) override;
+    void KeyReceived(TEditForm* editor, const quint8* key) override;
     TEditForm* OpenOtherEditor(QTreeWidgetItem* node, int kind) override;
     void AddModelNodes(QTreeWidget* tree) override;
     void AddTrailingNodes(QTreeWidget* tree) override;
@@ -65,7 +73,6 @@ protected:
     // The older firmware's record in the layout the panel reads.
     virtual std::vector<quint8> ConvertShortState(const quint8* data) = 0;
     virtual void ShortStateShown(TStatistDetailForm*) {}
-    void HookRemoteCodeButton(TEditForm* systemEditor);
 
     const TGsmVariant& gsm_;
 };
@@ -84,10 +91,6 @@ public:
 
 protected:
     int OutputNodes() const override;
-    TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user) override;
-    TEditForm* OpenInputEditor(QTreeWidgetItem* node, int input) override;
-    TEditForm* OpenSystemEditor(QTreeWidgetItem* node) override;
-    void KeyReceived(TEditForm* editor, const quint8* key) override;
     std::vector<quint8> ConvertShortState(const quint8* data) override;
     void ShortStateShown(TStatistDetailForm* panel) override;
 };
@@ -109,10 +112,6 @@ public:
 protected:
     std::vector<TCompactStep> ReadSteps() const override;
     std::vector<TCompactStep> WriteSteps() const override;
-    TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user) override;
-    TEditForm* OpenInputEditor(QTreeWidgetItem* node, int input) override;
-    TEditForm* OpenSystemEditor(QTreeWidgetItem* node) override;
-    void KeyReceived(TEditForm* editor, const quint8* key) override;
     std::vector<quint8> ConvertShortState(const quint8* data) override;
 };
 

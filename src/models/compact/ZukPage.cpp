@@ -11,6 +11,7 @@
 #include "editors/ListFrm.h"
 #include "editors/SmallStatusForms.h"
 #include "editors/OutputVyrEditForm.h"
+#include "models/compact/CompactGprs.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
@@ -359,6 +360,23 @@ void TVarskZuk::TreeChange(QTreeWidgetItem* node)
         ShowEditor(form);
         form->BindChannel(record, state, GNames_Vyr_gsm, SiblingIndex(node));
         form->OnApplied = callback(&TVarskZuk::WriteChannels);
+        return;
+    }
+    case KindTimer: {  // "Настройки GPRS": SIM cards, servers, update server
+        auto* form = new TGPRSFrmZuk(this);
+        ShowEditor(form);
+        form->BindGprs(node, this);
+        form->OnApplied = callback(&TVarskZuk::WriteGprsSettings);
+        return;
+    }
+    case KindAdditional: {  // "Модем"
+        quint8* record = Record(ZukModem);
+        if (!record)
+            break;
+        auto* form = new TGprsModForm(this);
+        ShowEditor(form);
+        form->BindModem(record, state);
+        form->OnApplied = callback(&TVarskZuk::WriteModemSettings);
         return;
     }
     case KindList: {
