@@ -78,6 +78,10 @@ TEST_F(WindowFixture, EveryLargeSeriesEditorIsComposedAt800x600)
             EXPECT_GE(editor->width(), editor->minimumSizeHint().width()) << what.toStdString();
             EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << what.toStdString();
             ExpectNoFaults(w.EditorArea->widget(), what);
+            // The fields of one column of captions start at one x, across
+            // the editor's groups.
+            const QStringList misaligned = LayoutCheck::MisalignedFields(editor);
+            EXPECT_TRUE(misaligned.isEmpty()) << what.toStdString() << ":\n  " << misaligned.join("\n  ").toStdString();
             LayoutCheck::Screenshot(&w, QString::number(code) + "-" + NodePath(node));
         }
         // Nothing unsaved is asked about between models.
