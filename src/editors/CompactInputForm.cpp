@@ -129,6 +129,17 @@ QStringList TInputsFormXar::FunctionNames()
     return names;
 }
 
+QStringList TInputsFormKyv::FunctionNames()
+{
+    QStringList names;
+    for (const TFunction& f : kKyv.ListA) {
+        while (names.size() <= f.Code)
+            names << QString();
+        names[f.Code] = f.Text;
+    }
+    return names;
+}
+
 TCompactInputForm::TCompactInputForm(TCommForm* owner, const TVariant& variant) : TEditForm(owner), variant_(variant)
 {
     setObjectName(variant_.FormName);

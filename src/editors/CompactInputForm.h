@@ -136,4 +136,6 @@ class TInputsFormKyv : public TCompactInputForm
     Q_OBJECT
 public:
     explicit TInputsFormKyv(TCommForm* owner = nullptr);
+    // The zone functions by code (no name: a code the list lacks).
+    static QStringList FunctionNames();
 };

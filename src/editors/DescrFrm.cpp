@@ -1,6 +1,7 @@
 #include "editors/DescrFrm.h"
 
 #include "editors/ZoneFunctions.h"
+#include "pages/CommForm.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Cp1251.h"
 #include "protocol/InputRecords.h"
@@ -29,6 +30,15 @@ void TDescrFrm::BindTexts(quint8* record)
     TlfEdit->setText(record ? TrimRight(FromCp1251Z(rec.Phone(), TlfEdit->maxLength())) : QString());
     FirmEdit->setText(record ? TrimRight(FromCp1251Z(rec.Name(), FirmEdit->maxLength())) : QString());
     Modified = false;
+}
+
+TDescrFrm* TDescrFrm::Show(TCommForm* page, quint8* record)
+{
+    auto* form = new TDescrFrm(page);
+    page->ShowEditor(form);
+    form->BindTexts(record);
+    form->OnApplied = PageCallback(page, &TCommForm::WriteDescriptions);
+    return form;
 }
 
 void TDescrFrm::Apply()

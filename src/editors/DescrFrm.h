@@ -14,6 +14,9 @@ public:
 
     // record: the page's 28-byte DescriptionRecord.
     void BindTexts(quint8* record);
+    // Opens the page on the page's DescriptionRecord in its host; an apply
+    // ends in the page's WriteDescriptions.
+    static TDescrFrm* Show(TCommForm* page, quint8* record);
     void Apply() override;
     void Revert() override;
 

@@ -232,6 +232,8 @@ void TGatewayEditBase::BindGateway(quint8* record, int deviceType, int gatewayIn
         PowPanel->setVisible(PowerKind() == PowerValue);
         SwPanel->setVisible(PowerKind() == PowerLevel && kind == RadioSheet);
         RPanel->setVisible(PowerKind() == PowerFlag);
+        // The rows may change on a sheet not shown: the stack asks again for its room.
+        PageControl1->updateGeometry();
     }
 
     ShowGatewayKind(shown);

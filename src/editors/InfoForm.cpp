@@ -61,9 +61,10 @@ void TInfoForm::ShowInfo(const DeviceInfoRecord& info)
         w->setVisible(range);
 }
 
-void TInfoForm::Show(TCommForm* page)
+TInfoForm* TInfoForm::Show(TCommForm* page, const DeviceInfoRecord* info)
 {
     auto* form = new TInfoForm(page);
     page->ShowEditor(form);
-    form->ShowInfo(page->Main()->DeviceInfo);
+    form->ShowInfo(info ? *info : page->Main()->DeviceInfo);
+    return form;
 }

@@ -29,9 +29,10 @@ void TListFrm::ListNode(QTreeWidgetItem* node, TPageHost* host)
         ListBox1->addItem(node->child(i)->text(0));
 }
 
-void TListFrm::Show(TCommForm* page, QTreeWidgetItem* node)
+TListFrm* TListFrm::Show(TCommForm* page, QTreeWidgetItem* node)
 {
     auto* form = new TListFrm(page);
     page->ShowEditor(form);
     form->ListNode(node, page->Host());
+    return form;
 }

@@ -19,7 +19,7 @@ public:
     // the host's ListClick as the lines' click handler.
     void ListNode(QTreeWidgetItem* node, TPageHost* host);
     // Opens the list page of a group node in the page's host.
-    static void Show(TCommForm* page, QTreeWidgetItem* node);
+    static TListFrm* Show(TCommForm* page, QTreeWidgetItem* node);
 
     QLabel* Label1;
     QListWidget* ListBox1;

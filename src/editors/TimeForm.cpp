@@ -125,7 +125,6 @@ void TTimeForm::BindSystem(quint8* settings, int option)
     SendCfgPeriodLabel->setVisible(send);
     SendCfgPeriod->setVisible(send);
     ResetAlert->setVisible(send);
-    AddGroup->setFixedHeight(send ? 195 : 113);
     Modified = false;
 }
 

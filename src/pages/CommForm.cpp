@@ -256,3 +256,52 @@ void TCommForm::ChangeRemoteCode()
     }
     main_->ChangeRemoteCode(code);
 }
+
+// ---- the system identifier with the access code -------------------------------------
+
+std::function<std::optional<std::pair<QString, QString>>()> TCommForm::AskCodeAndId =
+    []() -> std::optional<std::pair<QString, QString>> {
+    TUnitKyvEd dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return std::make_pair(dialog.Edit1->text(), dialog.Edit2->text());
+};
+
+void TCommForm::WriteIdAndCode()
+{
+    const auto texts = AskCodeAndId ? AskCodeAndId() : std::nullopt;
+    if (texts)
+        WriteIdAndCode(texts->first, texts->second);
+}
+
+void TCommForm::WriteIdAndCode(const QString& id, const QString& code)
+{
+    // A text that is no number stands for no value: it is refused.
+    bool idOk = false;
+    bool codeOk = false;
+    const qint64 idValue = id.trimmed().toLongLong(&idOk);
+    const qint64 codeValue = code.trimmed().toLongLong(&codeOk);
+    WriteIdAndCode(idOk ? idValue : -1, codeOk ? codeValue : -1);
+}
+
+void TCommForm::WriteIdAndCode(qint64 id, qint64 code)
+{
+    if (id < 1 || id > 65535) {
+        main_->Ui->Beep();
+        main_->Ui->ShowMessage("Идентификатор системы должен быть числом\nв диапазоне '1-65535'!");
+        return;
+    }
+    if (code < 1 || code > 999999999) {
+        main_->Ui->Beep();
+        main_->Ui->ShowMessage("Код доступа должен быть числом\nв диапазоне '1-999999999'!");
+        return;
+    }
+    if (!main_->BeginSession())
+        return;
+    quint8 bytes[6];
+    PutLe16(bytes, quint16(id));
+    PutLe32(bytes + 2, quint32(code));
+    main_->QueueWriteParam(bytes, 6, 54, 0);
+    main_->OnQueueEmpty = [main = main_] { main->EndWriteID(); };
+    main_->SendNext();
+}

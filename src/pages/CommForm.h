@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTreeWidget;
@@ -131,6 +132,18 @@ public:
     // Asks for the code and sends it (type 55, four bytes); a value outside
     // 1-999999999 is refused with its message and nothing is sent.
     void ChangeRemoteCode();
+
+    // ---- the system identifier with the access code ------------------------------
+    // The dialog "Введите параметры" (TUnitKyvEd): the identifier and the code
+    // as entered, nothing when cancelled.  Tests replace it.
+    static std::function<std::optional<std::pair<QString, QString>>()> AskCodeAndId;
+    // Asks for both and writes them (type 54: the identifier as 16 bits, the
+    // code as 32).  The identifier goes out as 16 bits, so one outside
+    // 1-65535 is refused, as is a code outside 1-999999999, each with its
+    // message; nothing is sent then.  The session's own code stays.
+    void WriteIdAndCode();
+    void WriteIdAndCode(const QString& id, const QString& code);
+    void WriteIdAndCode(qint64 id, qint64 code);
 
 protected:
     // A short exchange of the page's own (clock, codes): a session, the

@@ -342,17 +342,12 @@ TEST_F(Session, StartTransferWritesAKnownSystemIdentifier)
     EXPECT_TRUE(engine.ConfigQueue.IsEmpty() || ByteAt(engine.ConfigQueue.Head(), 3) != 26);
 }
 
-TEST(ModelTable, CodesStillWaitingForTheirPages)
+TEST(ModelTable, EveryCodeHasItsPage)
 {
     RegisterAllPages();
     QStringList waiting;
     for (int code : TModelTable::Codes())
         if (!TModelTable::IsRegistered(TModelTable::ClassForCode(code)))
             waiting << QString::number(code);
-    // The codes whose pages are not built yet.  The list only shrinks: a
-    // code leaves it when its page is registered, and a code that had a page
-    // never comes back; when the list is empty this test goes.
-    const QStringList stillWaiting = QString("34").split(' ');
-    for (const QString& code : waiting)
-        EXPECT_TRUE(stillWaiting.contains(code)) << "the page of type " << code.toStdString() << " went";
+    EXPECT_TRUE(waiting.isEmpty()) << "no page for the types " << waiting.join(' ').toStdString();
 }

@@ -19,74 +19,23 @@
 using namespace gsm_test;
 
 namespace {
-const QStringList kXebGsmRead =
-    Steps('r', {{9, 1}, {32, 1}, {89, 2}, {90, 2}, {91, 2}, {92, 2}, {0, 5}, {7, 42}, {5, 24}, {97, 1}, {98, 1},
-                {101, 1}});
-const QStringList kXebGsmWrite =
-    Steps('w', {{9, 1}, {0, 5}, {7, 42}, {5, 24}, {32, 1}, {89, 2}, {90, 2}, {91, 2}, {92, 2}, {97, 1}, {98, 1},
-                {101, 1}});
-
-QStringList WyvRead(bool code61)
-{
-    QStringList l = Steps('r', {{9, 1}, {32, 1}, {0, 3}, {7, 18}, {5, 12}, {90, 2}, {91, 2}, {97, 1}, {98, 1}, {89, 2}});
-    if (!code61)
-        l += Steps('r', {{92, 2}, {101, 1}});
-    return l;
-}
-
-QStringList WyvWrite(bool code61)
-{
-    QStringList l = Steps('w', {{9, 1}, {0, 3}, {7, 18}, {5, 12}, {32, 1}, {89, 2}, {90, 2}, {91, 2}});
-    if (!code61)
-        l += Steps('w', {{92, 2}, {101, 1}});
-    return l + Steps('w', {{97, 1}, {98, 1}});
-}
-
-const QStringList kQadRead = Steps('r', {{9, 1}, {32, 1}, {0, 3}, {7, 18}, {5, 12}, {97, 1}, {98, 1}});
-const QStringList kQadWrite = Steps('w', {{9, 1}, {0, 3}, {7, 18}, {5, 12}, {32, 1}, {97, 1}, {98, 1}});
-
 struct Road : GsmRoad
 {
-    // Every record the simulator holds, by (type, index).
-    std::map<std::pair<int, int>, QByteArray> Held() const
-    {
-        std::map<std::pair<int, int>, QByteArray> out;
-        for (const TSimRecordKind& k : sim.Device.Model())
-            if (k.Type != 17 && k.Type != 18 && k.Type != 19 && k.Type != 26)
-                for (int i = 0; i < k.Count; ++i)
-                    out[{k.Type, i}] = sim.Device.Record(k.Type, quint8(i));
-        return out;
-    }
-    // Clears every record of the simulator.
-    void Blank()
-    {
-        for (const TSimRecordKind& k : sim.Device.Model())
-            if (k.Type != 17 && k.Type != 18 && k.Type != 19 && k.Type != 26)
-                for (int i = 0; i < k.Count; ++i)
-                    sim.Device.SetRecord(k.Type, quint8(i), QByteArray(k.Size, '\0'));
-    }
     // Reads, blanks the device, writes everything back: the device holds
     // what it held.
-    void ReadBlankWrite(const QStringList& read, const QStringList& write)
+    void ReadBlankWrite(int typeCode)
     {
+        const QStringList read = ReadList(typeCode), write = WriteList(typeCode);
         ASSERT_NE(ReadAll(), nullptr);
         EXPECT_EQ(SentAfter(read.first()), read);
         EXPECT_GT(Sent().size(), read.size());
-        const auto before = Held();
-        Blank();
+        const auto before = Held(sim.Device);
+        Blank(sim.Device);
         sim.Device.ClearLog();
         engine.ActionSaveToDeviceExecute();
         ASSERT_TRUE(WaitIdle(30000));
         EXPECT_EQ(SentAfter(write.first()), write);
-        const auto after = Held();
-        for (const auto& [key, bytes] : before) {
-            const QByteArray now = after.at(key);
-            if (key.first == 32 && sim.Device.TypeCode != 61 && sim.Device.TypeCode != 68) {
-                EXPECT_EQ(now, bytes) << key.first << "." << key.second;
-            } else {
-                EXPECT_EQ(now, bytes) << key.first << "." << key.second;
-            }
-        }
+        EXPECT_EQ(Held(sim.Device), before);
     }
 };
 }  // namespace
@@ -97,7 +46,7 @@ TEST_F(Road, CompactGsmPanelReadsAndWritesItsWholeConfiguration)
         SCOPED_TRACE(code);
         Use(quint16(code));
         sim.Device.ClearLog();
-        ReadBlankWrite(kXebGsmRead, kXebGsmWrite);
+        ReadBlankWrite(code);
         auto* page = Page();
         ASSERT_NE(dynamic_cast<TVarskXebGSM*>(page), nullptr);
         EXPECT_EQ(page->ConfigBlock.size(), 952u);
@@ -118,14 +67,12 @@ TEST_F(Road, SmallPanelsReadAndWriteTheirLists)
     struct Case
     {
         int Code;
-        QStringList Read, Write;
     };
-    for (const Case& c : {Case{68, WyvRead(false), WyvWrite(false)}, Case{61, WyvRead(true), WyvWrite(true)},
-                          Case{63, kQadRead, kQadWrite}}) {
+    for (const Case& c : {Case{68}, Case{61}, Case{63}}) {
         SCOPED_TRACE(c.Code);
         Use(quint16(c.Code));
         sim.Device.ClearLog();
-        ReadBlankWrite(c.Read, c.Write);
+        ReadBlankWrite(c.Code);
         EXPECT_EQ(Page()->ConfigBlock.size(), c.Code == 63 ? 594u : 596u);
         EXPECT_EQ(Children("Выходы").last(), c.Code == 63 ? "<3> Индикатор 1" : "<3> Индикатор");
         EXPECT_EQ(Children("Пользователи").at(9), "Пользователь 10 (ключ отметки)");

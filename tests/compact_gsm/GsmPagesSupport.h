@@ -12,6 +12,7 @@
 #include "support/SimFixture.h"
 
 #include <QStringList>
+#include <map>
 #include <QTreeWidget>
 
 namespace gsm_test {
@@ -66,6 +67,71 @@ inline void Fill(TDeviceSimulator& device)
     device.SetRange(433000000, 2000000);
 }
 
+// The simulated panel of the type code with its state record, every record
+// different.
+inline void SetUpDevice(TDeviceSimulator& device, quint16 typeCode)
+{
+    device.TypeCode = typeCode;
+    device.AccessCode = 777;
+    device.SetModel(SimModelFor(typeCode));
+    device.StateRecords = CompactGsmSimStates(typeCode);
+    Fill(device);
+}
+
+// Every record the simulator holds, by (type, index); and all of them
+// cleared.
+inline std::map<std::pair<int, int>, QByteArray> Held(const TDeviceSimulator& device)
+{
+    std::map<std::pair<int, int>, QByteArray> out;
+    for (const TSimRecordKind& k : device.Model())
+        if (k.Type != 17 && k.Type != 18 && k.Type != 19 && k.Type != 26)
+            for (int i = 0; i < k.Count; ++i)
+                out[{k.Type, i}] = device.Record(k.Type, quint8(i));
+    return out;
+}
+
+inline void Blank(TDeviceSimulator& device)
+{
+    for (const auto& [key, bytes] : Held(device))
+        device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
+}
+
+// The whole read and the whole write of each type code, as they go out.
+inline QStringList ReadList(int typeCode)
+{
+    switch (typeCode) {
+    case 61:
+    case 68: {
+        QStringList l =
+            Steps('r', {{9, 1}, {32, 1}, {0, 3}, {7, 18}, {5, 12}, {90, 2}, {91, 2}, {97, 1}, {98, 1}, {89, 2}});
+        if (typeCode != 61)
+            l += Steps('r', {{92, 2}, {101, 1}});
+        return l;
+    }
+    case 63: return Steps('r', {{9, 1}, {32, 1}, {0, 3}, {7, 18}, {5, 12}, {97, 1}, {98, 1}});
+    default:
+        return Steps('r', {{9, 1}, {32, 1}, {89, 2}, {90, 2}, {91, 2}, {92, 2}, {0, 5}, {7, 42}, {5, 24}, {97, 1},
+                           {98, 1}, {101, 1}});
+    }
+}
+
+inline QStringList WriteList(int typeCode)
+{
+    switch (typeCode) {
+    case 61:
+    case 68: {
+        QStringList l = Steps('w', {{9, 1}, {0, 3}, {7, 18}, {5, 12}, {32, 1}, {89, 2}, {90, 2}, {91, 2}});
+        if (typeCode != 61)
+            l += Steps('w', {{92, 2}, {101, 1}});
+        return l + Steps('w', {{97, 1}, {98, 1}});
+    }
+    case 63: return Steps('w', {{9, 1}, {0, 3}, {7, 18}, {5, 12}, {32, 1}, {97, 1}, {98, 1}});
+    default:
+        return Steps('w', {{9, 1}, {0, 5}, {7, 42}, {5, 24}, {32, 1}, {89, 2}, {90, 2}, {91, 2}, {92, 2}, {97, 1},
+                           {98, 1}, {101, 1}});
+    }
+}
+
 // The engine on a pseudo-terminal with a simulated panel of the type code.
 struct GsmRoad : SimFixture
 {
@@ -90,14 +156,7 @@ struct GsmRoad : SimFixture
         if (TCommForm::DefaultHost == &host)
             TCommForm::DefaultHost = nullptr;
     }
-    void Use(quint16 typeCode)
-    {
-        sim.Device.TypeCode = typeCode;
-        sim.Device.AccessCode = 777;
-        sim.Device.SetModel(SimModelFor(typeCode));
-        sim.Device.StateRecords = CompactGsmSimStates(typeCode);
-        Fill(sim.Device);
-    }
+    void Use(quint16 typeCode) { SetUpDevice(sim.Device, typeCode); }
     TCompactPage* Page() const { return dynamic_cast<TCompactPage*>(engine.CurrentPage()); }
     QStringList Sent() const { return Tokens(Requests()); }
     // The requests behind the read prologue (login, identity, serial).

@@ -1,21 +1,34 @@
 // The real main window, headless, against the simulated compact GSM, small
-// GSM and small radio panels: a whole read, every node opened, the GPRS node
-// edited and applied with OK, the file out and back in, "Стоп" midway.
+// GSM and small radio panels: a whole read with its list on the wire, every
+// node opened, the GPRS node edited through its fields and applied with OK,
+// a whole write that leaves the device holding the configuration, the file
+// out and back in, "Стоп" midway.
 
-#include "compact_gsm/GsmPagesSupport.h"
-#include "support/ScriptedWindow.h"
+#include "compact_gsm/GsmWindowSupport.h"
 #include "models/compact/CompactGprs.h"
-#include "app/window/NetworkBar.h"
-#include "connection/ConnectForm.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace gsm_test;
 
-TEST(GsmWindow, ReadEveryNodeGprsEditFileAndStop)
+namespace {
+// Types text into a field as a user does: selected whole, then typed over.
+void TypeInto(QWidget* field, const QString& text)
+{
+    field->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+    QTest::keyClicks(field, text);
+}
+}  // namespace
+
+TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
 {
     struct Case
     {
@@ -23,25 +36,16 @@ TEST(GsmWindow, ReadEveryNodeGprsEditFileAndStop)
     };
     for (const Case& c : {Case{67, 1045}, Case{73, 1045}, Case{68, 689}, Case{61, 689}, Case{63, 687}}) {
         SCOPED_TRACE(c.Code);
-        TSimOnCom1 on;
+        GsmOnCom1 on(quint16(c.Code));
         TPtySimulator& sim = on.sim;
-        sim.Device.TypeCode = quint16(c.Code);
-        sim.Device.AccessCode = 777;
-        sim.Device.SetModel(SimModelFor(quint16(c.Code)));
-        sim.Device.StateRecords = CompactGsmSimStates(quint16(c.Code));
-        Fill(sim.Device);
-        RegisterCompactGsmPages();
         TScriptedWindow form;
-        form.Main.Timer2.stop();
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
-
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              30000));
-        ASSERT_NE(dynamic_cast<TCompactPage*>(form.Main.CurrentPage()), nullptr);
+        ASSERT_TRUE(ShowAndRead(form));
         EXPECT_EQ(form.Main.FailedReplies, 0);
+        // The whole read's list behind the session's prologue.
+        const QStringList read = Tokens(Received(sim));
+        const QStringList expectedRead = ReadList(c.Code);
+        ASSERT_GE(read.size(), expectedRead.size());
+        EXPECT_EQ(read.mid(read.size() - expectedRead.size()), expectedRead);
 
         // Every node opens its page (the state node its panel).
         QList<QTreeWidgetItem*> nodes;
@@ -59,17 +63,51 @@ TEST(GsmWindow, ReadEveryNodeGprsEditFileAndStop)
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
 
         if (c.Code != 63) {
+            // The SIM, server and phone records through the GPRS node's fields.
             form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Настройки GPRS"));
             auto* gprs = dynamic_cast<TLargeGprsForm*>(form.ShownEditor());
             ASSERT_NE(gprs, nullptr);
-            gprs->AccessPointEdit->setFocus();
-            gprs->AccessPointEdit->selectAll();
-            QTest::keyClicks(gprs->AccessPointEdit, "internet");
+            TypeInto(gprs->AccessPointEdit, "internet");
+            TypeInto(gprs->SocketEdit, "10.1.2.3");
+            TypeInto(gprs->SocketPortUD, "9000");
+            TypeInto(gprs->SMS1PhoneEdit, "+79001234567");
+            if (gprs->SMS2PhoneEdit2->isEnabled())
+                TypeInto(gprs->SMS2PhoneEdit2, "112");
+            sim.Device.ClearLog();
             ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
             form.ActionOK->trigger();
             ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
+            QStringList written;
+            for (const QString& t : Tokens(Received(sim)))
+                if (t.startsWith('w'))
+                    written << t;
+            QStringList expected = Steps('w', {{89, 2}, {90, 2}, {91, 2}});
+            if (c.Code == 67 || c.Code == 73)
+                expected += Steps('w', {{92, 2}, {9, 1}, {101, 1}});
+            else if (c.Code == 68)
+                expected += Steps('w', {{92, 2}, {101, 1}, {9, 1}});
+            else
+                expected += Steps('w', {{9, 1}});
+            EXPECT_EQ(written, expected);
             EXPECT_EQ(sim.Device.Record(89, 0).left(9), QByteArray("internet\0", 9));
+            EXPECT_EQ(sim.Device.Record(90, 0), QByteArray("10.1.2.3") + QByteArray(8, 0) + "9000" + QByteArray(2, 0));
+            EXPECT_EQ(sim.Device.Record(91, 0), QByteArray("+79001234567\0", 13));
+            if (c.Code != 61)
+                EXPECT_EQ(sim.Device.Record(92, 1).left(4), QByteArray("112 ", 4));
         }
+
+        // The device forgets everything; the whole write gives it back.
+        const auto held = Held(sim.Device);
+        Blank(sim.Device);
+        sim.Device.ClearLog();
+        form.ActionSaveToDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 30000));
+        const QStringList write = Tokens(Received(sim));
+        const QStringList expectedWrite = WriteList(c.Code);
+        ASSERT_GE(write.size(), expectedWrite.size());
+        EXPECT_EQ(write.mid(write.size() - expectedWrite.size()), expectedWrite);
+        EXPECT_TRUE(Held(sim.Device) == held);
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
 
         const QString path = on.dir.path() + "/gsm.vkf";
         ASSERT_TRUE(form.ExportFile(path));

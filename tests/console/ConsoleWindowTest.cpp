@@ -10,6 +10,7 @@
 #include "connection/ConnectForm.h"
 #include "link/SerialPortList.h"
 #include "sim/PtySimulator.h"
+#include "support/ScriptedWindow.h"
 
 #include <QAction>
 #include <functional>
@@ -32,24 +33,6 @@ struct ConsoleWindow : TMainForm
     bool AskYesNo(const QString&) override { return false; }
     std::optional<QString> AskAccessCode() override { return QString("777"); }
 };
-
-QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
-{
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->text(0) == text)
-            return tree->topLevelItem(i);
-    return nullptr;
-}
-
-bool ApplyWithOk(ConsoleWindow& form)
-{
-    if (!WaitUntil([&] { return form.ActionOK->isEnabled(); }))
-        return false;
-    form.ActionOK->trigger();
-    const bool idle = WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000);
-    Spin(10);
-    return idle;
-}
 }  // namespace
 
 TEST(ConsoleWindowRoad, ReadEditExportImportWriteAndStop)

@@ -9,6 +9,7 @@
 #include "firmware/FormProgFrm.h"
 #include "protocol/Bytes.h"
 #include "sim/ReceiverSimulator.h"
+#include "support/IpProfileFile.h"
 #include "support/Wait.h"
 
 #include <QComboBox>
@@ -51,17 +52,7 @@ TEST(TftpUpdate, TheObjectGetsTheUpdateCommand)
     const QString name = "TFTP " + QString::number(QCoreApplication::applicationPid());
     const QString places = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VarskFyx/Places";
     ASSERT_TRUE(QDir().mkpath(places));
-    TRemoteInfo head = NetworkProfile::BuiltInHeader();
-    head.LinkKind = LinkIp;
-    head.Port = NetworkProfile::kDefaultIpPort;
-    head.ConfiguratorAddress = 3001;
-    TRemoteDeviceRow row;
-    row.NumberText = "5";
-    row.Name = "Object 5";
-    row.AccessCode = 777;
-    row.RemoteAccessCode = 4242;
-    const QString profile = NetworkProfile::ProfilePath(places, name);
-    NetworkProfile::Write(profile, NetworkProfile::Build(head, {row}, false));
+    const QString profile = TIpProfileFile::Write(places, name, 3001);
     {
         TftpWindow form;
         form.Main.Timer2.stop();

@@ -34,9 +34,13 @@ TEST(PacedSimulator, RepliesTakeTheLinesTime)
     ASSERT_TRUE(WaitUntil([&] { return unit.ReceiveBuffer.size() >= reply.size() + 2; }, 3000));
     EXPECT_TRUE(unit.ReceiveBuffer.startsWith(reply));
     // Ten request bytes (with the two zero bytes) and ten reply bytes at
-    // 1.04 ms each.
-    EXPECT_GE(clock.elapsed(), 20);
-    EXPECT_GT(arrivals.size(), 2);  // the reply came in pieces
+    // 1.04 ms each: nothing of the reply before the request is through, the
+    // last of it not before both are.  (A busy machine only delays the
+    // reading, so these are lower bounds; how the bytes coalesce depends on
+    // when the reader runs.)
+    ASSERT_FALSE(arrivals.isEmpty());
+    EXPECT_GE(arrivals.first(), 10);
+    EXPECT_GE(arrivals.last(), 20);
     // The whole reply is reported once.
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.at(0).at(0).toByteArray(), unit.ReceiveBuffer.left(sent.at(0).at(0).toByteArray().size()));

@@ -11,6 +11,7 @@
 #include "connection/RemoteProfile.h"
 #include "link/ControlUnit.h"
 #include "sim/ReceiverSimulator.h"
+#include "support/IpProfileFile.h"
 #include "support/Wait.h"
 
 #include <QAction>
@@ -34,22 +35,6 @@ struct IpWindow : TMainForm
     bool AskYesNo(const QString&) override { return false; }
     std::optional<QString> AskAccessCode() override { return std::nullopt; }
 };
-
-QString WriteIpProfile(const QString& placesDir, const QString& name, int configurator)
-{
-    TRemoteInfo head = NetworkProfile::BuiltInHeader();
-    head.LinkKind = LinkIp;
-    head.Port = NetworkProfile::kDefaultIpPort;
-    head.ConfiguratorAddress = configurator;
-    TRemoteDeviceRow row;
-    row.NumberText = "5";
-    row.Name = "Object 5";
-    row.AccessCode = 777;
-    row.RemoteAccessCode = 4242;
-    const QString path = NetworkProfile::ProfilePath(placesDir, name);
-    NetworkProfile::Write(path, NetworkProfile::Build(head, {row}, false));
-    return path;
-}
 }  // namespace
 
 TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
@@ -73,7 +58,7 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
     const QString first = "IP A " + tag, second = "IP B " + tag;
     const QString places = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VarskFyx/Places";
     ASSERT_TRUE(QDir().mkpath(places));
-    const QStringList files{WriteIpProfile(places, first, 3001), WriteIpProfile(places, second, 3002)};
+    const QStringList files{TIpProfileFile::Write(places, first, 3001), TIpProfileFile::Write(places, second, 3002)};
     {
         IpWindow form;
         ASSERT_EQ(form.PlacesDir, places);

@@ -185,13 +185,21 @@ TEST(TimeForm, RangesGroupsAndModified)
     EXPECT_EQ(form.NumRepeatUpDown->value(), 1);
     EXPECT_FALSE(form.AddGroup->isHidden());
     EXPECT_FALSE(form.SendCfgCheckBox->isHidden());
-    EXPECT_EQ(form.AddGroup->height(), 195);
+    // The group grows to hold the sending rows, each row with its full height.
+    const int withSending = form.AddGroup->sizeHint().height();
+    EXPECT_GE(form.AddGroup->height(), form.AddGroup->minimumSizeHint().height());
+    EXPECT_GE(form.SendCfgPeriod->height(), form.SendCfgPeriod->minimumSizeHint().height());
     EXPECT_FALSE(form.Modified);
     QTest::keyClick(form.SendCfgPeriod, Qt::Key_Up);
     EXPECT_TRUE(form.Modified);
     QTest::mouseClick(form.ResetIsEventCheckBox, Qt::LeftButton, {}, QPoint(5, 5));
     form.Apply();
     EXPECT_EQ(settings, (std::array<quint8, 4>{15, 1, 0xF9, 61}));
+
+    std::array<quint8, 4> plain{5, 0, 0xF8, 60};
+    form.BindSystem(plain.data(), 0x08);
+    EXPECT_TRUE(form.SendCfgPeriod->isHidden());
+    EXPECT_LT(form.AddGroup->sizeHint().height(), withSending);
 
     // Without option bit 3 the group is hidden and applying keeps the values.
     std::array<quint8, 4> other{30, 3, 0x05, 10};

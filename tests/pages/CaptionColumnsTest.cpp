@@ -5,7 +5,7 @@
 
 #include "pages/EditForm.h"
 #include "support/Wait.h"
-#include "window/LayoutCheck.h"
+#include "support/LayoutCheck.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

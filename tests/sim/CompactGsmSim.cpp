@@ -61,6 +61,7 @@ QMap<quint8, QByteArray> CompactGsmSimStates(quint16 typeCode)
         // 12.34 V, signal 31, connected, SIM 1; inputs: normal, tripped,
         // shorted, broken, excluded; their measures; armed, on the battery.
         return {{128, Hex("d2041f000400" "0003040706" "002f010c0000000a0032" "41")}};
+    case 34:  // the Kyv radio device's record has the same layout
     case 61:
     case 68:
         // 10.49 V, signal 8, registering, SIM 2; three inputs; exit delay.

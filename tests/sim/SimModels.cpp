@@ -102,5 +102,6 @@ QMap<quint8, QByteArray> SimStateRecordsFor(quint16 typeCode)
 {
     QMap<quint8, QByteArray> records = OlderSimStateRecords(typeCode);
     records.insert(CompactGsmSimStates(typeCode));
+    records.insert(ZukSimStates(typeCode));
     return records;
 }

@@ -29,6 +29,7 @@ QList<TSimRecordKind> XebSimModel();
 void SetSimLiveState(TDeviceSimulator& device);
 // The Zuk GSM panel (type codes 60, 64) and the Kyv radio device (34).
 QList<TSimRecordKind> ZukSimModel();
+QMap<quint8, QByteArray> ZukSimStates(quint16 typeCode);
 QList<TSimRecordKind> KyvSimModel();
 // The partition console (type code 55).
 QList<TSimRecordKind> ConsoleSimModel();

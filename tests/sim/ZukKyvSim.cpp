@@ -27,6 +27,15 @@ QList<TSimRecordKind> ZukSimModel()
     };
 }
 
+// The Zuk panel's live state (command 13, block 133): 12.40 V, GSM level
+// -75, connection stage 3, input 1 in state 0 and input 2 in state 1.
+QMap<quint8, QByteArray> ZukSimStates(quint16 typeCode)
+{
+    if (typeCode != 60 && typeCode != 64)
+        return {};
+    return {{133, QByteArray::fromHex("D804B5FF030001")}};
+}
+
 // The Kyv radio device: the radio channel block (9), event settings (the
 // device takes four bytes), 3 inputs, 12 output functions, 12 user keys,
 // the identifier with the access code (54) and the remote access code (55).

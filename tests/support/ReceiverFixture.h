@@ -13,6 +13,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// The port-15 requests an object received (D0 + the request), in order, from
+// the receiver's frame `from` on.
+inline QList<QByteArray> ConfigRequests(const TReceiverSimulator& receiver, qsizetype from = 0)
+{
+    QList<QByteArray> out;
+    for (qsizetype i = from; i < receiver.Frames.size(); ++i) {
+        const QByteArray& f = receiver.Frames[i];
+        const NetFrameHeader h = NetFrameHeader::Decode(reinterpret_cast<const quint8*>(f.constData()));
+        if (h.port == PortConfig && h.length > 2)
+            out << QByteArray(1, char(0xD0)) + f.mid(NetFrameHeader::Size + 2, h.length - 2);
+    }
+    return out;
+}
+
 struct ReceiverFixture : ::testing::Test
 {
     static constexpr int kObject = 5;
@@ -64,14 +78,5 @@ struct ReceiverFixture : ::testing::Test
         return false;
     }
     // The port-15 requests the object received (D0 + the request), in order.
-    QList<QByteArray> Requests() const
-    {
-        QList<QByteArray> out;
-        for (const QByteArray& f : receiver.Frames) {
-            const NetFrameHeader h = NetFrameHeader::Decode(reinterpret_cast<const quint8*>(f.constData()));
-            if (h.port == PortConfig && h.length > 2)
-                out << QByteArray(1, char(0xD0)) + f.mid(NetFrameHeader::Size + 2, h.length - 2);
-        }
-        return out;
-    }
+    QList<QByteArray> Requests() const { return ConfigRequests(receiver); }
 };

@@ -7,6 +7,9 @@
 #include "app/window/MainForm.h"
 #include "link/SerialPortList.h"
 #include "sim/PtySimulator.h"
+#include "support/Wait.h"
+
+#include <QAction>
 
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -34,6 +37,17 @@ inline QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
         if (tree->topLevelItem(i)->text(0) == text)
             return tree->topLevelItem(i);
     return nullptr;
+}
+
+// Applies the shown editor with OK; true when the window went idle again.
+inline bool ApplyWithOk(TMainForm& form)
+{
+    if (!WaitUntil([&] { return form.ActionOK->isEnabled(); }))
+        return false;
+    form.ActionOK->trigger();
+    const bool idle = WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000);
+    Spin(10);
+    return idle;
 }
 
 // A settings file of its own and the simulated device as COM1.

@@ -4,7 +4,7 @@
 
 #include "editors/InputEditBase.h"
 #include "pages/EditorArea.h"
-#include "support/TreeWalk.h"
+#include "support/LayoutCheck.h"
 #include "window/WindowSupport.h"
 
 #include <QComboBox>
@@ -14,6 +14,8 @@
 #include <QTest>
 
 namespace {
+using LayoutCheck::NodeAtIndex;
+
 // A click on a node; an editor left with changes lets go of them first
 // (the guard that asks about them is not what is looked at here).
 void Select(UserWindow& w, QTreeWidget* tree, QTreeWidgetItem* node)

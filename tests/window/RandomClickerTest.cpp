@@ -2,8 +2,13 @@
 // simulator, then clicks and types at random over the tree and the editor
 // pane, answers every dialog at random and writes now and then.  The program
 // survives every run; a failing seed is reported with its number so that the
-// run can be repeated.
+// run can be repeated.  A key or code read opens the modeless wait window,
+// which asks the device once a second for up to 100 s while the engine is
+// busy: like a user at the device, the clicker presents the key at the
+// reader now and then, and presses the window's "Остановить" within a few
+// actions.
 
+#include "pages/SmallDialogs.h"
 #include "window/WindowSupport.h"
 
 #include <QAbstractButton>
@@ -12,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <random>
 
 namespace {
@@ -65,10 +71,34 @@ struct RandomClicker : SimWindowFixture, ::testing::WithParamInterface<ClickerCa
             trail.removeFirst();
     }
 
+    // "Остановить" in the key or code read's wait window, clicked.
+    bool StopWaitWindow()
+    {
+        TProgressForm* wait = form->ProgressForm;
+        if (!wait)
+            return false;
+        QTest::mouseClick(wait->Button1, Qt::LeftButton, {}, wait->Button1->rect().center());
+        return true;
+    }
+
+    bool Idle() { return form->Main.IdleFlag() == 1 && !form->Main.IsBusy(); }
+
     void Act()
     {
         UserWindow& w = *form;
         w.Answers.push_back(Chance(50));
+        if (w.ProgressForm && Chance(35)) {
+            if (Chance(30)) {
+                Note("key at the reader");
+                sim.Device.KeyBytes = QByteArray::fromHex("A1B2C3D4E5F6");
+                Spin(1100);
+                sim.Device.KeyBytes.clear();
+            }
+            if (w.ProgressForm) {
+                Note("Остановить");
+                StopWaitWindow();
+            }
+        }
         const int roll = Pick(100);
         if (roll < 30) {
             const QList<QTreeWidgetItem*> nodes = VisibleNodes();
@@ -142,9 +172,10 @@ struct RandomClicker : SimWindowFixture, ::testing::WithParamInterface<ClickerCa
                 w.ActionCancel->trigger();
         } else if (roll < 95) {
             Note("write");
-            if (w.ActionSaveToDevice->isEnabled())
+            if (w.ActionSaveToDevice->isEnabled()) {
                 w.ActionSaveToDevice->trigger();
-            WaitUntil([&] { return w.Main.IdleFlag() == 1 && !w.Main.IsBusy(); }, 30000);
+                WaitUntil([&] { return Idle(); }, 30000);
+            }
         } else if (roll < 97) {
             Note("stop");
             if (w.ActionStop->isEnabled())
@@ -172,9 +203,10 @@ TEST_P(RandomClicker, TheWindowSurvives)
         ASSERT_EQ(&w, form.get());
     }
     // Still a working window: an idle engine, a tree and a read that succeeds.
+    StopWaitWindow();
     if (w.ActionStop->isEnabled())
         w.ActionStop->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return w.Main.IdleFlag() == 1 && !w.Main.IsBusy(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 30000));
     w.Answers.assign(10, true);
     ASSERT_TRUE(Read());
     EXPECT_GT(Tree()->topLevelItemCount(), 0);

@@ -11,8 +11,7 @@
 #include "connection/RemoteProfile.h"
 #include "pages/EditorArea.h"
 #include "pages/SmallDialogs.h"
-#include "support/TreeWalk.h"
-#include "window/LayoutCheck.h"
+#include "support/LayoutCheck.h"
 #include "window/WindowSupport.h"
 
 #include <QFormLayout>
@@ -21,13 +20,7 @@
 #include <QScrollBar>
 #include <QSet>
 
-namespace {
-void ExpectNoFaults(QWidget* root, const QString& what)
-{
-    const QStringList faults = LayoutCheck::Faults(root);
-    EXPECT_TRUE(faults.isEmpty()) << what.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
-}
-}  // namespace
+using LayoutCheck::ExpectNoFaults;
 
 TEST_F(WindowFixture, EveryLargeSeriesEditorIsComposedAt800x600)
 {
@@ -43,47 +36,25 @@ TEST_F(WindowFixture, EveryLargeSeriesEditorIsComposedAt800x600)
         w.Main.CreateDeviceItemClick(code);
         ASSERT_GT(Tree()->topLevelItemCount(), 0);
         QSet<QString> seen;
-        for (int i = 0; QTreeWidgetItem* node = NodeAtIndex(Tree(), i); ++i) {
-            // Opening a group may fill it again: its groups are opened first
-            // and the node looked for again.
-            for (int pass = 0; node && pass < 8; ++pass) {
-                QTreeWidgetItem* closed = nullptr;
-                for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-                    if (!p->isExpanded())
-                        closed = p;
-                if (!closed)
-                    break;
-                closed->setExpanded(true);
-                node = NodeAtIndex(Tree(), i);
-            }
-            if (!node)
-                break;
-            ClickNode(Tree(), node);
-            Spin(5);
-            node = Tree()->currentItem();
+        LayoutCheck::ClickEveryNode(Tree(), [&](QTreeWidgetItem* node) {
             TEditForm* editor = w.ShownEditor();
-            if (!editor || !node)
-                continue;
+            if (!editor)
+                return;
             // One of each kind of editor (the 64 inputs share one).
-            const QString kind = QString(editor->metaObject()->className()) + "/" +
-                                 QString::number(ImageIndex(node)) + "/" + QString::number(node->childCount() > 0);
+            const QString kind = LayoutCheck::EditorKind(editor, node);
             if (seen.contains(kind))
-                continue;
+                return;
             seen.insert(kind);
             ++editors;
             Spin(20);
-            const QString what = QString::number(code) + " " + NodePath(node) + " (" + kind + ")";
-            ASSERT_TRUE(editor->isVisible()) << what.toStdString();
-            // The editor has at least the room it asks for; the area scrolls.
-            EXPECT_GE(editor->width(), editor->minimumSizeHint().width()) << what.toStdString();
-            EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << what.toStdString();
-            ExpectNoFaults(w.EditorArea->widget(), what);
+            const QString what = QString::number(code) + " " + LayoutCheck::NodePath(node) + " (" + kind + ")";
+            LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, what);
             // The fields of one column of captions start at one x, across
             // the editor's groups.
             const QStringList misaligned = LayoutCheck::MisalignedFields(editor);
             EXPECT_TRUE(misaligned.isEmpty()) << what.toStdString() << ":\n  " << misaligned.join("\n  ").toStdString();
-            LayoutCheck::Screenshot(&w, QString::number(code) + "-" + NodePath(node));
-        }
+            LayoutCheck::Screenshot(&w, QString::number(code) + "-" + LayoutCheck::NodePath(node));
+        });
         // Nothing unsaved is asked about between models.
         w.Main.ChangesUnsaved = false;
         if (w.ShownEditor())

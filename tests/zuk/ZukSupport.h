@@ -23,6 +23,27 @@ inline QStringList ZukRange(char op, int type, int n)
     return out;
 }
 
+// The whole read behind its prologue (the modem settings on 60 and 64) and
+// the whole write behind its prologue.
+inline QStringList ZukReadList(bool modem)
+{
+    QStringList list = {"r63.0", "r64.0"};
+    list << ZukRange('r', 10, 2) << ZukRange('r', 42, 2) << ZukRange('r', 7, 12) << ZukRange('r', 45, 24)
+         << ZukRange('r', 89, 2) << ZukRange('r', 90, 2) << "r99.0" << "r97.0" << "r98.0";
+    if (modem)
+        list << "r94.0";
+    list << "r97.0" << "r98.0";
+    return list;
+}
+
+inline QStringList ZukWriteList()
+{
+    QStringList list = {"w9.0", "w64.0"};
+    list << ZukRange('w', 10, 2) << ZukRange('w', 42, 2) << ZukRange('w', 7, 12) << ZukRange('w', 5, 24)
+         << ZukRange('w', 89, 2) << ZukRange('w', 90, 2) << "w99.0" << "w9.0" << "w97.0" << "w98.0" << "w94.0";
+    return list;
+}
+
 inline QByteArray ZukBytes(const quint8* p, int n)
 {
     return QByteArray(reinterpret_cast<const char*>(p), n);

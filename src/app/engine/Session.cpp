@@ -446,10 +446,15 @@ bool TSessionEngine::BeginSingleWrite()
 {
     if (!BeginSession())
         return false;
-    QueueReadParam(17, 0);
-    singleWriteCheck_ = true;
+    QueueSerialCheck();
     singleWriteRuns_ = true;
     return true;
+}
+
+void TSessionEngine::QueueSerialCheck()
+{
+    QueueReadParam(17, 0);
+    singleWriteCheck_ = true;
 }
 
 bool TSessionEngine::RequestUnderWay() const

@@ -224,6 +224,9 @@ public:
     void TXQueueIsEmptyEvent();
     // False when the session could not start; the caller queues nothing then.
     bool BeginSingleWrite();
+    // Queues the serial number read that refuses another device than the
+    // one the configuration was read from (as before a single write).
+    void QueueSerialCheck();
     // A read (or write) on a link whose exchange hooks are not installed:
     // says so, leaves the engine idle and returns true.
     bool LinkRoadMissing(bool write);

@@ -1,6 +1,7 @@
 #include "app/window/Application.h"
 
 #include "app/window/MainForm.h"
+#include "models/compact/VarskKyv.h"
 #include "models/compact/ZukPage.h"
 #include "models/console/Wox.h"
 #include "models/ethernet/TovrinEthernet.h"
@@ -89,6 +90,7 @@ void RegisterAllPages()
     RegisterSmallRadioPages();
     RegisterCompactPages();
     RegisterZukPages();
+    RegisterKyvPages();
     RegisterCompactGsmPages();
     RegisterConsolePages();
 }

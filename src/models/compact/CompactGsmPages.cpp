@@ -127,9 +127,9 @@ TEditForm* OpenGsmUserEditor(TCompactPage* page, QTreeWidgetItem* node)
     return form;
 }
 
-QString SmallPanelUserText(int user)
+QString SmallPanelUserText(int user, const QString& word)
 {
-    QString text = "Пользователь " + QString::number(user + 1);
+    QString text = word + QString::number(user + 1);
     if (user == 8)
         text += " (снятие-постановка 24х часовых зон)";
     else if (user == 9)
@@ -151,37 +151,9 @@ bool TCompactGsmPage::Code61() const
     return main_->DeviceInfo.TypeCode() == 61;
 }
 
-std::vector<bool> TCompactGsmPage::FireInputs()
-{
-    std::vector<bool> fire;
-    for (int i = 0; i < model_.Inputs; ++i) {
-        const CompactInputRecord input = Input(i);
-        fire.push_back(!input.IsNull() && (input.Function() == 3 || input.Function() == 4));
-    }
-    return fire;
-}
-
 bool TCompactGsmPage::UserInUse(int user)
 {
     return UserHasCode(user) || KeypadCode(User(user)) != 0;
-}
-
-void TCompactGsmPage::ReadAll()
-{
-    main_->BeginReadAll();
-    for (const TCompactStep& step : ReadSteps())
-        for (int i = 0; i < step.Count; ++i)
-            QueueRead(step.Type, i);
-    main_->StartTransfer();
-}
-
-void TCompactGsmPage::WriteAll()
-{
-    main_->BeginWriteAll();
-    for (const TCompactStep& step : WriteSteps())
-        for (int i = 0; i < step.Count; ++i)
-            QueueRecordWrite(step.Type, i);
-    main_->StartTransfer();
 }
 
 void TCompactGsmPage::AddModelNodes(QTreeWidget* tree)
@@ -201,9 +173,7 @@ void TCompactGsmPage::TreeChange(QTreeWidgetItem* node)
         // identity record itself keeps its value.
         DeviceInfoRecord shown = main_->DeviceInfo;
         shown.SetRangeStart(0);
-        auto* form = new TInfoForm(this);
-        ShowEditor(form);
-        form->ShowInfo(shown);
+        TInfoForm::Show(this, &shown);
         return;
     }
     TCompactPage::TreeChange(node);
@@ -250,12 +220,7 @@ void TCompactGsmPage::OnStateReply(const quint8* data, int count, quint8, quint8
 
 void TCompactGsmPage::WriteGprsSettings(int, int)
 {
-    if (!BeginGuardedWrite())
-        return;
-    for (const TCompactStep& step : gsm_.GprsWrites(Code61()))
-        for (int i = 0; i < step.Count; ++i)
-            QueueRecordWrite(step.Type, i);
-    main_->RunQueue();
+    WriteGroup(gsm_.GprsWrites(Code61()));
 }
 
 void TCompactGsmPage::ChangeRemoteCode()

@@ -42,15 +42,11 @@ public:
     void TreeChange(QTreeWidgetItem* node) override;
     void OnStateReply(const quint8* data, int count, quint8 type, quint8 index) override;
     bool UserInUse(int user) override;
-    void ReadAll() override;
-    void WriteAll() override;
 
     void WriteGprsSettings(int index, int);
     // Asks for the remote access code and writes it (type 55); the login
     // code stays.
     void ChangeRemoteCode();
-    // One flag per input: its zone function is a fire zone (3 or 4).
-    std::vector<bool> FireInputs();
     // The type code decides the records of the small GSM panel: code 61
     // has no second SIM card phones and no delivery settings.
     bool Code61() const;
@@ -64,9 +60,6 @@ protected:
     TEditForm* OpenOtherEditor(QTreeWidgetItem* node, int kind) override;
     void AddModelNodes(QTreeWidget* tree) override;
     void AddTrailingNodes(QTreeWidget* tree) override;
-    // The read and write lists (by default the model's).
-    virtual std::vector<TCompactStep> ReadSteps() const { return model_.ReadList; }
-    virtual std::vector<TCompactStep> WriteSteps() const { return model_.WriteList; }
     // Opens the detailed status panel; spacing: the poll spacing to set, or
     // none to leave the panel's own.
     TEditForm* OpenDetailPanel(std::optional<int> spacing);
@@ -141,8 +134,8 @@ protected:
 // table.
 TEditForm* OpenGsmUserEditor(TCompactPage* page, QTreeWidgetItem* node);
 
-// The user names of the small panels: "Пользователь n" with the roles of
-// users 9-12.
-QString SmallPanelUserText(int user);
+// The user names of the small panels: "Пользователь n" (or another word)
+// with the roles of users 9-12.
+QString SmallPanelUserText(int user, const QString& word = "Пользователь ");
 
 void RegisterCompactGsmPages();

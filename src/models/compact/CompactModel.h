@@ -30,6 +30,9 @@ struct TCompactStep
 {
     quint8 Type = 0;
     int Count = 1;
+    // Bytes sent from the record's place on a write (0: the record's own
+    // wire size); a longer write carries the records behind it.
+    int Size = 0;
 };
 
 struct TCompactModel
@@ -44,21 +47,36 @@ struct TCompactModel
     // Where a user's six key bytes lie in its record (6 in a 14-byte
     // UserRecord, 0 in a 6-byte KeyRecord).
     int UserKeyOffset = 0;
+    // The parameter types of the inputs and of the channel settings.
+    quint8 InputType = XInput;
+    quint8 ChannelType = XChannels;
+    // Whole transfers begin with the serial number and the identity texts
+    // only (no heading, no radio range).
+    bool IdentityPrologue = false;
     std::vector<TCompactStep> ReadList;   // behind the read prologue
-    std::vector<TCompactStep> WriteList;  // behind BeginWriteAll
+    std::vector<TCompactStep> WriteList;  // behind the write prologue
     // The records (index 0) the system settings editor's apply writes.
     std::vector<quint8> SystemWrites = {XChannels, XEventSend};
+    // The records (index 0) a channel editor's apply writes.
+    std::vector<quint8> ChannelWrites = {XChannels};
+    // The output editor works on the unpacked work copy (OutputWork); when
+    // false the model's own editor edits the packed functions in place.
+    bool OutputWorkCopy = true;
     QStringList FunctionNames;            // the output function types by code
     QStringList ZoneFunctionNames;        // the zone functions by code
     // The channel nodes under "Каналы" (none: no such group).
     QStringList ChannelNames = {"Канал телеметрии", "Тревожный канал", "Дублирующий канал"};
+    // The gateway nodes under "Шлюзы", behind the inputs (none: no such group).
+    QStringList GatewayNames;
     // File bodies are descrambled whatever the header's version says.
     bool DescrambleAnyVersion = false;
 
     // Live state and key replies: the shown editor's name must contain the
-    // form name (empty: none is taken) and the reply carry exactly the length.
+    // form name (empty: none is taken) and the reply carry exactly the length
+    // (with StateLengthAtLeast: at least that many bytes).
     QString StateFormName;
     int StateLength = 0;
+    bool StateLengthAtLeast = false;
     QString KeyFormName;
 
     // The report: blanks before the title's closing asterisk, and whether

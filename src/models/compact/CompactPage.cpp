@@ -8,6 +8,7 @@
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
+#include "protocol/Request.h"
 #include "protocol/Scrambler.h"
 
 #include <QComboBox>
@@ -21,6 +22,7 @@ constexpr int kInputsImage = 8;
 constexpr int kOutputsImage = 9;
 constexpr int kUsersImage = 10;
 constexpr int kChannelsImage = 4;
+constexpr int kGatewaysImage = 5;
 }  // namespace
 
 TCompactPage::TCompactPage(TSessionEngine* main, const TCompactModel& model)
@@ -39,6 +41,16 @@ PackedOutputFunctionRecord TCompactPage::OutputFunction(int output, int function
     if (output < 0 || function < 0 || function >= model_.FunctionsPerOutput)
         return PackedOutputFunctionRecord();
     return PackedOutputFunctionRecord(Record(XOutputFunction, output * model_.FunctionsPerOutput + function));
+}
+
+std::vector<bool> TCompactPage::FireInputs()
+{
+    std::vector<bool> fire;
+    for (int i = 0; i < model_.Inputs; ++i) {
+        const CompactInputRecord input = Input(i);
+        fire.push_back(!input.IsNull() && (input.Function() == 3 || input.Function() == 4));
+    }
+    return fire;
 }
 
 // ---- defaults and replies -----------------------------------------------------
@@ -100,7 +112,8 @@ void TCompactPage::OnParamReply(const quint8* data, int count, quint8 type, quin
 
 void TCompactPage::OnStateReply(const quint8* data, int count, quint8, quint8)
 {
-    if (!data || !host_ || model_.StateFormName.isEmpty() || count != model_.StateLength)
+    if (!data || !host_ || model_.StateFormName.isEmpty() || count < model_.StateLength ||
+        (count > model_.StateLength && !model_.StateLengthAtLeast))
         return;
     TEditForm* shown = host_->ShownEditor();
     if (shown && shown->objectName().contains(model_.StateFormName))
@@ -134,8 +147,15 @@ bool TCompactPage::UserInUse(int user)
 
 // ---- whole transfers --------------------------------------------------------------
 
-bool TCompactPage::QueueRecordWrite(quint8 type, int index)
+bool TCompactPage::QueueRecordWrite(quint8 type, int index, int size)
 {
+    if (size > 0) {
+        const TRecordLayout* layout = layout_->Find(type);
+        quint8* record = Record(type, index);
+        if (!layout || !record || layout->Offset + index * layout->Size + size > int(ConfigBlock.size()))
+            return false;
+        return main_->QueueWriteParam(record, size, type, quint8(index));
+    }
     if (type != XGroupCount)
         return QueueWrite(type, index);
     const quint8* record = Record(type, index);
@@ -146,10 +166,24 @@ bool TCompactPage::QueueRecordWrite(quint8 type, int index)
     return main_->QueueWriteParam(doubled, 2, type, quint8(index));
 }
 
+void TCompactPage::BeginExchange()
+{
+    if (main_->DeviceInfo.TypeCode() == 0)
+        main_->Log("ЕЩЕ НЕТ ИД");
+    main_->WriteModeTag = 0;
+    main_->QueueReadParam(XSerial, 0);
+    main_->QueueReadInfo(InfoName);
+    main_->QueueReadInfo(InfoHardware);
+    main_->QueueReadInfo(InfoSoftware);
+}
+
 void TCompactPage::ReadAll()
 {
-    main_->BeginReadAll();
-    for (const TCompactStep& step : model_.ReadList)
+    if (model_.IdentityPrologue)
+        BeginExchange();
+    else
+        main_->BeginReadAll();
+    for (const TCompactStep& step : ReadSteps())
         for (int i = 0; i < step.Count; ++i)
             QueueRead(step.Type, i);
     main_->StartTransfer();
@@ -157,10 +191,11 @@ void TCompactPage::ReadAll()
 
 void TCompactPage::WriteAll()
 {
-    main_->BeginWriteAll();
-    for (const TCompactStep& step : model_.WriteList)
-        for (int i = 0; i < step.Count; ++i)
-            QueueRecordWrite(step.Type, i);
+    if (model_.IdentityPrologue)
+        BeginExchange();
+    else
+        main_->BeginWriteAll();
+    WriteStepsQueued(WriteSteps());
     main_->StartTransfer();
 }
 
@@ -225,6 +260,13 @@ void TCompactPage::BuildTree(QTreeWidget* tree)
         SetNodeActive(node, !input.IsNull() && input.Enabled());
     }
 
+    if (!model_.GatewayNames.isEmpty()) {
+        QTreeWidgetItem* gateways = AddNode(tree, nullptr, "Шлюзы", KindList, kGatewaysImage);
+        for (int g = 0; g < model_.GatewayNames.size(); ++g)
+            AddNode(tree, gateways, "<" + QString::number(g + 1) + "> " + model_.GatewayNames.at(g), KindGateway,
+                    kGatewaysImage, g);
+    }
+
     QTreeWidgetItem* outputs = AddNode(tree, nullptr, "Выходы", KindList, kOutputsImage);
     for (int o = 0; o < OutputNodes(); ++o)
         AddNode(tree, outputs, OutputText(o), KindOutput, kOutputsImage, o);
@@ -266,6 +308,23 @@ TEditForm* TCompactPage::OpenSystemEditor(QTreeWidgetItem*) { return nullptr; }
 TEditForm* TCompactPage::OpenOtherEditor(QTreeWidgetItem*, int) { return nullptr; }
 TEditForm* TCompactPage::OpenStatePanel() { return nullptr; }
 
+TEditForm* TCompactPage::OpenOutputEditor(QTreeWidgetItem*, int output)
+{
+    auto* form = new TOutputsForm(this, host_ ? host_->OutputPresetsDir() : QString());
+    ShowEditor(form);
+    form->Label3->setText("Время работы * 0.1с");
+    form->Label4->setText("Период * 0.1c");
+    form->Label7->setText("Длит-ть импульса * 0.1с");
+    form->TypeComboBox->clear();
+    form->TypeComboBox->addItems(model_.FunctionNames);
+    UnpackOutput(output);
+    form->BindOutput(OutputWork.data() + 1, OutputWork.data(), nullptr, 0, output, model_.FunctionsPerOutput,
+                     main_->DeviceInfo.TypeCode());
+    form->PartNamesCombo->setEnabled(false);
+    form->OnApplied = PageCallback(this, &TCompactPage::WriteOutput);
+    return form;
+}
+
 void TCompactPage::TreeChange(QTreeWidgetItem* node)
 {
     if (!node)
@@ -278,48 +337,26 @@ void TCompactPage::TreeChange(QTreeWidgetItem* node)
             shown = OpenUserEditor(node, state);
         break;
     case KindInput:
-        if (Record(XInput, state))
+        if (Record(model_.InputType, state))
             shown = OpenInputEditor(node, state);
         break;
-    case KindOutput: {
-        if (state < 0 || state >= model_.Outputs || OutputFunction(state, 0).IsNull())
-            break;
-        auto* form = new TOutputsForm(this, host_ ? host_->OutputPresetsDir() : QString());
-        ShowEditor(form);
-        form->Label3->setText("Время работы * 0.1с");
-        form->Label4->setText("Период * 0.1c");
-        form->Label7->setText("Длит-ть импульса * 0.1с");
-        form->TypeComboBox->clear();
-        form->TypeComboBox->addItems(model_.FunctionNames);
-        UnpackOutput(state);
-        form->BindOutput(OutputWork.data() + 1, OutputWork.data(), nullptr, 0, state, model_.FunctionsPerOutput,
-                         main_->DeviceInfo.TypeCode());
-        form->PartNamesCombo->setEnabled(false);
-        form->OnApplied = PageCallback(this, &TCompactPage::WriteOutput);
-        shown = form;
+    case KindOutput:
+        if (state >= 0 && state < model_.Outputs && !OutputFunction(state, 0).IsNull())
+            shown = OpenOutputEditor(node, state);
         break;
-    }
     case KindChannel:
-        if (Record(XChannels))
+        if (Record(model_.ChannelType))
             shown = OpenChannelEditor(node, state);
         break;
     case KindSystem:
         shown = OpenSystemEditor(node);
         break;
-    case KindList: {
-        auto* form = new TListFrm(this);
-        ShowEditor(form);
-        form->ListNode(node, host_);
-        shown = form;
+    case KindList:
+        shown = TListFrm::Show(this, node);
         break;
-    }
-    case KindInfo: {
-        auto* form = new TInfoForm(this);
-        ShowEditor(form);
-        form->ShowInfo(main_->DeviceInfo);
-        shown = form;
+    case KindInfo:
+        shown = TInfoForm::Show(this);
         break;
-    }
     default:
         shown = OpenOtherEditor(node, NodeKind(node));
         break;
@@ -389,20 +426,36 @@ void TCompactPage::WriteRecords(std::initializer_list<std::pair<quint8, int>> re
     main_->RunQueue();
 }
 
+void TCompactPage::WriteStepsQueued(const std::vector<TCompactStep>& steps)
+{
+    for (const TCompactStep& step : steps)
+        for (int i = 0; i < step.Count; ++i)
+            QueueRecordWrite(step.Type, i, step.Size);
+}
+
+void TCompactPage::WriteGroup(const std::vector<TCompactStep>& steps)
+{
+    if (!BeginGuardedWrite())
+        return;
+    WriteStepsQueued(steps);
+    main_->RunQueue();
+}
+
 void TCompactPage::WriteInput(int input, int)
 {
     const CompactInputRecord record = Input(input);
     if (record.IsNull())
         return;
     SetChildActive(kInputsImage, input, record.Enabled());
-    WriteRecords({{XInput, input}});
+    WriteRecords({{model_.InputType, input}});
 }
 
 void TCompactPage::WriteOutput(int output, int)
 {
     if (output < 0 || output >= model_.Outputs || OutputFunction(output, 0).IsNull())
         return;
-    PackOutput(output);
+    if (model_.OutputWorkCopy)
+        PackOutput(output);
     if (!BeginGuardedWrite())
         return;
     for (int f = 0; f < model_.FunctionsPerOutput; ++f)
@@ -410,18 +463,23 @@ void TCompactPage::WriteOutput(int output, int)
     main_->RunQueue();
 }
 
+void TCompactPage::WriteTypes(const std::vector<quint8>& types)
+{
+    if (!BeginGuardedWrite())
+        return;
+    for (quint8 type : types)
+        QueueRecordWrite(type, 0);
+    main_->RunQueue();
+}
+
 void TCompactPage::WriteChannels(int, int)
 {
-    WriteRecords({{XChannels, 0}});
+    WriteTypes(model_.ChannelWrites);
 }
 
 void TCompactPage::WriteSystemSettings(int, int)
 {
-    if (!BeginGuardedWrite())
-        return;
-    for (quint8 type : model_.SystemWrites)
-        QueueRecordWrite(type, 0);
-    main_->RunQueue();
+    WriteTypes(model_.SystemWrites);
 }
 
 void TCompactPage::WriteUser(int user, int)

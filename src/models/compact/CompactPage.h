@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 class QDateTime;
 class QTreeWidget;
@@ -29,13 +30,16 @@ public:
     const TCompactModel& Model() const { return model_; }
 
     // ---- records of the image (null outside the tables) ----------------------
-    CompactInputRecord Input(int input) { return CompactInputRecord(Record(XInput, input)); }
+    CompactInputRecord Input(int input) { return CompactInputRecord(Record(model_.InputType, input)); }
     // The user's record (6 or 14 bytes) and the six key bytes inside it.
     quint8* User(int user) { return Record(XKey, user); }
     KeyRecord Key(int user);
     PackedOutputFunctionRecord OutputFunction(int output, int function);
     RadioChannelBlock Channels() { return RadioChannelBlock(Record(XChannels)); }
     CompactEventSettings EventSettings() { return CompactEventSettings(Record(XEventSend)); }
+    // One flag per input: its zone function is a fire zone (3 passive, 4
+    // active); the detailed status panels show those inputs as fire inputs.
+    std::vector<bool> FireInputs();
 
     // The output editor's work area (OutputWorkCopy): one partition byte,
     // then the output's functions as 14-byte records.
@@ -63,8 +67,12 @@ public:
     QStringList ReportLines(const QDateTime& now);
 
     // Queues the write of one record as the device takes it (the group
-    // count doubled); false when the record has no place in the image.
-    bool QueueRecordWrite(quint8 type, int index = 0);
+    // count doubled); size > 0 sends that many bytes from the record's place.
+    // False when the record or the bytes have no place in the image.
+    bool QueueRecordWrite(quint8 type, int index = 0, int size = 0);
+    // The prologue of a whole transfer of the models that read no radio
+    // range: the serial number and the identity texts.
+    void BeginExchange();
 
     // ---- tree and editors ------------------------------------------------------
     void BuildTree(QTreeWidget* tree) override;
@@ -88,9 +96,15 @@ public:
     QPointer<TCtrlInitFrm> InitPage;
 
 protected:
+    // The read and write lists (by default the model's).
+    virtual std::vector<TCompactStep> ReadSteps() const { return model_.ReadList; }
+    virtual std::vector<TCompactStep> WriteSteps() const { return model_.WriteList; }
+
     // The editors of a model: each opens, shows and binds its editor for the
     // node and returns it (null: the node has none and the panel empties).
     virtual TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user);
+    // By default the output editor on the work copy (OutputWork).
+    virtual TEditForm* OpenOutputEditor(QTreeWidgetItem* node, int output);
     virtual TEditForm* OpenInputEditor(QTreeWidgetItem* node, int input);
     virtual TEditForm* OpenChannelEditor(QTreeWidgetItem* node, int channel);
     virtual TEditForm* OpenSystemEditor(QTreeWidgetItem* node);
@@ -108,6 +122,11 @@ protected:
 
     // The single write of a group of records after an editor applied.
     void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
+    void WriteGroup(const std::vector<TCompactStep>& steps);
+    // The records (index 0) of those types, as a single write.
+    void WriteTypes(const std::vector<quint8>& types);
+    // Queues the writes of the steps (no session, no start).
+    void WriteStepsQueued(const std::vector<TCompactStep>& steps);
     void SetChildActive(int rootImage, int child, bool active);
 
     const TCompactModel& model_;

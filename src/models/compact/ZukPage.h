@@ -6,16 +6,12 @@
 // server, the channel settings, the modem settings and the network groups.
 // Several records are read under another type than they are written (users
 // 45/5, the system record 63/9) and the system record is also written 29
-// bytes long, with both gateway slots behind it.
+// bytes long, with both gateway slots behind it.  The page is the compact
+// page with its own model; it adds the gateway, GPRS and modem nodes.
 
-#include "pages/CommForm.h"
-#include "protocol/Records.h"
+#include "models/compact/CompactPage.h"
 
-#include <QStringList>
 #include <array>
-
-class QTreeWidget;
-class QTreeWidgetItem;
 
 enum ZukParam : quint8 {
     ZukKey = 5,
@@ -37,7 +33,7 @@ enum ZukParam : quint8 {
     ZukUpdateServer = 99,
 };
 
-class TVarskZuk : public TCommForm
+class TVarskZuk : public TCompactPage
 {
     Q_OBJECT
 public:
@@ -51,57 +47,48 @@ public:
     static constexpr int SystemWithGateways = 29;  // the system record and both gateway slots
     static constexpr int OutputPartitionOffset = 250;
     static constexpr int GroupCountOffset = 498;   // half the number of groups, u16
-    static const TConfigLayout& ZukLayout();
+    static const TCompactModel& ZukModel();
+    static const TConfigLayout& ZukLayout() { return ZukModel().Layout; }
 
     explicit TVarskZuk(TSessionEngine* main);
 
     // The gateway names the channel editor offers (the form's hidden list).
-    const QStringList GNames_Vyr_gsm = {"Шлюз 1 (gsm)", "Шлюз 2 (485)"};
+    const QStringList& GNames_Vyr_gsm;
     // The gateway editor works on a whole 13-byte GatewayRecord; the page
     // keeps 12 bytes per slot, so the editor gets this scratch copy and only
     // its first 12 bytes go back into the slot.
     std::array<quint8, GatewayRecord::Size> GatewayWork{};
 
     // ---- page interface --------------------------------------------------------
-    void InitDefaults() override;
     void OnParamReply(const quint8* data, int count, quint8 type, quint8 index) override;
-    void OnStateReply(const quint8* data, int count, quint8 type, quint8 index) override;
-    void OnKeyReply(const quint8* data, int count, quint8 type, quint8 index) override;
-    bool UserHasCode(int user) override;
-    void ReadAll() override;
-    void WriteAll() override;
     QString DeviceAddressText() override;
     void SaveReport(const QString&) override {}
     void ShowServicePage() override {}
 
-    // ---- tree and editors ------------------------------------------------------
-    void BuildTree(QTreeWidget* tree) override;
-    void TreeChange(QTreeWidgetItem* node) override;
-    void ControlViewChange(QTreeWidgetItem* node) override;
-
     // ---- writes ----------------------------------------------------------------
-    void WriteOutput(int output, int) override;
-    void WriteChannels(int, int) override;
-    void WriteSystemSettings(int, int) override;
-    void WriteInput(int input, int) override;
     void WriteGateway(int gateway, int) override;
-    void WriteUser(int user, int) override;
     void WriteGprsSettings(int, int);
     void WriteModemSettings(int, int);
 
-    // The prologue of a whole read and a whole write: the serial number and
-    // the identity texts.
-    void BeginExchange();
     // The system page's two code buttons.
     void ChangeLocalCode();
     void ChangeRemoteCode();
 
+protected:
+    std::vector<TCompactStep> ReadSteps() const override;
+    TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user) override;
+    TEditForm* OpenInputEditor(QTreeWidgetItem* node, int input) override;
+    TEditForm* OpenOutputEditor(QTreeWidgetItem* node, int output) override;
+    TEditForm* OpenChannelEditor(QTreeWidgetItem* node, int channel) override;
+    TEditForm* OpenSystemEditor(QTreeWidgetItem* node) override;
+    // "Настройки GPRS", "Модем" and the gateways.
+    TEditForm* OpenOtherEditor(QTreeWidgetItem* node, int kind) override;
+    TEditForm* OpenStatePanel() override;
+    void KeyReceived(TEditForm* editor, const quint8* key) override;
+    void StateReceived(TEditForm* editor, const quint8* data, int count) override;
+    void AddModelNodes(QTreeWidget* tree) override;
+
 private:
-    void QueueSystemWide();
-    void QueueGroupCount();
-    void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
-    void SetInputActive(int input);
-    QTreeWidgetItem* InputsNode() const;
     void ChangeCode(const QString& prompt, qint64 maximum, const QString& message, quint8 type);
 };
 

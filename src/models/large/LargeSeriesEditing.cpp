@@ -177,25 +177,15 @@ void TLargeSeriesPage::OpenEditor(QTreeWidgetItem* node)
         form->OnApplied = Callback(&TLargeSeriesPage::WriteExtDevice);
         return;
     }
-    case KindList: {
-        auto* form = new TListFrm(this);
-        ShowEditor(form);
-        form->ListNode(node, host_);
+    case KindList:
+        TListFrm::Show(this, node);
         return;
-    }
-    case KindDescriptions: {
-        auto* form = new TDescrFrm(this);
-        ShowEditor(form);
-        form->BindTexts(Descriptions());
-        form->OnApplied = Callback(&TLargeSeriesPage::WriteDescriptions);
+    case KindDescriptions:
+        TDescrFrm::Show(this, Descriptions());
         return;
-    }
-    case KindInfo: {
-        auto* form = new TInfoForm(this);
-        ShowEditor(form);
-        form->ShowInfo(main_->DeviceInfo);
+    case KindInfo:
+        TInfoForm::Show(this);
         return;
-    }
     case KindPartition: {
         if (state < 0 || !Record(PSetTypeName, state * 4) || !Record(PPartition, state))
             return;

@@ -226,25 +226,15 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
         form->OnApplied = Callback(&TVarskQel::WriteExtDevice);
         return;
     }
-    case KindList: {
-        auto* form = new TListFrm(this);
-        ShowEditor(form);
-        form->ListNode(node, host_);
+    case KindList:
+        TListFrm::Show(this, node);
         return;
-    }
-    case KindDescriptions: {
-        auto* form = new TDescrFrm(this);
-        ShowEditor(form);
-        form->BindTexts(Record(OpDescriptions));
-        form->OnApplied = Callback(&TVarskQel::WriteDescriptions);
+    case KindDescriptions:
+        TDescrFrm::Show(this, Record(OpDescriptions));
         return;
-    }
-    case KindInfo: {
-        auto* form = new TInfoForm(this);
-        ShowEditor(form);
-        form->ShowInfo(main_->DeviceInfo);
+    case KindInfo:
+        TInfoForm::Show(this);
         return;
-    }
     case KindAdditional: {
         auto* form = new TAddDevFrm(this);
         ShowEditor(form);

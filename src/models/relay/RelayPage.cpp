@@ -19,14 +19,6 @@
 #include <QSaveFile>
 #include <QTreeWidget>
 
-std::function<std::optional<std::pair<QString, QString>>()> TRelayPage::AskCodeAndId =
-    []() -> std::optional<std::pair<QString, QString>> {
-    TUnitKyvEd dialog;
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return std::make_pair(dialog.Edit1->text(), dialog.Edit2->text());
-};
-
 std::function<std::optional<QString>()> TRelayPage::AskRemoteCode = []() -> std::optional<QString> {
     TUnitKyvEd2 dialog;
     if (dialog.exec() != QDialog::Accepted)
@@ -260,37 +252,6 @@ void TRelayPage::WriteRecords(const std::vector<TRecordRef>& records)
 void TRelayPage::WriteSystemSettings(int, int)
 {
     WriteRecords(model_.SettingsWrites);
-}
-
-void TRelayPage::WriteCodeAndId()
-{
-    const auto texts = AskCodeAndId();
-    if (!texts)
-        return;
-    // Both values are numbers in their ranges; nothing stands in for a text
-    // that is not one.
-    bool idOk = false;
-    bool codeOk = false;
-    const uint id = texts->first.trimmed().toUInt(&idOk);
-    const uint code = texts->second.trimmed().toUInt(&codeOk);
-    if (!idOk || id < 1 || id > 65535) {
-        main_->Ui->Beep();
-        main_->Ui->ShowMessage("Идентификатор системы должен быть числом\nв диапазоне '1-65535'!");
-        return;
-    }
-    if (!codeOk || code < 1 || code > 999999999) {
-        main_->Ui->Beep();
-        main_->Ui->ShowMessage("Код доступа должен быть числом\nв диапазоне '1-999999999'!");
-        return;
-    }
-    if (!main_->BeginSession())
-        return;
-    quint8 bytes[6];
-    PutLe16(bytes, quint16(id));
-    PutLe32(bytes + 2, code);
-    main_->QueueWriteParam(bytes, 6, RelayParamCodeAndId, 0);
-    main_->OnQueueEmpty = [main = main_] { main->EndWriteID(); };
-    main_->SendNext();
 }
 
 void TRelayPage::WriteRemoteCode()

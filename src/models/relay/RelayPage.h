@@ -44,12 +44,11 @@ public:
     void WriteSystemSettings(int, int) override;
 
     // The system settings editor's two buttons: a new system identifier and
-    // access code (type 54), a new remote access code (type 55).
-    void WriteCodeAndId();
+    // access code (type 54, WriteIdAndCode), a new remote access code (type 55).
+    void WriteCodeAndId() { WriteIdAndCode(); }
     void WriteRemoteCode();
-    // The dialogs behind them: the texts entered, nothing when cancelled.
-    // Tests replace them.
-    static std::function<std::optional<std::pair<QString, QString>>()> AskCodeAndId;
+    // The dialog behind the second: the text entered, nothing when cancelled.
+    // Tests replace it.
     static std::function<std::optional<QString>()> AskRemoteCode;
 
     // ---- configuration file --------------------------------------------------

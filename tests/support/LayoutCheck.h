@@ -6,6 +6,9 @@
 // and its own forms); the insides of the toolkit's composite controls
 // (a spin box's field, a scroll area's bars) are theirs.
 
+#include "pages/TreeNodes.h"
+#include "support/Wait.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDir>
@@ -14,7 +17,12 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStringList>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -141,6 +149,75 @@ inline void Screenshot(QWidget* widget, const QString& name)
     QString file = name;
     file.replace(QRegularExpression("[^\\w\\-]+", QRegularExpression::UseUnicodePropertiesOption), "_");
     widget->grab().save(dir + "/" + file + ".png");
+}
+
+inline void ExpectNoFaults(QWidget* root, const QString& what)
+{
+    const QStringList faults = Faults(root);
+    EXPECT_TRUE(faults.isEmpty()) << what.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
+}
+
+// An editor shown in the editor host: it has at least the room it asks for
+// (the host scrolls beyond that) and nothing in it is squeezed or overlaps.
+inline void ExpectEditorComposed(QScrollArea* host, QWidget* editor, const QString& what)
+{
+    ASSERT_TRUE(editor->isVisible()) << what.toStdString();
+    EXPECT_GE(editor->width(), editor->minimumSizeHint().width()) << what.toStdString();
+    EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << what.toStdString();
+    ExpectNoFaults(host->widget(), what);
+}
+
+// The tree's node at that place counting every node shown or not, top down.
+inline QTreeWidgetItem* NodeAtIndex(QTreeWidget* tree, int index)
+{
+    int i = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i)
+        if (i == index)
+            return *it;
+    return nullptr;
+}
+
+inline QString NodePath(QTreeWidgetItem* node)
+{
+    QString path = node->text(0);
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        path = p->text(0) + "/" + path;
+    return path;
+}
+
+// Clicks every node of the tree in turn, top down, as the mouse gives it,
+// and calls visit with the node selected then (the tree's current one).
+inline void ClickEveryNode(QTreeWidget* tree, const std::function<void(QTreeWidgetItem*)>& visit)
+{
+    for (int i = 0; QTreeWidgetItem* node = NodeAtIndex(tree, i); ++i) {
+        // Opening a group may fill it again: its groups are opened first
+        // and the node looked for again.
+        for (int pass = 0; node && pass < 8; ++pass) {
+            QTreeWidgetItem* closed = nullptr;
+            for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+                if (!p->isExpanded())
+                    closed = p;
+            if (!closed)
+                break;
+            closed->setExpanded(true);
+            node = NodeAtIndex(tree, i);
+        }
+        if (!node)
+            break;
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        Spin(5);
+        if (QTreeWidgetItem* current = tree->currentItem())
+            visit(current);
+    }
+}
+
+// What tells one kind of editor from another: its class, the node's picture
+// and whether the node is a group.
+inline QString EditorKind(const QWidget* editor, const QTreeWidgetItem* node)
+{
+    return QString(editor->metaObject()->className()) + "/" + QString::number(ImageIndex(node)) + "/" +
+           QString::number(node->childCount() > 0);
 }
 
 }  // namespace LayoutCheck

@@ -1,0 +1,191 @@
+#include "models/compact/VarskKyv.h"
+
+#include "app/engine/ModelTable.h"
+#include "app/engine/SessionEngine.h"
+#include "editors/AcEditFrmXar.h"
+#include "editors/CompactInputForm.h"
+#include "editors/CompactTimeForm.h"
+#include "editors/RadioChannelForm.h"
+#include "models/compact/CompactGsmPages.h"
+#include "models/compact/StatistDetail.h"
+#include "pages/TreeNodes.h"
+
+#include <QPushButton>
+
+namespace {
+constexpr int kChannelImage = 4;
+constexpr int kStateSpacingIp = 5;
+constexpr int kStateSpacing = 1;
+
+// The compact radio panel's output functions without the errors of inputs 4
+// and 5, and the remote control behind them.
+QStringList KyvFunctionNames()
+{
+    const QStringList compact = CompactOutputFunctionNames();
+    return compact.mid(0, 18) + compact.mid(20) + QStringList{"Дистанционное управление"};
+}
+
+TCompactModel MakeKyv()
+{
+    TCompactModel m;
+    m.ClassName = "TVarskKyv";
+    // Offsets 0-1 hold no record; 191 goes out as the fourth byte of the
+    // event settings.
+    m.Layout.ImageSize = 221;
+    m.Layout.Records = {
+        {XInput, 3, CompactInputRecord::Size, 2},
+        {XKey, 12, KeyRecord::Size, 32},
+        {XOutputFunction, 12, PackedOutputFunctionRecord::Size, 104},
+        {XEventSend, 1, CompactEventSettings::Size, 188, CompactEventSettings::WireSize},
+        {XChannels, 1, RadioChannelBlock::Size, 192},
+    };
+    m.Inputs = 3;
+    m.Outputs = 2;
+    m.Relays = 1;
+    m.FunctionsPerOutput = 6;
+    m.Users = 12;
+    m.UserKeyOffset = 0;
+    m.ReadList = {{XChannels, 1}, {XEventSend, 1}, {XInput, 3}, {XOutputFunction, 12}, {XKey, 12}};
+    m.WriteList = {{XChannels, 1}, {XInput, 3}, {XOutputFunction, 12}, {XKey, 12}, {XEventSend, 1}};
+    m.SystemWrites = {XChannels, XEventSend};
+    m.FunctionNames = KyvFunctionNames();
+    m.ZoneFunctionNames = TInputsFormKyv::FunctionNames();
+    m.ChannelNames = {};  // its one channel is a node of its own
+    m.StateFormName = "StatistXemForm";
+    m.StateLength = 18;
+    m.KeyFormName = "AcEditFrmKyv";
+    m.ReportTitleBlanks = 6;
+    return m;
+}
+}  // namespace
+
+const TCompactModel& KyvModel()
+{
+    static const TCompactModel model = MakeKyv();
+    return model;
+}
+
+// ---- whole transfers ------------------------------------------------------------
+
+void TVarskKyv::ReadAll()
+{
+    main_->WriteModeTag = 0;
+    main_->QueueReadParam(XSerial, 0);
+    main_->QueueReadInfo(InfoName);
+    main_->QueueReadInfo(InfoHardware);
+    main_->QueueReadInfo(InfoSoftware);
+    for (const TCompactStep& step : model_.ReadList)
+        for (int i = 0; i < step.Count; ++i)
+            QueueRead(step.Type, i);
+    main_->StartTransfer();
+}
+
+void TVarskKyv::WriteAll()
+{
+    // As its single writes do, the whole write first asks the device for its
+    // serial number and goes no further into another device than the one the
+    // configuration was read from.  A configuration made offline or loaded
+    // from another device's file goes into the device connected.
+    if (main_->LoadedSerial != 0 && main_->DeviceInfo.Serial() == main_->LoadedSerial)
+        main_->QueueSerialCheck();
+    TCompactPage::WriteAll();
+}
+
+// ---- the tree -----------------------------------------------------------------------
+
+QString TVarskKyv::OutputText(int output) const
+{
+    return "<" + QString::number(output + 1) + "> " + (output < model_.Relays ? "Выход " : "Индикатор ");
+}
+
+QString TVarskKyv::UserText(int user) const
+{
+    return "<" + QString::number(user + 1) + "> " + SmallPanelUserText(user, "Польз-тель ");
+}
+
+void TVarskKyv::AddModelNodes(QTreeWidget* tree)
+{
+    AddNode(tree, nullptr, "Канал передачи", KindChannel, kChannelImage, 0);
+}
+
+// ---- editors ---------------------------------------------------------------------------
+
+TEditForm* TVarskKyv::OpenUserEditor(QTreeWidgetItem* node, int user)
+{
+    auto* form = new TAcEditFrmKyv(this);
+    ShowEditor(form);
+    form->BindUser(node, User(user));
+    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
+    return form;
+}
+
+TEditForm* TVarskKyv::OpenInputEditor(QTreeWidgetItem* node, int input)
+{
+    auto* form = new TInputsFormKyv(this);
+    ShowEditor(form);
+    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
+    form->BindInput(node, Record(XInput, input), input);
+    return form;
+}
+
+TEditForm* TVarskKyv::OpenChannelEditor(QTreeWidgetItem*, int channel)
+{
+    auto* form = new TChEdFrmKyv(this);
+    ShowEditor(form);
+    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteChannels);
+    const DeviceInfoRecord& info = main_->DeviceInfo;
+    form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
+    return form;
+}
+
+TEditForm* TVarskKyv::OpenSystemEditor(QTreeWidgetItem*)
+{
+    quint8* events = Record(XEventSend);
+    quint8* channels = Record(XChannels);
+    if (!events || !channels)
+        return nullptr;
+    auto* form = new TTimeFormKyv(this);
+    ShowEditor(form);
+    form->BindSystem(events, channels);
+    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
+    const QPointer<TVarskKyv> self(this);
+    connect(form->IDButton, &QPushButton::clicked, form, [self] {
+        if (self)
+            self->WriteIdAndCode();
+    });
+    if (form->PasswordBut)
+        connect(form->PasswordBut, &QPushButton::clicked, form, [self] {
+            if (self)
+                self->ChangeRemoteCode();
+        });
+    return form;
+}
+
+TEditForm* TVarskKyv::OpenStatePanel()
+{
+    auto* panel = new TStatistXemForm(main_, FireInputs());
+    AdoptEditor(panel);
+    panel->Spacing = main_->IsIPLink() ? kStateSpacingIp : kStateSpacing;
+    ShowEditor(panel);
+    return panel;
+}
+
+void TVarskKyv::KeyReceived(TEditForm* editor, const quint8* key)
+{
+    if (auto* form = dynamic_cast<TAcEditFrmKyv*>(editor))
+        form->AssignReadKey(key);
+}
+
+void TVarskKyv::StateReceived(TEditForm* editor, const quint8* data, int)
+{
+    if (auto* panel = dynamic_cast<TStatistXemForm*>(editor))
+        panel->ShowState(data);
+}
+
+// ---- registration ----------------------------------------------------------------------
+
+void RegisterKyvPages()
+{
+    TModelTable::RegisterPageClass(KyvModel().ClassName,
+                                   [](TSessionEngine* m) -> TDevicePage* { return new TVarskKyv(m); });
+}
