@@ -386,13 +386,27 @@ void TAcEditFrmXebGSM::KeyReceived(const quint8* key)
 {
     if (!key)
         return;
+    if (!IsKeyCheckBox->isChecked()) {
+        ShowHexKey(EKEdits, key);
+        EKEdit1Change();
+        Report("Cчитан и присвоен пользователю ключ с кодом: " + HexKeyDigits(EKEdits));
+        return;
+    }
+    // The keypad's code: the six bytes read as one number (the last the most
+    // significant).  A number the 32-bit code cannot hold changes nothing; a
+    // code longer than the box widens it rather than being cut.
+    quint64 value = 0;
+    for (int i = UserRecord::KeySize - 1; i >= 0; --i)
+        value = value << 8 | key[i];
+    const QString code = QString::number(value);
+    if (value > 0xFFFFFFFFull) {
+        Report("Считанный код " + code + " не может быть кодом доступа пульта");
+        return;
+    }
     ShowHexKey(EKEdits, key);
     EKEdit1Change();
-    if (IsKeyCheckBox->isChecked()) {
-        KodeEdit->setText(KeyAsCodeText());
-        CopyCodeToKey();
-        Report("Cчитан и присвоен пользователю код доступа: " + KodeEdit->text());
-    } else {
-        Report("Cчитан и присвоен пользователю ключ с кодом: " + HexKeyDigits(EKEdits));
-    }
+    KodeEdit->setMaxLength(std::max(KodeEdit->maxLength(), int(code.size())));
+    KodeEdit->setText(code);
+    CopyCodeToKey();
+    Report("Cчитан и присвоен пользователю код доступа: " + KodeEdit->text());
 }

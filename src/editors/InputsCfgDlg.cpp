@@ -67,6 +67,21 @@ quint16 ThresholdCode(const QString& caption, const QString& text, float scale, 
 }
 }  // namespace
 
+void ShareCaptionColumn(QWidget* panel)
+{
+    QList<QWidget*> captions;
+    int width = 0;
+    for (QFormLayout* form : panel->findChildren<QFormLayout*>())
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget()) {
+                item->widget()->setMinimumWidth(0);
+                captions << item->widget();
+                width = std::max(width, item->widget()->sizeHint().width());
+            }
+    for (QWidget* caption : captions)
+        caption->setMinimumWidth(width);
+}
+
 const QStringList TInputsForm::KindNames = {"Охранный", "Измерительный", "Счетный", "Электр. ключ"};
 
 TInputsForm::TInputsForm(TCommForm* owner) : TInputsForm(owner, Layout) {}
@@ -117,6 +132,7 @@ TInputsForm::TInputsForm(TCommForm* owner, const TGuardFieldLayout& layout)
 
     WatchChanges(MeasurePanel);
     WatchChanges(CountPanel);
+    ShareCaptionColumn(Panel1);
     connect(TypeComboBox, &QComboBox::activated, this, [this] { TypeComboBoxClick(true); });
 }
 

@@ -52,3 +52,8 @@ private:
     void FillBandCombo();
     QString MeasureText(int offset) const;
 };
+
+// The forms stacked in the panel (the common fields, the guard, measuring
+// and counting blocks) share one caption column, so that every field starts
+// at the same place: each caption is given the width of the widest.
+void ShareCaptionColumn(QWidget* panel);

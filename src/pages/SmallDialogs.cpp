@@ -79,6 +79,8 @@ TUnitKyvEd::TUnitKyvEd(QWidget* owner) : QDialog(owner)
     Edit1->setMaxLength(5);
     Edit2 = new QLineEdit(this);
     Edit2->setMaxLength(9);
+    // The access code is not shown on the screen as it is typed.
+    Edit2->setEchoMode(QLineEdit::Password);
     TEditForm::MakeDigitsOnly(Edit1);
     TEditForm::MakeDigitsOnly(Edit2);
     Button1 = new QPushButton("ОК", this);

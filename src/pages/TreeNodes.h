@@ -31,8 +31,10 @@ enum NodeKindValue : int {
     KindGsm = 17,
 };
 constexpr int kInactiveOverlay = 16;
-// The tree's pictures are numbered 0 .. kTreeImageCount - 1.
+// The tree's pictures are numbered 0 .. kTreeImageCount - 1, and the device
+// state node's picture kDeviceStateImage.
 constexpr int kTreeImageCount = 18;
+constexpr int kDeviceStateImage = 21;
 
 // The picture of an image number with the overlay (-1: none) drawn over it;
 // a null icon for a number without a picture.

@@ -6,6 +6,7 @@
 #include "CompactSupport.h"
 #include "editors/AcEditFrmXeb.h"
 #include "protocol/Records.h"
+#include "support/Typing.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,14 +32,6 @@ struct UserTable
     std::vector<QTreeWidgetItem*> nodes;
     int count;
 };
-
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
 
 // Types a key, most significant byte first, field by field.
 void TypeKey(TAcEditXebBase& form, const QString& twelveDigits)

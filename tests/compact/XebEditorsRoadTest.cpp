@@ -10,6 +10,7 @@
 #include "editors/ListFrm.h"
 #include "editors/OutputEditForm.h"
 #include "editors/RadioChannelForm.h"
+#include "support/Typing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,31 +18,12 @@
 #include <QSpinBox>
 #include <QTest>
 
-namespace {
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-}  // namespace
-
 TEST_F(XebRoad, EveryNodeOpensItsEditorAndEachEditorWritesItsRecords)
 {
     TVarskXeb* page = ReadAll();
     ASSERT_NE(page, nullptr);
-    const auto applied = [&](const QStringList& expected) {
-        ASSERT_TRUE(WaitIdle(10000));
-        Spin(10);
-        EXPECT_EQ(Sent(), expected);
-        EXPECT_EQ(engine.FailedReplies, 0);
-        sim.Device.ClearLog();
-    };
-    const auto open = [&](QTreeWidgetItem* node) {
-        tree->setCurrentItem(node);
-        return host.ShownEditor();
-    };
+    const auto applied = [&](const QStringList& expected) { ExpectApplied(expected); };
+    const auto open = [&](QTreeWidgetItem* node) { return Select(node); };
     sim.Device.ClearLog();
 
     EXPECT_NE(dynamic_cast<TInfoForm*>(open(Top("Общая информация о приборе"))), nullptr);
@@ -61,21 +43,7 @@ TEST_F(XebRoad, EveryNodeOpensItsEditorAndEachEditorWritesItsRecords)
     EXPECT_EQ(OverlayIndex(input), -1);
 
     // "<3> Индикатор 1" edits the function records 12-17.
-    auto* outputForm = dynamic_cast<TOutputsForm*>(open(Top("Выходы")->child(2)));
-    ASSERT_NE(outputForm, nullptr);
-    EXPECT_EQ(outputForm->TypeComboBox->count(), 23);
-    EXPECT_EQ(outputForm->TypeComboBox->itemText(22), "Доступ в помещение");
-    EXPECT_FALSE(outputForm->PartNamesCombo->isEnabled());
-    outputForm->ShowFunction(0);
-    outputForm->TypeComboBox->setCurrentIndex(20);
-    outputForm->Worktime->setText("123");
-    outputForm->PulseWidth->setText("10");
-    outputForm->Period->setText("20");
-    outputForm->Apply();
-    applied({"L", "r17.0", "w7.12", "w7.13", "w7.14", "w7.15", "w7.16", "w7.17"});
-    const QByteArray f12 = sim.Device.Record(7, 12);
-    EXPECT_EQ(GetLe16(UBytes(f12)), 123);
-    EXPECT_EQ(ByteAt(f12, 6) & 0x3F, 20);
+    ASSERT_NO_FATAL_FAILURE(EditTheThirdOutput());
 
     // The alarm channel's receiver address.
     auto* channelForm = dynamic_cast<TChEdFrmXeb*>(open(Top("Каналы")->child(1)));

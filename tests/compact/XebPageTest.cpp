@@ -16,22 +16,13 @@ TEST(XebLayout, TheBlockAndItsRecords)
 {
     const TConfigLayout& l = XebModel().Layout;
     EXPECT_EQ(l.ImageSize, 718);
-    struct Row
-    {
-        quint8 type;
-        int count, size, offset, wire;
-    };
-    const Row rows[] = {{0, 5, 10, 2, 10},    {5, 24, 14, 52, 14}, {7, 42, 7, 388, 7}, {32, 1, 3, 682, 4},
-                        {9, 1, 29, 686, 29}, {97, 1, 1, 715, 2},  {98, 1, 2, 716, 2}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(int(r.type));
-        const TRecordLayout* t = l.Find(r.type);
-        ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->Count, r.count);
-        EXPECT_EQ(t->Size, r.size);
-        EXPECT_EQ(t->Offset, r.offset);
-        EXPECT_EQ(t->BytesOnWire(), r.wire);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectLayoutRows(l, {{0, 5, 10, 2, 10},
+                                                 {5, 24, 14, 52, 14},
+                                                 {7, 42, 7, 388, 7},
+                                                 {32, 1, 3, 682, 4},
+                                                 {9, 1, 29, 686, 29},
+                                                 {97, 1, 1, 715, 2},
+                                                 {98, 1, 2, 716, 2}}));
     EXPECT_EQ(l.Find(0)->End(), 52);
     EXPECT_EQ(l.Find(5)->End(), 388);
     EXPECT_EQ(l.Find(7)->End(), 682);
@@ -95,13 +86,8 @@ TEST_F(XebPage, DefaultsAndReplies)
     }
 
     // Serial number and radio range go into the main identity record.
+    ExpectIdentityReplies(*p, engine);
     const QByteArray n = QByteArray::fromHex("10270000");
-    p->OnParamReply(UBytes(n), 4, 18, 0);
-    p->OnParamReply(UBytes(n), 4, 19, 0);
-    p->OnParamReply(UBytes(n), 3, 17, 0);
-    EXPECT_EQ(engine.DeviceInfo.RangeStart(), 10000u);
-    EXPECT_EQ(engine.DeviceInfo.RangeWidth(), 10000u);
-    EXPECT_EQ(engine.DeviceInfo.Serial(), 0u);
     p->OnParamReply(UBytes(n), 4, 17, 0);
     EXPECT_EQ(engine.DeviceInfo.Serial(), 10000u);
 

@@ -26,10 +26,7 @@ TEST_F(XebReport, AFreshConfigurationMatchesTheKeptReport)
     ASSERT_NE(Page(), nullptr);
     engine.DeviceInfo.Clear();
     const QStringList lines = Saved();
-    const QStringList kept = QString::fromUtf8(kFreshXarReport).split('\n');
-    EXPECT_EQ(lines.size(), kept.size());
-    for (int i = 0; i < std::min(lines.size(), kept.size()); ++i)
-        EXPECT_EQ(lines[i], kept[i]) << "line " << i + 1;
+    ExpectKeptLines(lines, FreshXarReport());
 }
 
 TEST_F(XebReport, UsersVersionsAndUnknownCodes)

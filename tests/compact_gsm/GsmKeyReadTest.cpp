@@ -67,21 +67,26 @@ TEST(GsmKeyRead, TheKeyReachesTheOpenUserEditorAndOkWritesTheWholeRecord)
         EXPECT_EQ(device.Record(5, 2), expected);
         EXPECT_TRUE(form.Messages.size() == 1) << form.Messages.join('|').toStdString();
 
-        // An empty user switched to the keypad on the key interface: the
-        // read brings the keypad's code, which goes into the code and the key.
+        // An empty user: its zero code reads as its zero key, so the
+        // keypad on the key interface is on and the read brings the keypad's
+        // code into the code and the key, longer than six digits uncut.
         form.TreeView1()->setCurrentItem(users->child(3));
         editor = dynamic_cast<TAcEditFrmXebGSM*>(form.ShownEditor());
         ASSERT_NE(editor, nullptr);
         ASSERT_EQ(device.Record(5, 3), QByteArray(14, '\0'));
-        form.Answer = true;
-        QTest::mouseClick(editor->IsKeyCheckBox, Qt::LeftButton);
         ASSERT_TRUE(editor->IsKeyCheckBox->isChecked());
         EXPECT_EQ(editor->ReadKeyButton->text(), "Считать код пульта");
-        device.KeyBytes = QByteArray::fromHex("393000000000");
-        EXPECT_EQ(ReadKey(form, editor), "Cчитан и присвоен пользователю код доступа: 12345");
-        EXPECT_EQ(editor->KodeEdit->text(), "12345");
+        // A key that no 32-bit code can be changes nothing.
+        device.KeyBytes = QByteArray::fromHex("A1B2C3D4E5F6");
+        EXPECT_EQ(ReadKey(form, editor), "Считанный код 271466977538721 не может быть кодом доступа пульта");
+        EXPECT_EQ(editor->KodeEdit->text(), "0");
+        EXPECT_FALSE(editor->Modified);
+        device.KeyBytes = QByteArray::fromHex("87D612000000");
+        EXPECT_EQ(ReadKey(form, editor), "Cчитан и присвоен пользователю код доступа: 1234567");
+        EXPECT_EQ(editor->KodeEdit->text(), "1234567");
+        device.ClearLog();
         ASSERT_TRUE(ApplyWithOk(form));
-        EXPECT_EQ(device.Record(5, 3), QByteArray::fromHex("0000393000003930000000000000"));
-        form.Answer = false;
+        EXPECT_EQ(Tokens(Received(on.sim)), (QStringList{"L", "r17.0", "w5.3"}));
+        EXPECT_EQ(device.Record(5, 3), QByteArray::fromHex("000087D6120087D6120000000000"));
     }
 }

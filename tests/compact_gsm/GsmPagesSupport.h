@@ -78,13 +78,13 @@ inline void SetUpDevice(TDeviceSimulator& device, quint16 typeCode)
     Fill(device);
 }
 
-// Every record the simulator holds, by (type, index); and all of them
-// cleared.
+// Every record of the configuration the simulator holds, by (type, index);
+// and all of them cleared.
 inline std::map<std::pair<int, int>, QByteArray> Held(const TDeviceSimulator& device)
 {
     std::map<std::pair<int, int>, QByteArray> out;
     for (const TSimRecordKind& k : device.Model())
-        if (k.Type != 17 && k.Type != 18 && k.Type != 19 && k.Type != 26)
+        if (k.Type != 17 && k.Type != 18 && k.Type != 19 && k.Type != 26 && k.Type != 55)
             for (int i = 0; i < k.Count; ++i)
                 out[{k.Type, i}] = device.Record(k.Type, quint8(i));
     return out;

@@ -207,6 +207,42 @@ TEST(GsmReceiverWindow, TheDetailedPanelOverTheReceiver)
             ASSERT_TRUE(shownAgain);
             EXPECT_TRUE(object.SessionOpen);
             EXPECT_EQ(GetLe32(reinterpret_cast<const quint8*>(object.ControlBlocks.last().constData())), 777u);
+
+            // From the configuration tree's state node the same: the session
+            // started after a silence opens the session for the polls and
+            // reads nothing of the configuration.
+            form.SelectCombo->setCurrentIndex(0);
+            form.SelectComboClick();
+            ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
+            const std::vector<quint8> block = dynamic_cast<TCompactPage*>(form.Main.CurrentPage())->ConfigBlock;
+            object.Device.SetRecord(9, 0, QByteArray(object.Device.Record(9, 0).size(), '\x55'));
+            form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Состояние прибора"));
+            const QPointer<TStatistDetailForm> node(Panel(form));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->Spacing, 5);
+            node->Timer1.stop();
+            ASSERT_TRUE(WaitUntil([&] { return node->OutVL->text() == "11.51"; }, 10000));
+            object.Silent = true;
+            clock = clock.addSecs(60);
+            node->Timer1Timer();
+            Spin(20);
+            object.Silent = false;
+            object.SessionOpen = false;
+            const qsizetype again = receiver.Frames.size();
+            node->OutVL->clear();
+            shownAgain = false;
+            for (int i = 0; i < 40 && !shownAgain && node; ++i) {
+                clock = clock.addSecs(1);
+                node->Timer1Timer();
+                Spin(30);
+                shownAgain = node && node->OutVL->text() == "11.51";
+            }
+            ASSERT_TRUE(shownAgain);
+            EXPECT_TRUE(object.SessionOpen);
+            EXPECT_EQ(Panel(form), node.data());
+            for (const QByteArray& r : ConfigRequests(receiver, again))
+                EXPECT_NE(quint8(r[2]), 2) << "a configuration read went out";
+            EXPECT_EQ(dynamic_cast<TCompactPage*>(form.Main.CurrentPage())->ConfigBlock, block);
             form.Main.Now = [] { return QDateTime::currentDateTime(); };
         }
         UseSettingsFile(QString());

@@ -12,6 +12,18 @@
 
 namespace gsm_test {
 
+// The window answering its text prompts from a list (none left: cancelled).
+struct TGsmWindow : TScriptedWindow
+{
+    QStringList Texts;
+    std::optional<QString> AskText(const QString&, bool) override
+    {
+        if (Texts.isEmpty())
+            return std::nullopt;
+        return Texts.takeFirst();
+    }
+};
+
 struct GsmOnCom1 : TSimOnCom1
 {
     explicit GsmOnCom1(quint16 typeCode)

@@ -5,11 +5,14 @@
 // out and back in, "Стоп" midway.
 
 #include "compact_gsm/GsmWindowSupport.h"
+#include "editors/CompactTimeForm.h"
 #include "models/compact/CompactGprs.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -38,7 +41,7 @@ TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
         SCOPED_TRACE(c.Code);
         GsmOnCom1 on(quint16(c.Code));
         TPtySimulator& sim = on.sim;
-        TScriptedWindow form;
+        TGsmWindow form;
         ASSERT_TRUE(ShowAndRead(form));
         EXPECT_EQ(form.Main.FailedReplies, 0);
         // The whole read's list behind the session's prologue.
@@ -46,6 +49,15 @@ TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
         const QStringList expectedRead = ReadList(c.Code);
         ASSERT_GE(read.size(), expectedRead.size());
         EXPECT_EQ(read.mid(read.size() - expectedRead.size()), expectedRead);
+
+        // The state node shows its own picture.
+        if (c.Code != 63) {
+            QTreeWidgetItem* state = TopNode(form.TreeView1(), "Состояние прибора");
+            ASSERT_NE(state, nullptr);
+            const QImage picture = state->icon(0).pixmap(16, 16).toImage();
+            EXPECT_FALSE(picture.isNull());
+            EXPECT_NE(picture, TopNode(form.TreeView1(), "Настройки GPRS")->icon(0).pixmap(16, 16).toImage());
+        }
 
         // Every node opens its page (the state node its panel).
         QList<QTreeWidgetItem*> nodes;
@@ -63,6 +75,26 @@ TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
 
         if (c.Code != 63) {
+            // The remote access code through the system settings' button: a
+            // refused text writes nothing, a number in range goes out as 55.
+            form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Системные настройки"));
+            auto* system = dynamic_cast<TCompactTimeForm*>(form.ShownEditor());
+            ASSERT_NE(system, nullptr);
+            ASSERT_NE(system->PasswordBut, nullptr);
+            const QByteArray remote = sim.Device.Record(55, 0);
+            form.Texts = {"12ab", "4242"};
+            QTest::mouseClick(system->PasswordBut, Qt::LeftButton);
+            ASSERT_FALSE(form.Messages.isEmpty());
+            EXPECT_EQ(form.Messages.last(), c.Code == 67 || c.Code == 73
+                                                ? "Код доступа должен быть числом\nв диапазоне '1-999999999'!"
+                                                : "Код удаленного доступа должен быть числом\nв диапазоне '1-999999999'!");
+            EXPECT_EQ(sim.Device.Record(55, 0), remote);
+            form.Messages.clear();
+            QTest::mouseClick(system->PasswordBut, Qt::LeftButton);
+            ASSERT_TRUE(WaitUntil([&] { return sim.Device.Record(55, 0) == QByteArray::fromHex("92100000"); }, 10000));
+            ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
+            EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+
             // The SIM, server and phone records through the GPRS node's fields.
             form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Настройки GPRS"));
             auto* gprs = dynamic_cast<TLargeGprsForm*>(form.ShownEditor());

@@ -10,7 +10,7 @@
 #include "protocol/Bytes.h"
 #include "protocol/Cp1251.h"
 #include "sim/SimModels.h"
-#include "support/SimFixture.h"
+#include "support/PanelFixtures.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -75,45 +75,11 @@ inline void FillConsole(TDeviceSimulator& d)
     d.SetRecord(49, 1, UserBytes(222222, 0x0001));
 }
 
-struct ConsoleRoad : SimFixture
+struct ConsoleRoad : TPanelRoad<TWox>
 {
-    THeadlessHost host;
-    QTreeWidget* tree = host.TreeView1();
+    ConsoleRoad() : TPanelRoad(RegisterConsolePages, 55) { FillConsole(sim.Device); }
 
-    ConsoleRoad()
-    {
-        TCommForm::DefaultHost = &host;
-        RegisterConsolePages();
-        sim.Device.AccessCode = 777;
-        ui.DefaultAccessCode = QString("777");
-        ui.OnRebuildTree = [this] {
-            tree->clear();
-            if (auto* page = dynamic_cast<TCommForm*>(engine.CurrentPage()))
-                page->BuildTree(tree);
-            SortTreeByState(tree);
-        };
-        FillConsole(sim.Device);
-    }
-    ~ConsoleRoad() override
-    {
-        engine.SetPage(nullptr);
-        TCommForm::DefaultHost = nullptr;
-    }
-
-    QTreeWidgetItem* Top(const QString& text) const
-    {
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->text(0) == text)
-                return tree->topLevelItem(i);
-        return nullptr;
-    }
-    TWox* Read()
-    {
-        engine.ActionLoadFromDeviceExecute();
-        if (!WaitIdle(30000))
-            return nullptr;
-        return dynamic_cast<TWox*>(engine.CurrentPage());
-    }
+    TWox* Read() { return ReadAll(); }
     // Applies the shown editor as the window's OK does and waits for its
     // writes.
     bool ApplyShown()

@@ -92,6 +92,7 @@ TEST(KyvWindow, ReadEveryNodeEditCodesFileAndStop)
         if (!dialog)
             return;
         dialogSeen = true;
+        EXPECT_EQ(dialog->Edit2->echoMode(), QLineEdit::Password);  // the code is not shown
         QTest::keyClicks(dialog->Edit1, "12345");
         QTest::keyClicks(dialog->Edit2, "987654321");
         dialog->Button1->click();

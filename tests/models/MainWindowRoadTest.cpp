@@ -13,6 +13,7 @@
 #include "sim/PtySimulator.h"
 #include "support/ScriptedWindow.h"
 #include "support/Wait.h"
+#include "support/Typing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,14 +26,6 @@ namespace {
 // The window's prompts answered without dialogs.
 using RoadWindow = TScriptedWindow;
 
-// Types into a line edit as the user does: the field's old text goes.
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
 }  // namespace
 
 TEST(MainWindowRoad, ReadEditAnInputAndApplyIt)

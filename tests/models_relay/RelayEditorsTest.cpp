@@ -6,6 +6,7 @@
 #include "app/engine/SessionEngine.h"
 #include "models/relay/RelayEditors.h"
 #include "support/ScriptedUi.h"
+#include "support/Typing.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -52,13 +53,7 @@ struct RelayEditors : ::testing::Test, RelayPagesOnHost
         Tree()->setCurrentItem(node);
         return dynamic_cast<Form*>(host.ShownEditor());
     }
-    static void Type(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-    }
+    static void Type(QLineEdit* edit, const QString& text) { TypeInto(edit, text); }
     QStringList Queue() const { return Tokens(engine.ConfigQueue); }
     // The refusal that Apply raised, empty when it stored.
     static QString ApplyError(TEditForm* form)

@@ -11,6 +11,7 @@
 #include "sim/SimModels.h"
 #include "sim/SimRelayNode.h"
 #include "support/SimFixture.h"
+#include "support/Typing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -135,10 +136,7 @@ inline void ClickRow(QTreeWidget* list, QTreeWidgetItem* row)
 
 inline void Type(QLineEdit* edit, const QString& text)
 {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
+    TypeInto(edit, text);
 }
 
 inline void Choose(QComboBox* combo, int index)

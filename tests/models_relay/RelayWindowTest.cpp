@@ -15,6 +15,7 @@
 #include "sim/SimModels.h"
 #include "sim/SimRelayNode.h"
 #include "support/Wait.h"
+#include "support/Typing.h"
 
 #include <QAction>
 #include <QFile>
@@ -22,16 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-
-namespace {
-void TypeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-}  // namespace
 
 TEST(RelayWindowRoad, ReadEditExportImportWriteAndStop)
 {

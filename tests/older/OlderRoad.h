@@ -5,18 +5,15 @@
 #include "OlderSupport.h"
 #include "app/engine/ModelTable.h"
 #include "pages/TreeNodes.h"
-#include "support/SimFixture.h"
+#include "support/PanelFixtures.h"
 
 #include <QFile>
 #include <QTreeWidget>
 #include <map>
 #include <memory>
 
-struct OlderRoad : SimFixture
+struct OlderRoad : TPanelRoad<TVarskQel>
 {
-    THeadlessHost host;
-    QTreeWidget* tree = host.TreeView1();
-
     // The 8-input panels (9, 29) write without logins between groups.
     const int inputs;
     const int logins;
@@ -24,21 +21,9 @@ struct OlderRoad : SimFixture
     const bool measuring;
 
     explicit OlderRoad(int code)
-        : inputs(code == 9 || code == 29 ? 8 : 16), logins(code == 9 || code == 29 ? 0 : 9),
-          measuring(code == 14 || code == 21)
+        : TPanelRoad(RegisterOlderPages, quint16(code)), inputs(code == 9 || code == 29 ? 8 : 16),
+          logins(code == 9 || code == 29 ? 0 : 9), measuring(code == 14 || code == 21)
     {
-        TCommForm::DefaultHost = &host;
-        RegisterOlderPages();
-        sim.Device.AccessCode = 777;
-        ui.DefaultAccessCode = QString("777");
-        ui.OnRebuildTree = [this] {
-            tree->clear();
-            if (auto* page = dynamic_cast<TCommForm*>(engine.CurrentPage()))
-                page->BuildTree(tree);
-            SortTreeByState(tree);
-        };
-        sim.Device.TypeCode = quint16(code);
-        sim.Device.SetModel(SimModelFor(code));
         FillDistinctive(sim.Device, inputs);
         // An administrator, so that writes are allowed.
         QByteArray admin = sim.Device.Record(5, 1);
@@ -48,33 +33,10 @@ struct OlderRoad : SimFixture
         QByteArray input = QByteArray::fromHex("0001020a000a00050000000000000430");
         sim.Device.SetRecord(0, 3, input);
     }
-    ~OlderRoad() override
-    {
-        engine.SetPage(nullptr);  // before the host goes
-        TCommForm::DefaultHost = nullptr;
-    }
-
-    QTreeWidgetItem* Top(const QString& text) const
-    {
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->text(0) == text)
-                return tree->topLevelItem(i);
-        return nullptr;
-    }
-
-    std::map<std::pair<int, int>, QByteArray> Snapshot() const
-    {
-        std::map<std::pair<int, int>, QByteArray> records;
-        for (const TSimRecordKind& k : sim.Device.Model())
-            for (int i = 0; i < k.Count; ++i)
-                records[{k.Type, i}] = sim.Device.Record(k.Type, quint8(i));
-        return records;
-    }
-
     // The device forgets its configuration; a whole write gives it back.
     void WriteBackForgotten()
     {
-        const auto held = Snapshot();
+        const auto held = SimSnapshot(sim.Device);
         for (const auto& [key, bytes] : held)
             if (key.first != 3 && key.first < 17)  // the measuring blocks stay as the device has them
                 sim.Device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));

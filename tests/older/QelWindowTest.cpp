@@ -4,15 +4,9 @@
 // write leaves the device as the window shows it.
 
 #include "OlderSupport.h"
-#include "app/window/MainForm.h"
-#include "app/window/NetworkBar.h"
-#include "connection/ConnectForm.h"
 #include "editors/ChanEditFrm.h"
-#include "link/SerialPortList.h"
 #include "pages/TreeNodes.h"
-#include "sim/PtySimulator.h"
-#include "support/ScriptedWindow.h"
-#include "support/Wait.h"
+#include "support/PanelWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,34 +18,18 @@ using QelWindow = TScriptedWindow;
 
 TEST(QelWindowRoad, ReadOpenEveryNodeEditAndWrite)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    TPtySimulator sim;
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
-    sim.Device.TypeCode = 7;
-    sim.Device.AccessCode = 777;
-    sim.Device.SetModel(SimModelFor(7));
+    TSimOnCom1 on;
+    TPtySimulator& sim = on.sim;
+    UseSimPanel(sim.Device, 7);
     FillDistinctive(sim.Device, 16);
     QByteArray admin = sim.Device.Record(5, 1);
     admin[0] = 8;
     sim.Device.SetRecord(5, 1, admin);
-    {
-        auto settings = OpenSettings();
-        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
-        settings->sync();
-    }
     RegisterOlderPages();
     {
         QelWindow form;
-        form.Main.Timer2.stop();
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
-
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              60000));
+        ASSERT_NO_FATAL_FAILURE(ShowOnCom1(form));
+        ASSERT_NO_FATAL_FAILURE(ReadThroughWindow(form, 60000));
         ASSERT_NE(dynamic_cast<TVarskQel*>(form.Main.CurrentPage()), nullptr);
         EXPECT_EQ(form.Main.FailedReplies, 0);
         QTreeWidget* tree = form.TreeView1();

@@ -10,28 +10,25 @@
 
 namespace {
 // The kept report's lines; the date line (the fourth) is not compared.
-void ExpectKept(QStringList lines, const char* kept)
+void ExpectKept(QStringList lines, const QString& kept)
 {
-    QStringList expected = QString::fromUtf8(kept).split('\n');
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[3].startsWith("Дата отчета: ")) << lines[3].toStdString();
-    lines[3] = expected.value(3);
-    EXPECT_EQ(lines.size(), expected.size());
-    for (int i = 0; i < std::min(lines.size(), expected.size()); ++i)
-        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    lines[3] = kept.split('\n').value(3);
+    ExpectKeptLines(lines, kept);
 }
 }  // namespace
 
 TEST_F(OlderFixture, FreshReportsMatchTheKeptOnes)
 {
-    ExpectKept(Make(7)->ReportLines(), kFreshQelReport);
-    ExpectKept(Make(9)->ReportLines(), kFreshQimReport);
+    ExpectKept(Make(7)->ReportLines(), FreshQelReport());
+    ExpectKept(Make(9)->ReportLines(), FreshQimReport());
     // The variants print the 16-input report (the RS-485 one with its
     // default input names).
     for (int code : {5, 26})
-        ExpectKept(Make(code)->ReportLines(), kFreshQelReport);
+        ExpectKept(Make(code)->ReportLines(), FreshQelReport());
     const QStringList vox = Make(22)->ReportLines();
-    EXPECT_EQ(vox.size(), QString::fromUtf8(kFreshQelReport).split('\n').size());
+    EXPECT_EQ(vox.size(), FreshQelReport().split('\n').size());
     EXPECT_TRUE(vox.contains("  4.1 <1> 'Вход 1'"));
 }
 

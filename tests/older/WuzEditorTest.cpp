@@ -8,6 +8,7 @@
 #include "models/older/InputsFormWuz.h"
 #include "models/older/VarskWuz.h"
 #include "pages/TreeNodes.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,13 +55,7 @@ struct WuzEditorFixture : OlderFixture
             QTest::keyClick(combo, Qt::Key_Up);
     }
 
-    static void Type(QLineEdit* edit, const QString& text)
-    {
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::KeyAction::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
+    static void Type(QLineEdit* edit, const QString& text) { TypeChars(edit, text); }
 
     static QStringList Items(const QComboBox* combo)
     {

@@ -10,12 +10,9 @@
 #include "models/older/InputsFormWuz.h"
 #include "models/older/StatWuzForm.h"
 #include "models/older/VarskWuz.h"
-#include "app/window/NetworkBar.h"
-#include "connection/ConnectForm.h"
 #include "pages/TreeNodes.h"
-#include "sim/SimModels.h"
-#include "support/ScriptedWindow.h"
-#include "support/Wait.h"
+#include "support/PanelWindow.h"
+#include "support/Typing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,10 +35,7 @@ void Pick(QComboBox* combo, const QString& text)
 
 void Type(QLineEdit* edit, const QString& text)
 {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::KeyAction::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    TypeChars(edit, text);
 }
 }  // namespace
 
@@ -49,9 +43,7 @@ TEST(WuzWindowRoad, MeasuringInputsCalibrationAndLiveState)
 {
     TSimOnCom1 line;
     TDeviceSimulator& device = line.sim.Device;
-    device.TypeCode = 14;
-    device.AccessCode = 777;
-    device.SetModel(SimModelFor(14));
+    UseSimPanel(device, 14);
     device.StateRecords = SimStateRecordsFor(14);
     QByteArray admin = device.Record(5, 1);
     admin[0] = 8;
@@ -67,13 +59,8 @@ TEST(WuzWindowRoad, MeasuringInputsCalibrationAndLiveState)
     RegisterOlderPages();
 
     TScriptedWindow form;
-    form.Main.Timer2.stop();
-    form.show();
-    form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-    ASSERT_EQ(form.Main.PortState, TLinkState::Open);
-    form.ActionLoadFromDevice->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                          60000));
+    ASSERT_NO_FATAL_FAILURE(ShowOnCom1(form));
+    ASSERT_NO_FATAL_FAILURE(ReadThroughWindow(form, 60000));
     auto* page = dynamic_cast<TVarskWuz*>(form.Main.CurrentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(form.Main.FailedReplies, 0);

@@ -2,7 +2,8 @@
 
 // The compact GSM panels (type codes 49, 58, 67, 73), the small GSM panels
 // (61, 68) and the small radio panel (63): their records as the devices read
-// and write them, and a state record for the state query of each.
+// and write them (the GSM panels also take their remote access code, type
+// 55), and a state record for the state query of each.
 
 namespace {
 // The group number goes out with a second byte that the device ignores.
@@ -14,7 +15,8 @@ TSimRecordKind GroupNumber()
 QList<TSimRecordKind> XebGsm()
 {
     return {{9, 29, 1},  {32, 3, 1},  {0, 10, 5},  {7, 7, 42},   {5, 14, 24},       {89, 68, 2},
-            {90, 22, 2}, {91, 13, 2}, {92, 13, 2}, GroupNumber(), {98, 2, 1},        {101, 2, 1}};
+            {90, 22, 2}, {91, 13, 2}, {92, 13, 2}, GroupNumber(), {98, 2, 1},        {101, 2, 1},
+            {55, 4, 1}};
 }
 
 // The small panels: a 30-byte channel block; the GSM panel takes four bytes
@@ -24,7 +26,9 @@ QList<TSimRecordKind> Small(bool gsm, bool code61)
     QList<TSimRecordKind> kinds = {{9, 30, 1}, {0, 10, 3}, {7, 7, 18}, {5, 14, 12}, GroupNumber(), {98, 2, 1}};
     kinds << (gsm ? TSimRecordKind{32, 3, 1, 4, {0, 1, 2}} : TSimRecordKind{32, 3, 1});
     if (gsm) {
-        kinds << TSimRecordKind{89, 68, 2} << TSimRecordKind{90, 22, 2} << TSimRecordKind{91, 13, 2};
+        // The remote access code (written only, by its own button).
+        kinds << TSimRecordKind{89, 68, 2} << TSimRecordKind{90, 22, 2} << TSimRecordKind{91, 13, 2}
+              << TSimRecordKind{55, 4, 1};
         if (!code61)
             kinds << TSimRecordKind{92, 13, 2} << TSimRecordKind{101, 2, 1};
     }

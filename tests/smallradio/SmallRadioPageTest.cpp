@@ -18,21 +18,8 @@ TEST(XarLayout, TheBlockAndItsRecords)
 {
     const TConfigLayout& l = XarModel().Layout;
     EXPECT_EQ(l.ImageSize, 451);
-    struct Row
-    {
-        quint8 type;
-        int count, size, offset, wire;
-    };
-    const Row rows[] = {{0, 5, 10, 2, 10}, {5, 12, 6, 52, 6}, {7, 42, 7, 124, 7}, {32, 1, 3, 418, 4}, {9, 1, 29, 422, 29}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(int(r.type));
-        const TRecordLayout* t = l.Find(r.type);
-        ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->Count, r.count);
-        EXPECT_EQ(t->Size, r.size);
-        EXPECT_EQ(t->Offset, r.offset);
-        EXPECT_EQ(t->BytesOnWire(), r.wire);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectLayoutRows(
+        l, {{0, 5, 10, 2, 10}, {5, 12, 6, 52, 6}, {7, 42, 7, 124, 7}, {32, 1, 3, 418, 4}, {9, 1, 29, 422, 29}}));
     // One behind the other, up to the end of the block.
     EXPECT_EQ(l.Find(0)->End(), 52);
     EXPECT_EQ(l.Find(5)->End(), 124);
@@ -81,13 +68,7 @@ TEST_F(XarPage, DefaultsAndReplies)
     EXPECT_EQ(p->ConfigBlock[421], 0);
 
     // Serial number and radio range go into the main identity record.
-    const QByteArray n = QByteArray::fromHex("10270000");
-    p->OnParamReply(UBytes(n), 4, 18, 0);
-    p->OnParamReply(UBytes(n), 4, 19, 0);
-    p->OnParamReply(UBytes(n), 3, 17, 0);
-    EXPECT_EQ(engine.DeviceInfo.RangeStart(), 10000u);
-    EXPECT_EQ(engine.DeviceInfo.RangeWidth(), 10000u);
-    EXPECT_EQ(engine.DeviceInfo.Serial(), 0u);
+    ExpectIdentityReplies(*p, engine);
 
     // The own address is the channel block's word at 24.
     p->Channels().SetOwnAddress(4000);

@@ -25,10 +25,7 @@ TEST_F(XarReport, AFreshConfigurationMatchesTheKeptReport)
 {
     ASSERT_NE(Page(), nullptr);
     const QStringList lines = Saved();
-    const QStringList kept = QString::fromUtf8(kFreshXarReport).split('\n');
-    EXPECT_EQ(lines.size(), kept.size());
-    for (int i = 0; i < std::min(lines.size(), kept.size()); ++i)
-        EXPECT_EQ(lines[i], kept[i]) << "line " << i + 1;
+    ExpectKeptLines(lines, FreshXarReport());
 }
 
 TEST_F(XarReport, KeysTextsAndSwitches)

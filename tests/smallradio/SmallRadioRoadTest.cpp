@@ -131,13 +131,7 @@ TEST_F(XarRoad, EachEditorWritesItsRecords)
 {
     TSmallRadioPage* page = ReadAll();
     ASSERT_NE(page, nullptr);
-    const auto applied = [&](const QStringList& expected) {
-        ASSERT_TRUE(WaitIdle(10000));
-        Spin(10);
-        EXPECT_EQ(Sent(), expected);
-        EXPECT_EQ(engine.FailedReplies, 0);
-        sim.Device.ClearLog();
-    };
+    const auto applied = [&](const QStringList& expected) { ExpectApplied(expected); };
     sim.Device.ClearLog();
 
     // An input: threshold and activity.
@@ -168,22 +162,7 @@ TEST_F(XarRoad, EachEditorWritesItsRecords)
     EXPECT_EQ(sim.Device.Record(5, 11), QByteArray::fromHex("010203040506"));
 
     // "<3> Индикатор 1" edits output function records 12-17.
-    tree->setCurrentItem(Top("Выходы")->child(2));
-    auto* outputForm = dynamic_cast<TOutputsForm*>(host.ShownEditor());
-    ASSERT_NE(outputForm, nullptr);
-    EXPECT_EQ(outputForm->TypeComboBox->count(), 23);
-    EXPECT_EQ(outputForm->TypeComboBox->itemText(22), "Доступ в помещение");
-    EXPECT_FALSE(outputForm->PartNamesCombo->isEnabled());
-    outputForm->ShowFunction(0);
-    outputForm->TypeComboBox->setCurrentIndex(20);
-    outputForm->Worktime->setText("123");
-    outputForm->PulseWidth->setText("10");
-    outputForm->Period->setText("20");
-    outputForm->Apply();
-    applied({"L", "r17.0", "w7.12", "w7.13", "w7.14", "w7.15", "w7.16", "w7.17"});
-    const QByteArray f12 = sim.Device.Record(7, 12);
-    EXPECT_EQ(GetLe16(UBytes(f12)), 123);
-    EXPECT_EQ(ByteAt(f12, 6) & 0x3F, 20);
+    ASSERT_NO_FATAL_FAILURE(EditTheThirdOutput());
 
     // A channel: the alarm channel's frequency, within the reported range.
     tree->setCurrentItem(Top("Каналы")->child(1));

@@ -55,11 +55,8 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
         QTest::keyClick(editor->TreshEdit, Qt::Key_Backspace);
         QTest::keyClicks(editor->TreshEdit, "42");
         EXPECT_TRUE(editor->Modified);
-        ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
         sim.Device.ClearLog();
-        form.ActionOK->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
-        Spin(10);
+        ASSERT_TRUE(ApplyWithOk(form));
         EXPECT_EQ(SentTokens(sim), (QStringList{"L", "r17.0", "w0.1"}));
         EXPECT_EQ(ByteAt(sim.Device.Record(0, 1), 8), 42);
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();

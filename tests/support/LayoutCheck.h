@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QStringList>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
@@ -86,6 +88,13 @@ inline QStringList Faults(QWidget* root)
             if ((need.width() > 0 && w->width() < need.width()) || (need.height() > 0 && w->height() < need.height()))
                 faults << "too small (" + QString::number(need.width()) + "x" + QString::number(need.height()) +
                               " wanted): " + Describe(w);
+            // A tool bar too short for its buttons hides some behind its
+            // extension button.
+            if (auto* bar = qobject_cast<QToolBar*>(w)) {
+                auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly);
+                if (more && more->isVisible())
+                    faults << "buttons hidden: " + Describe(w);
+            }
             for (int j = i + 1; j < children.size(); ++j)
                 if (w->geometry().intersects(children[j]->geometry()))
                     faults << "overlap: " + Describe(w) + " and " + Describe(children[j]);

@@ -5,6 +5,7 @@
 // a headless host, and the session engine on a pseudo-terminal with the
 // simulated panel behind it.
 
+#include "editors/OutputEditForm.h"
 #include "pages/CommForm.h"
 #include "pages/EditForm.h"
 #include "pages/PageHost.h"
@@ -15,10 +16,13 @@
 #include "support/RequestTokens.h"
 #include "support/SimFixture.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTreeWidget>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 inline QByteArray Span(const quint8* p, int n)
@@ -42,6 +46,41 @@ struct TPanelPage : ::testing::Test
     ~TPanelPage() override { engine.SetPage(nullptr); }
     TPage* Page() { return dynamic_cast<TPage*>(engine.CurrentPage()); }
 };
+
+// A record of a model's layout as a test states it.
+struct TLayoutRow
+{
+    quint8 type;
+    int count, size, offset, wire;
+};
+
+// Every row's record found where the row puts it.
+inline void ExpectLayoutRows(const TConfigLayout& layout, std::initializer_list<TLayoutRow> rows)
+{
+    for (const TLayoutRow& r : rows) {
+        SCOPED_TRACE(int(r.type));
+        const TRecordLayout* t = layout.Find(r.type);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Count, r.count);
+        EXPECT_EQ(t->Size, r.size);
+        EXPECT_EQ(t->Offset, r.offset);
+        EXPECT_EQ(t->BytesOnWire(), r.wire);
+    }
+}
+
+// The serial number (type 17, four bytes) and the radio range (18, 19) a
+// page receives go into the engine's identity record; a short serial
+// changes nothing.
+inline void ExpectIdentityReplies(TCommForm& page, TSessionEngine& engine)
+{
+    const QByteArray n = QByteArray::fromHex("10270000");
+    page.OnParamReply(UBytes(n), 4, 18, 0);
+    page.OnParamReply(UBytes(n), 4, 19, 0);
+    page.OnParamReply(UBytes(n), 3, 17, 0);
+    EXPECT_EQ(engine.DeviceInfo.RangeStart(), 10000u);
+    EXPECT_EQ(engine.DeviceInfo.RangeWidth(), 10000u);
+    EXPECT_EQ(engine.DeviceInfo.Serial(), 0u);
+}
 
 // The report a page saves at `path`, as its lines, the date line masked;
 // the file is text in CR LF lines.
@@ -188,6 +227,36 @@ struct TPanelRoad : SimFixture, TPanelHost
             if (Token(requests[i]) == token)
                 return RequestData(requests[i]);
         return {};
+    }
+    // An editor applied: its writes done, exactly the expected requests sent;
+    // the log cleared for the next.
+    void ExpectApplied(const QStringList& expected)
+    {
+        ASSERT_TRUE(WaitIdle(10000));
+        Spin(10);
+        EXPECT_EQ(Sent(), expected);
+        EXPECT_EQ(engine.FailedReplies, 0);
+        sim.Device.ClearLog();
+    }
+    // "<3> Индикатор 1" edited in its page: its first function made a pulse
+    // with its times goes out with the output's function records 12-17.
+    void EditTheThirdOutput()
+    {
+        auto* outputForm = dynamic_cast<TOutputsForm*>(Select(Top("Выходы")->child(2)));
+        ASSERT_NE(outputForm, nullptr);
+        EXPECT_EQ(outputForm->TypeComboBox->count(), 23);
+        EXPECT_EQ(outputForm->TypeComboBox->itemText(22), "Доступ в помещение");
+        EXPECT_FALSE(outputForm->PartNamesCombo->isEnabled());
+        outputForm->ShowFunction(0);
+        outputForm->TypeComboBox->setCurrentIndex(20);
+        outputForm->Worktime->setText("123");
+        outputForm->PulseWidth->setText("10");
+        outputForm->Period->setText("20");
+        outputForm->Apply();
+        ExpectApplied({"L", "r17.0", "w7.12", "w7.13", "w7.14", "w7.15", "w7.16", "w7.17"});
+        const QByteArray f12 = sim.Device.Record(7, 12);
+        EXPECT_EQ(GetLe16(UBytes(f12)), 123);
+        EXPECT_EQ(ByteAt(f12, 6) & 0x3F, 20);
     }
     // A whole read; the page afterwards.
     TPage* ReadAll()

@@ -1,7 +1,8 @@
 #pragma once
 // Requests the device received, as short tokens a test can list: "r63.0"
 // (read), "w27.0" (write), "L" (login), "i1" (identity item), "c14" (any
-// other command).
+// other command); remote-node requests "n<group>.<operation>:<address>",
+// with "/<qualifier>" when it is not 0.
 
 #include "protocol/Bytes.h"
 
@@ -9,11 +10,22 @@
 #include <QString>
 #include <QStringList>
 
-// A request (D0 L command type index data) as its token.
+// A request (D0 L command type index data, or D1 for a remote node) as its
+// token.
 inline QString Token(const QByteArray& request)
 {
     if (request.size() < 5)
         return "?";
+    if (ByteAt(request, 0) == 0xD1) {
+        if (request.size() < 7)
+            return "?";
+        const int control = ByteAt(request, 2);
+        const int word = GetLe16(UBytes(request) + 5);
+        QString t = QString("n%1.%2:%3").arg(control & 7).arg((control >> 3) & 0xF).arg(word & 0xFFF);
+        if (word >> 12)
+            t += "/" + QString::number(word >> 12);
+        return t;
+    }
     const int command = ByteAt(request, 2), type = ByteAt(request, 3), index = ByteAt(request, 4);
     switch (command) {
     case 2: return QString("r%1.%2").arg(type).arg(index);

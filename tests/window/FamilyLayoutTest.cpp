@@ -11,14 +11,57 @@
 #include "support/LayoutCheck.h"
 #include "window/WindowSupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMap>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 
 namespace {
 
-struct FamilyLayout : WindowFixture, ::testing::WithParamInterface<std::tuple<int, QSize>>
+// Every check box of the editor clicked and every choice of its lists taken
+// in turn, as the user gives them: rows that appear then get their room too.
+void ExpectComposedWhateverIsChosen(UserWindow& w, TEditForm* editor, const QString& what)
 {
-    FamilyLayout() { RegisterAllPages(); }
+    const auto look = [&](const QString& after) {
+        Spin(5);
+        if (w.ShownEditor() == editor)
+            LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, what + " after " + after);
+    };
+    QList<QPointer<QCheckBox>> boxes;
+    for (QCheckBox* box : editor->findChildren<QCheckBox*>())
+        boxes << box;
+    for (const QPointer<QCheckBox>& box : boxes) {
+        if (!box || !box->isVisible() || !box->isEnabled() || w.ShownEditor() != editor)
+            continue;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        look("'" + box->text() + "' clicked");
+    }
+    QList<QPointer<QComboBox>> lists;
+    for (QComboBox* list : editor->findChildren<QComboBox*>())
+        lists << list;
+    for (const QPointer<QComboBox>& list : lists) {
+        for (int i = 0; i < 12 && list && list->isVisible() && list->isEnabled() && w.ShownEditor() == editor; ++i) {
+            const int before = list->currentIndex();
+            QTest::keyClick(list, i == 0 ? Qt::Key_Home : Qt::Key_Down);
+            if (i > 0 && list && list->currentIndex() == before)
+                break;
+            look(list ? "'" + list->currentText() + "' chosen" : "a choice");
+        }
+    }
+}
+
+
+struct AllPagesWindow : WindowFixture
+{
+    AllPagesWindow() { RegisterAllPages(); }
+};
+
+struct FamilyLayout : AllPagesWindow, ::testing::WithParamInterface<std::tuple<int, QSize>>
+{
 };
 
 // A new configuration of the type, every node of its tree clicked in turn.
@@ -54,9 +97,13 @@ TEST_P(FamilyLayout, EveryEditorIsComposed)
         if (editor->minimumSizeHint().width() > room->width()) {
             EXPECT_GT(w.EditorArea->horizontalScrollBar()->maximum(), 0) << what.toStdString();
         }
-        if (!small && !pictured.contains(kind)) {
+        if (!pictured.contains(kind)) {
             pictured.insert(kind);
-            LayoutCheck::Screenshot(&w, QString::number(code) + "-" + path);
+            if (!small)
+                LayoutCheck::Screenshot(&w, QString::number(code) + "-" + path);
+            ExpectComposedWhateverIsChosen(w, editor, what);
+            if (!small && w.ShownEditor() == editor)
+                LayoutCheck::Screenshot(&w, QString::number(code) + "-" + path + "-chosen");
         }
         if (auto* shown = w.ShownEditor())
             shown->Modified = false;
@@ -81,5 +128,60 @@ INSTANTIATE_TEST_SUITE_P(At800x600, FamilyLayout,
                                                               39, 41, 42, 46, 51, 65, 67, 73, 61, 68, 63, 60, 64, 55),
                                             ::testing::Values(QSize(800, 600), QSize(640, 480))),
                          Name);
+
+// The input editor of the older panels and the measuring panel: the common
+// fields and the guard or measuring block below them share one caption
+// column, so every field starts at the same place.
+TEST_F(AllPagesWindow, TheOlderInputEditorsFieldsStartInOneColumn)
+{
+    DialogWatcher watcher;
+    UserWindow& w = Open();
+    w.resize(800, 600);
+    for (const auto& [code, kind] : {std::pair<int, QString>{7, "Охранный"}, {14, "Измерительный"}}) {
+        SCOPED_TRACE(code);
+        w.Main.CreateDeviceItemClick(code);
+        QTreeWidgetItem* inputs = ChildNode(Tree(), nullptr, "Входы");
+        ASSERT_TRUE(inputs);
+        inputs->setExpanded(true);
+        ClickNode(Tree(), inputs->child(0));
+        Spin(20);
+        TEditForm* editor = w.ShownEditor();
+        ASSERT_TRUE(editor);
+        QCheckBox* use = nullptr;
+        for (QCheckBox* box : editor->findChildren<QCheckBox*>())
+            if (box->text() == "Активный")
+                use = box;
+        ASSERT_TRUE(use);
+        if (!use->isChecked())
+            QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(4, use->height() / 2));
+        QComboBox* type = nullptr;
+        for (QComboBox* list : editor->findChildren<QComboBox*>())
+            if (list->isVisible() && list->findText(kind) >= 0)
+                type = list;
+        ASSERT_TRUE(type);
+        type->setFocus();
+        for (int i = 0; i < type->count() && type->currentText() != kind; ++i)
+            QTest::keyClick(type, Qt::Key_Down);
+        ASSERT_EQ(type->currentText(), kind);
+        Spin(20);
+        QMap<int, QString> columns;
+        int fields = 0;
+        for (QFormLayout* form : editor->findChildren<QFormLayout*>())
+            for (int row = 0; row < form->rowCount(); ++row) {
+                QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+                QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+                if (label && field && label->widget() && field->widget() && field->widget()->isVisible()) {
+                    ++fields;
+                    columns[field->widget()->mapTo(editor, QPoint(0, 0)).x()] +=
+                        (qobject_cast<QLabel*>(label->widget()) ? qobject_cast<QLabel*>(label->widget())->text() : QString()) + "; ";
+                }
+            }
+        EXPECT_GE(fields, 6);
+        EXPECT_EQ(columns.size(), 1) << QStringList(columns.values()).join(" | ").toStdString();
+        LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, QString::number(code) + " input 1");
+        w.Main.ChangesUnsaved = false;
+        editor->Modified = false;
+    }
+}
 
 }  // namespace

@@ -28,7 +28,6 @@ namespace {
 constexpr int kGprsKind = 1;
 constexpr int kGprsImage = 17;
 constexpr int kStateKind = 25;
-constexpr int kStateImage = 21;
 constexpr int kStateSpacingIp = 5;
 constexpr int kStateSpacing = 1;
 constexpr int kInfoImage = 0;
@@ -163,7 +162,7 @@ void TCompactGsmPage::AddModelNodes(QTreeWidget* tree)
 
 void TCompactGsmPage::AddTrailingNodes(QTreeWidget* tree)
 {
-    AddNode(tree, nullptr, "Состояние прибора", kStateKind, kStateImage);
+    AddNode(tree, nullptr, "Состояние прибора", kStateKind, kDeviceStateImage);
 }
 
 void TCompactGsmPage::TreeChange(QTreeWidgetItem* node)

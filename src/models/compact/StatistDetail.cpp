@@ -597,6 +597,10 @@ void TStatistDetailForm::Poll()
         if (LastSession.msecsTo(now) > kSessionMs) {
             LastSession = now;
             const int before = main_->ControlQueue.Count();
+            // The reply opens the session for the polls that follow; it
+            // starts no identification (whose continuation would read the
+            // whole configuration again over the one on screen).
+            main_->RemoteSessionMode = 1;
             main_->QueueDeviceCommand(kStartSession);
             for (int i = before; i < main_->ControlQueue.Count(); ++i)
                 ownControl_.push_back(main_->ControlQueue.At(i));

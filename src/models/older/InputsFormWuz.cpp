@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,7 @@ TInputsFormWuz::TInputsFormWuz(TCommForm* owner)
     for (QLabel* label : GuardPanel->findChildren<QLabel*>())
         if (label->text() == "Порог, %")
             label->setText("Порог сработки (%)");
+    ShareCaptionColumn(Panel1);
     StateInfoLabel->setWordWrap(true);
     if (auto* top = qobject_cast<QVBoxLayout*>(layout()))
         top->insertWidget(1, StateInfoLabel);
@@ -182,8 +184,11 @@ TInputsFormWuz::TInputsFormWuz(TCommForm* owner)
     grid->addWidget(OutValueEdit1, 3, 1);
     grid->addWidget(CalLabel4, 4, 0);
     grid->addWidget(OutValueEdit2, 4, 1);
-    grid->addWidget(CalibrateBtn, 5, 0);
-    grid->addWidget(CalibrateBtn2, 5, 1);
+    // The two calibration buttons side by side, each half of the row.
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CalibrateBtn, 1);
+    buttons->addWidget(CalibrateBtn2, 1);
+    grid->addLayout(buttons, 5, 0, 1, 2);
     PanelLayout->addWidget(CalibrPanel);
     WatchChanges(CalibrPanel);
 

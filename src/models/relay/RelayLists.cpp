@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QActionEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -25,6 +26,25 @@ const QColor kMainRouteColour(0xDD, 0xDD, 0xDD);
 QString Flag(bool on)
 {
     return on ? "+" : "-";
+}
+
+// A route's change as the log keeps it: the record to write to the receiver.
+TChangesLog RouteEntry(const TRouteRecord& record, qint32 key, int receiver, char operation)
+{
+    TChangesLog entry;
+    entry.Key = key;
+    entry.Operation = operation;
+    entry.Record = QByteArray(reinterpret_cast<const char*>(record.Bytes.data()), TRouteRecord::Size);
+    entry.Receiver = receiver;
+    return entry;
+}
+
+// Queues the write of a logged route record.
+void QueueRouteEntry(TSessionEngine& main, const TChangesLog& entry)
+{
+    TRouteRecord record;
+    std::copy(entry.Record.begin(), entry.Record.end(), record.Bytes.begin());
+    main.QueueRouteWrite(record, entry.Receiver);
 }
 }  // namespace
 
@@ -43,6 +63,32 @@ void SetUpReportList(QTreeWidget* list)
     list->setPalette(palette);
 }
 
+namespace {
+class TButtonBar : public QToolBar
+{
+public:
+    using QToolBar::QToolBar;
+    QSize minimumSizeHint() const override
+    {
+        return {sizeHint().width(), QToolBar::minimumSizeHint().height()};
+    }
+
+protected:
+    void actionEvent(QActionEvent* event) override
+    {
+        QToolBar::actionEvent(event);
+        updateGeometry();
+    }
+};
+}  // namespace
+
+QToolBar* NewButtonBar(QWidget* parent)
+{
+    auto* bar = new TButtonBar(parent);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return bar;
+}
+
 // ---- TRelayListForm ----------------------------------------------------------------------
 
 TRelayListForm::TRelayListForm(TCommForm* owner, const QString& addHint, const QString& removeHint,
@@ -51,8 +97,7 @@ TRelayListForm::TRelayListForm(TCommForm* owner, const QString& addHint, const Q
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar = NewButtonBar(this);
     layout->addWidget(ToolBar);
     ListView1 = new QTreeWidget(this);
     SetUpReportList(ListView1);
@@ -139,6 +184,11 @@ void TRelayListForm::SelectRow(int position)
         row = ListView1->topLevelItem(position);
     else if (position >= count && count > 0)
         row = ListView1->topLevelItem(count - 1);
+    FocusRow(row);
+}
+
+void TRelayListForm::FocusRow(QTreeWidgetItem* row)
+{
     ListView1->clearSelection();
     if (row) {
         ListView1->setCurrentItem(row);
@@ -160,13 +210,24 @@ void TRelayListForm::Changed(TChangesLog entry, QTreeWidgetItem* row)
 {
     Log.push_back(std::move(entry));
     Modified = true;
-    if (row) {
-        ListView1->clearSelection();
-        ListView1->setCurrentItem(row);
-        row->setSelected(true);
-        ListView1->setFocus();
-    }
-    UpdateActions();
+    if (row)
+        FocusRow(row);
+    else
+        UpdateActions();
+}
+
+void TRelayListForm::RemoveKeyedRow()
+{
+    QTreeWidgetItem* row = SelectedItem();
+    if (!row)
+        return;
+    TChangesLog entry;
+    entry.Key = qint32(Number(Sub(row, 0)));
+    entry.Operation = '-';
+    const int position = ListView1->indexOfTopLevelItem(row);
+    delete row;
+    SelectRow(position);
+    Changed(entry, nullptr);
 }
 
 bool TRelayListForm::RunDialog(QDialog& dialog)
@@ -378,16 +439,7 @@ void TLocalObjForm::ActionEditExecute()
 
 void TLocalObjForm::ActionRemoveExecute()
 {
-    QTreeWidgetItem* row = SelectedItem();
-    if (!row)
-        return;
-    TChangesLog entry;
-    entry.Key = qint32(Number(Sub(row, 0)));
-    entry.Operation = '-';
-    const int position = ListView1->indexOfTopLevelItem(row);
-    delete row;
-    SelectRow(position);
-    Changed(entry, nullptr);
+    RemoveKeyedRow();
 }
 
 void TLocalObjForm::DeleteObject(int key)
@@ -533,12 +585,8 @@ void TRListForm::ActionAddExecute()
     if (!row)
         row = AppendRow(QString::number(ListView1->topLevelItemCount() + 1));
     StoreDialog(row, dialog);
-    TChangesLog entry;
-    entry.Key = qint32(Number(Sub(row, 0)));
-    const TRouteRecord record = WriteRouteRow(row);
-    entry.Record = QByteArray(reinterpret_cast<const char*>(record.Bytes.data()), TRouteRecord::Size);
-    entry.Receiver = entry.Key;
-    Changed(entry, row);
+    const qint32 key = qint32(Number(Sub(row, 0)));
+    Changed(RouteEntry(WriteRouteRow(row), key, key, '+'), row);
 }
 
 void TRListForm::ActionEditExecute()
@@ -555,27 +603,13 @@ void TRListForm::ActionEditExecute()
     if (!RunDialog(dialog))
         return;
     StoreDialog(row, dialog);
-    TChangesLog entry;
-    entry.Key = qint32(Number(Sub(row, 0)));
-    entry.Operation = 'E';
-    const TRouteRecord record = WriteRouteRow(row);
-    entry.Record = QByteArray(reinterpret_cast<const char*>(record.Bytes.data()), TRouteRecord::Size);
-    entry.Receiver = entry.Key;
-    Changed(entry, row);
+    const qint32 key = qint32(Number(Sub(row, 0)));
+    Changed(RouteEntry(WriteRouteRow(row), key, key, 'E'), row);
 }
 
 void TRListForm::ActionRemoveExecute()
 {
-    QTreeWidgetItem* row = SelectedItem();
-    if (!row)
-        return;
-    TChangesLog entry;
-    entry.Key = qint32(Number(Sub(row, 0)));
-    entry.Operation = '-';
-    const int position = ListView1->indexOfTopLevelItem(row);
-    delete row;
-    SelectRow(position);
-    Changed(entry, nullptr);
+    RemoveKeyedRow();
 }
 
 void TRListForm::DeleteRoute(int key)
@@ -591,9 +625,7 @@ void TRListForm::Replay(TSessionEngine& main, const TChangesLog& entry)
         DeleteRoute(entry.Key);
         return;
     }
-    TRouteRecord record;
-    std::copy(entry.Record.begin(), entry.Record.end(), record.Bytes.begin());
-    main.QueueRouteWrite(record, entry.Receiver);
+    QueueRouteEntry(main, entry);
 }
 
 // ---- TQop_RListForm -----------------------------------------------------------------------
@@ -731,11 +763,8 @@ void TQop_RListForm::ActionAddExecute()
     if (!row)
         row = AppendRow(dialog.IDEdit->text());
     StoreDialog(row, dialog);
-    TChangesLog entry;
-    entry.Key = qint32(Number(Sub(row, 1)));
-    const TRouteRecord record = WriteRouteRow(row);
-    entry.Record = QByteArray(reinterpret_cast<const char*>(record.Bytes.data()), TRouteRecord::Size);
-    entry.Receiver = int(Number(row->text(0)));
+    const TChangesLog entry =
+        RouteEntry(WriteRouteRow(row), qint32(Number(Sub(row, 1))), int(Number(row->text(0))), '+');
     Sort();
     Changed(entry, row);
 }
@@ -756,12 +785,8 @@ void TQop_RListForm::ActionEditExecute()
     if (!RunDialog(dialog))
         return;
     StoreDialog(row, dialog);
-    TChangesLog entry;
-    entry.Key = qint32(Number(Sub(row, 1)));
-    entry.Operation = 'E';
-    const TRouteRecord record = WriteRouteRow(row);
-    entry.Record = QByteArray(reinterpret_cast<const char*>(record.Bytes.data()), TRouteRecord::Size);
-    entry.Receiver = int(Number(row->text(0)));
+    const TChangesLog entry =
+        RouteEntry(WriteRouteRow(row), qint32(Number(Sub(row, 1))), int(Number(row->text(0))), 'E');
     Sort();
     Changed(entry, row);
 }
@@ -814,7 +839,5 @@ void TQop_RListForm::Replay(TSessionEngine& main, const TChangesLog& entry)
         DeleteRoute(entry.Key, entry.SecondKey);
         return;
     }
-    TRouteRecord record;
-    std::copy(entry.Record.begin(), entry.Record.end(), record.Bytes.begin());
-    main.QueueRouteWrite(record, entry.Receiver);
+    QueueRouteEntry(main, entry);
 }

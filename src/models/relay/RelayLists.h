@@ -29,6 +29,11 @@ class TRouteFormBase;
 class TRouteFormQop;
 class TVarskQop;
 
+// A text-only tool bar of a relay page that asks for the width of all its
+// buttons, so none is hidden behind the bar's extension: where the window is
+// narrower the editor host scrolls.
+QToolBar* NewButtonBar(QWidget* parent);
+
 // A report list as the relay pages show them: whole rows, read-only, the
 // selection visible while the list has no focus, a pop-up of its actions.
 void SetUpReportList(QTreeWidget* list);
@@ -100,11 +105,18 @@ protected:
     // Appends a row with the caption and empty texts.
     QTreeWidgetItem* AppendRow(const QString& caption);
     void Changed(TChangesLog entry, QTreeWidgetItem* row);
+    // Removes the selected row and logs the removal of the entry keyed by
+    // its first column.
+    void RemoveKeyedRow();
     // Runs a property dialog modally; true for OK.
     static bool RunDialog(QDialog& dialog);
     void FillRouteDialog(TRouteFormBase& dialog, const QTreeWidgetItem* row, int firstField) const;
 
     bool columnsSet_ = false;
+
+private:
+    // Makes the row (or none) the selected, current and focused one.
+    void FocusRow(QTreeWidgetItem* row);
 };
 
 class TLocalObjForm : public TRelayListForm

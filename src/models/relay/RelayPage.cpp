@@ -19,13 +19,6 @@
 #include <QSaveFile>
 #include <QTreeWidget>
 
-std::function<std::optional<QString>()> TRelayPage::AskRemoteCode = []() -> std::optional<QString> {
-    TUnitKyvEd2 dialog;
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.Edit2->text();
-};
-
 TRelayPage::TRelayPage(TSessionEngine* main, const TRelayModel& model)
     : TCommForm(main, &model.Layout), model_(model)
 {
@@ -256,17 +249,7 @@ void TRelayPage::WriteSystemSettings(int, int)
 
 void TRelayPage::WriteRemoteCode()
 {
-    const auto text = AskRemoteCode();
-    if (!text)
-        return;
-    bool ok = false;
-    const uint code = text->trimmed().toUInt(&ok);
-    if (!ok || code < 1 || code > 999999999) {
-        main_->Ui->Beep();
-        main_->Ui->ShowMessage("Код удаленного доступа должен быть числом\nв диапазоне '1-999999999'!");
-        return;
-    }
-    main_->ChangeRemoteCode(code);
+    ChangeRemoteCode();
 }
 
 // ---- reports ------------------------------------------------------------------------

@@ -44,12 +44,10 @@ public:
     void WriteSystemSettings(int, int) override;
 
     // The system settings editor's two buttons: a new system identifier and
-    // access code (type 54, WriteIdAndCode), a new remote access code (type 55).
+    // access code (type 54, WriteIdAndCode), a new remote access code (type
+    // 55, ChangeRemoteCode).
     void WriteCodeAndId() { WriteIdAndCode(); }
     void WriteRemoteCode();
-    // The dialog behind the second: the text entered, nothing when cancelled.
-    // Tests replace it.
-    static std::function<std::optional<QString>()> AskRemoteCode;
 
     // ---- configuration file --------------------------------------------------
     void SaveToFile(const QString& fileName) override;

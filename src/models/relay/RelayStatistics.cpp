@@ -169,9 +169,11 @@ TRemStatForm::TRemStatForm(TCommForm* owner) : TEditForm(owner)
     setWindowTitle("Статистика уд. объектов");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(this);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Reading on the first bar, removing on the second: both fit beside the tree.
+    ToolBar = NewButtonBar(this);
     layout->addWidget(ToolBar);
+    RemoveBar = NewButtonBar(this);
+    layout->addWidget(RemoveBar);
     ListView1 = new QTreeWidget(this);
     SetUpReportList(ListView1);
     ListView1->setColumnCount(6);
@@ -199,10 +201,8 @@ TRemStatForm::TRemStatForm(TCommForm* owner) : TEditForm(owner)
     QAction* whole = ToolBar->addAction("Получить весь список");
     whole->setToolTip("Получить всю имеющуюся статистику");
     connect(whole, &QAction::triggered, ActionAddList, &QAction::trigger);
-    ToolBar->addSeparator();
-    ToolBar->addAction(ActionRemove);
-    ToolBar->addAction(ActionRemoveAll);
-    ToolBar->addSeparator();
+    RemoveBar->addAction(ActionRemove);
+    RemoveBar->addAction(ActionRemoveAll);
     auto* line = new QAction(this);
     line->setSeparator(true);
     ListView1->addActions({ActionAdd, ActionAddList, line, ActionRemove, ActionRemoveAll});

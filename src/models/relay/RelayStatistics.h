@@ -70,6 +70,7 @@ public:
 
     QTreeWidget* ListView1;
     QToolBar* ToolBar;
+    QToolBar* RemoveBar;
     QAction* ActionAdd;
     QAction* ActionAddList;
     QAction* ActionRemove;
