@@ -18,8 +18,10 @@ extern "C" {
 
 Q_DECL_EXPORT int _InitDLL(int tag)
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        UseRussianLocale();
         new TApplication(g_Argc, g_Argv);
+    }
     ApplicationTag = tag;
     ApplicationTitle = QStringLiteral("Tovrin Fyx ПО Конфигурирование объектового прибора");
     QCoreApplication::instance()->setProperty("Tag", tag);

@@ -3,6 +3,7 @@
 
 int main(int argc, char** argv)
 {
+    UseRussianLocale();
     TApplication app(argc, argv);
     for (const QString& arg : app.arguments().mid(1))
         if (arg.toUpper().contains("-DEBUG"))

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -144,20 +145,24 @@ TAccessEditFrm::TAccessEditFrm(TCommForm* owner) : TEditForm(owner)
 
     // ---- layout ----------------------------------------------------------------
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(Label3);
     nameRow->addWidget(NameEdit, 1);
     nameRow->addWidget(SpeedButton2);
+    auto* name = NewFormLayout();
+    name->addRow(Label3, nameRow);
 
-    auto* g1 = new QGridLayout(GroupBox1);
-    g1->addWidget(Label4, 0, 0);
-    g1->addWidget(KodeEdit, 0, 1);
-    g1->addWidget(SpeedButton4, 0, 2);
-    g1->addWidget(Label1, 1, 0);
-    g1->addWidget(AccessLevel, 1, 1, 1, 2);
-    g1->addWidget(Label8, 2, 0);
-    g1->addWidget(Label9, 2, 1, 1, 2);
-    g1->addWidget(CheckListBox1, 3, 0);
-    g1->addWidget(CheckListBox2, 3, 1, 1, 2);
+    auto* g1 = NewFormLayout(GroupBox1);
+    auto* codeRow = new QHBoxLayout;
+    codeRow->addWidget(KodeEdit, 1);
+    codeRow->addWidget(SpeedButton4);
+    g1->addRow(Label4, codeRow);
+    g1->addRow(Label1, AccessLevel);
+    // Two lists side by side, each under its own caption.
+    auto* lists = new QGridLayout;
+    lists->addWidget(Label8, 0, 0);
+    lists->addWidget(Label9, 0, 1);
+    lists->addWidget(CheckListBox1, 1, 0);
+    lists->addWidget(CheckListBox2, 1, 1);
+    g1->addRow(lists);
 
     auto* keyRow = new QHBoxLayout;
     for (QLineEdit* e : KeyEdits)
@@ -165,21 +170,26 @@ TAccessEditFrm::TAccessEditFrm(TCommForm* owner) : TEditForm(owner)
     keyRow->addWidget(SpeedButton1);
     keyRow->addWidget(FakeKodeEdit);
     keyRow->addWidget(SpeedButton5);
-    auto* g2 = new QGridLayout(GroupBox2);
-    g2->addWidget(Label6, 0, 0);
-    g2->addWidget(Label10, 0, 0);
-    g2->addLayout(keyRow, 0, 1);
-    g2->addWidget(Label7, 1, 0);
-    g2->addWidget(DallAccessLevel, 1, 1);
-    g2->addWidget(Label2, 2, 0);
-    g2->addWidget(PartNamesCombo, 2, 1);
-    g2->addWidget(Label5, 3, 0);
-    g2->addWidget(KeyAction, 3, 1);
-    g2->addWidget(IsKeyCheckBox, 4, 0, 1, 2);
-    g2->addWidget(ReadKeyButton, 5, 1, Qt::AlignRight);
+    keyRow->addStretch(1);
+    // The key's caption or, with a keypad, the code's: one place for both.
+    auto* keyCaption = new QWidget(GroupBox2);
+    auto* keyCaptionRow = new QHBoxLayout(keyCaption);
+    keyCaptionRow->setContentsMargins(0, 0, 0, 0);
+    keyCaptionRow->addWidget(Label6);
+    keyCaptionRow->addWidget(Label10);
+    auto* g2 = NewFormLayout(GroupBox2);
+    g2->addRow(keyCaption, keyRow);
+    g2->addRow(Label7, DallAccessLevel);
+    g2->addRow(Label2, PartNamesCombo);
+    g2->addRow(Label5, KeyAction);
+    g2->addRow(IsKeyCheckBox);
+    auto* readRow = new QHBoxLayout;
+    readRow->addStretch(1);
+    readRow->addWidget(ReadKeyButton);
+    g2->addRow(readRow);
 
     auto* top = new QVBoxLayout(this);
-    top->addLayout(nameRow);
+    top->addLayout(name);
     top->addWidget(GroupBox1);
     top->addWidget(GroupBox2);
     top->addStretch(1);

@@ -17,7 +17,7 @@ TDescrFrm::TDescrFrm(TCommForm* owner) : TEditForm(owner), TlfEdit(new QLineEdit
     HelpContext = 14;
     TlfEdit->setMaxLength(DescriptionRecord::PhoneWidth);
     FirmEdit->setMaxLength(DescriptionRecord::NameWidth);
-    auto* form = new QFormLayout(this);
+    auto* form = TEditForm::NewFormLayout(this);
     form->addRow("Телефон", TlfEdit);
     form->addRow("Наименование", FirmEdit);
     WatchChanges(this);

@@ -24,7 +24,7 @@ TExtDevEdForm::TExtDevEdForm(TCommForm* owner)
     HelpContext = 43;
     AdressEdit->setMaxLength(5);
     MakeDigitsOnly(AdressEdit);
-    auto* form = new QFormLayout(Panel1);
+    auto* form = TEditForm::NewFormLayout(Panel1);
     form->addRow("Адрес", AdressEdit);
     form->addRow("Раздел", PartNamesCombo);
     auto* layout = new QVBoxLayout(this);

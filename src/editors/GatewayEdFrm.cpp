@@ -78,7 +78,7 @@ TGatewayEditBase::TGatewayEditBase(TCommForm* owner, TGatewayVariant variant)
         senderLabels_[size_t(s)] = new QLabel(kSender, sheet);
         senders_[size_t(s)]->setVisible(variant_.HasSender);
         senderLabels_[size_t(s)]->setVisible(variant_.HasSender);
-        forms[size_t(s)] = new QFormLayout(sheet);
+        forms[size_t(s)] = TEditForm::NewFormLayout(sheet);
         forms[size_t(s)]->addRow(senderLabels_[size_t(s)], senders_[size_t(s)]);
         forms[size_t(s)]->addRow(kReceiver, receivers_[size_t(s)]);
         forms[size_t(s)]->addRow(kRelay, relays_[size_t(s)]);
@@ -111,9 +111,9 @@ TGatewayEditBase::TGatewayEditBase(TCommForm* owner, TGatewayVariant variant)
     PowerComboBox = new QComboBox(SwPanel);
     PowerComboBox->addItems(PowerLevels());
     for (auto [panel, control] : {std::pair<QWidget*, QWidget*>{PowPanel, PowerEdit}, {SwPanel, PowerComboBox}}) {
-        auto* row = new QHBoxLayout(panel);
-        row->addWidget(new QLabel("Выходная мощность", panel));
-        row->addWidget(control);
+        auto* row = NewFormLayout(panel);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addRow(new QLabel("Выходная мощность", panel), control);
     }
     forms[RadioSheet]->addRow(Label2, Edit11);
     forms[RadioSheet]->addRow(RPanel);
@@ -140,9 +140,9 @@ TGatewayEditBase::TGatewayEditBase(TCommForm* owner, TGatewayVariant variant)
     PowPanel->setVisible(false);
     SwPanel->setVisible(false);
 
-    auto* kindRow = new QHBoxLayout;
-    kindRow->addWidget(TypeLabel);
-    kindRow->addWidget(TypeCombo, 1);
+    auto* kindRow = NewFormLayout();
+    TypeCombo->setSizePolicy(QSizePolicy::Expanding, TypeCombo->sizePolicy().verticalPolicy());
+    kindRow->addRow(TypeLabel, TypeCombo);
     auto* top = new QVBoxLayout(this);
     top->addLayout(kindRow);
     top->addWidget(PageControl1);

@@ -24,7 +24,7 @@ TInfoForm::TInfoForm(TCommForm* owner)
     setWindowTitle("Общие свойства");
     Tag = KindInfo;
     HelpContext = 12;
-    auto* form = new QFormLayout(this);
+    auto* form = TEditForm::NewFormLayout(this);
     form->addRow("Наименование:", DevName);
     form->addRow("Версия аппаратуры:", DevVersion);
     form->addRow("Версия программы:", SoftVersion);

@@ -63,7 +63,7 @@ TInputEditBase::TInputEditBase(TCommForm* owner, const TGuardFieldLayout& layout
     ZoneUpDown->setRange(1, 16);
     PartNamesCombo->addItem("Раздел 1");
 
-    auto* top = new QFormLayout;
+    auto* top = TEditForm::NewFormLayout();
     top->addRow("Наименование", NameEdit);
     top->addRow("Тип", TypeComboBox);
     top->addRow("Выполняемая функция", FuncComboBox);
@@ -71,14 +71,14 @@ TInputEditBase::TInputEditBase(TCommForm* owner, const TGuardFieldLayout& layout
     top->addRow("Номер зоны", ZoneUpDown);
     PanelLayout->addLayout(top);
 
-    auto* delays = new QFormLayout(DelayPanel);
+    auto* delays = TEditForm::NewFormLayout(DelayPanel);
     delays->setContentsMargins(0, 0, 0, 0);
     delays->addRow("Задержка на вход, C", DelayInEdit);
     delays->addRow("Задержка на выход, C", DelayOutEdit);
     auto* guard = new QVBoxLayout(GuardPanel);
     guard->setContentsMargins(0, 0, 0, 0);
     guard->addWidget(DelayPanel);
-    auto* times = new QFormLayout;
+    auto* times = TEditForm::NewFormLayout();
     times->addRow("Время сработки * 50 мсек.", SetDelayEdit);
     times->addRow("Время восстанов. * 50 мсек.", ResetDelayEdit);
     auto* thresholdLabel = new QLabel(Fields.ThresholdShown ? "Порог, %" : "Порог(%)");

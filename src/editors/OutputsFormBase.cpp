@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -119,18 +120,15 @@ TOutputsFormBase::TOutputsFormBase(TCommForm* owner, const QString& presetsDir, 
     g1->addWidget(FSelListBox, 3, 0, 1, 2);
     g1->addWidget(OpenTemplateBut, 4, 0);
     g1->addWidget(SaveTemplateBut, 4, 1);
-    auto* gp = new QGridLayout(ParamsGBox);
-    gp->addWidget(Label6, 0, 0);
-    gp->addWidget(TypeComboBox, 1, 0, 1, 2);
-    gp->addWidget(Label1, 2, 0);
-    gp->addWidget(PolarityComboBox, 3, 0, 1, 2);
-    gp->addWidget(Label3, 4, 0);
-    gp->addWidget(Worktime, 4, 1);
-    gp->addWidget(Label4, 5, 0);
-    gp->addWidget(Period, 5, 1);
-    gp->addWidget(Label7, 6, 0);
-    gp->addWidget(PulseWidth, 6, 1);
-    gp->addWidget(PresetsBut, 7, 1);
+    auto* gp = NewFormLayout(ParamsGBox);
+    gp->addRow(Label6);
+    gp->addRow(TypeComboBox);
+    gp->addRow(Label1);
+    gp->addRow(PolarityComboBox);
+    gp->addRow(Label3, Worktime);
+    gp->addRow(Label4, Period);
+    gp->addRow(Label7, PulseWidth);
+    gp->addRow(static_cast<QWidget*>(nullptr), PresetsBut);
     auto* p1 = new QGridLayout(Panel1);
     p1->addWidget(GroupBox1, 0, 0, 2, 1);
     p1->addWidget(NumCombo, 0, 1);

@@ -38,7 +38,7 @@ TPartForm::TPartForm(TCommForm* owner)
     grid->addWidget(new QLabel("Тип постановки"), 2, 0);
     grid->addWidget(SettTypeComboBox, 3, 0);
 
-    auto* form = new QFormLayout;
+    auto* form = TEditForm::NewFormLayout();
     form->addRow("Наименование", NameEdit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

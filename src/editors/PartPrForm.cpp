@@ -24,7 +24,7 @@ TPartPrForm::TPartPrForm(TCommForm* owner)
     Tag = KindPartitions;
     HelpContext = 81;
     MaxPUpDown->setRange(1, kMaxPartitions);
-    auto* form = new QFormLayout;
+    auto* form = TEditForm::NewFormLayout();
     form->addRow("Всего разделов:", MaxPUpDown);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

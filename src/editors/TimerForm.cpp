@@ -59,14 +59,11 @@ TTimerForm::TTimerForm(TCommForm* owner)
     when->addWidget(new QLabel(" минут"));
     when->addStretch();
 
-    auto* panel = new QVBoxLayout(Panel1);
-    panel->addWidget(new QLabel("Будет выполнено действие: "));
-    panel->addWidget(ActionComboBox);
-    panel->addWidget(new QLabel("Таймер должен срабатывать:"));
-    panel->addWidget(TypeComboBox);
-    panel->addLayout(when);
-    panel->addWidget(new QLabel("Раздел, связанный с таймером"));
-    panel->addWidget(PartNamesCombo);
+    auto* panel = NewFormLayout(Panel1);
+    panel->addRow("Будет выполнено действие: ", ActionComboBox);
+    panel->addRow("Таймер должен срабатывать:", TypeComboBox);
+    panel->addRow("", when);
+    panel->addRow("Раздел, связанный с таймером", PartNamesCombo);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ActivityCBox1);

@@ -14,8 +14,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTextEdit>
 #include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 class DigitsOnlyFilter : public QObject
@@ -117,11 +122,111 @@ void TEditForm::SetNodeText(QTreeWidgetItem* node, int index, const QString& nam
         node->setText(0, NumberedText(index + 1, name.trimmed()));
 }
 
+namespace {
+// Lays out the widget and everything in it now, pages not shown included,
+// so that every caption stands where it will be shown.
+void LayOutNow(QWidget* widget)
+{
+    if (widget->layout())
+        widget->layout()->activate();
+    for (QObject* child : widget->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow())
+            LayOutNow(w);
+}
+
+bool HiddenByProgram(const QWidget* w)
+{
+    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+// The caption's left edge in the editor, or nothing when the caption is
+// hidden (itself or a panel around it; a page of a tab or stack that is not
+// the current one counts as shown, at the place of the current one).
+std::optional<int> CaptionLeft(const QWidget* caption, const QWidget* editor)
+{
+    int x = 0;
+    for (const QWidget* w = caption; w && w != editor; w = w->parentWidget()) {
+        auto* stack = qobject_cast<const QStackedWidget*>(w->parentWidget());
+        if (stack) {
+            if (const QWidget* current = stack->currentWidget())
+                x += current->x();
+        } else {
+            if (HiddenByProgram(w))
+                return std::nullopt;
+            x += w->x();
+        }
+        if (w->isWindow())
+            return std::nullopt;
+    }
+    return x;
+}
+}  // namespace
+
+bool TEditForm::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && isVisible())
+        AlignCaptionColumns();
+    return done;
+}
+
+void TEditForm::AlignCaptionColumns()
+{
+    if (aligning_)
+        return;
+    aligning_ = true;
+    LayOutNow(this);
+    struct Caption
+    {
+        QWidget* Label;
+        int Left;
+        int Width;
+    };
+    std::vector<Caption> captions;
+    for (QFormLayout* form : findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+            QWidget* label = item ? item->widget() : nullptr;
+            if (!label || !form->isRowVisible(row))
+                continue;
+            const std::optional<int> left = CaptionLeft(label, this);
+            if (!left)
+                continue;
+            // What the caption asks for itself, before any column width was
+            // given to it here.
+            const QVariant own = label->property("fyxOwnMinimumWidth");
+            const int ownMinimum = own.isValid() ? own.toInt() : label->minimumWidth();
+            if (!own.isValid())
+                label->setProperty("fyxOwnMinimumWidth", ownMinimum);
+            captions.push_back({label, *left, std::max(label->sizeHint().width(), ownMinimum)});
+        }
+    }
+    // Columns: captions whose left edges are near one another (the insets of
+    // group boxes and panels apart); a form beside another starts further on.
+    std::sort(captions.begin(), captions.end(), [](const Caption& a, const Caption& b) { return a.Left < b.Left; });
+    constexpr int Inset = 40;
+    for (size_t first = 0; first < captions.size();) {
+        size_t end = first + 1;
+        while (end < captions.size() && captions[end].Left - captions[end - 1].Left <= Inset)
+            ++end;
+        int right = 0;
+        for (size_t i = first; i < end; ++i)
+            right = std::max(right, captions[i].Left + captions[i].Width);
+        for (size_t i = first; i < end; ++i) {
+            const int width = right - captions[i].Left;
+            if (captions[i].Label->minimumWidth() != width)
+                captions[i].Label->setMinimumWidth(width);
+        }
+        first = end;
+    }
+    aligning_ = false;
+}
+
 QFormLayout* TEditForm::NewFormLayout(QWidget* parent)
 {
     auto* form = new QFormLayout(parent);
     form->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     return form;

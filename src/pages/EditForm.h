@@ -70,14 +70,26 @@ public:
     static void SetNodeText(QTreeWidgetItem* node, int index, const QString& name);
 
     // The layout of an editor's captions and fields: captions in one
-    // column, fields aligned in the next, rows never wrapped; a field keeps
-    // its own width unless it is made to expand.  parent may be null (a
-    // layout nested in another).
+    // column, fields aligned in the next, rows never wrapped; a field fills
+    // its column unless its size is fixed (a choice list then always shows
+    // its longest item).  parent may be null (a layout nested in another).
     static QFormLayout* NewFormLayout(QWidget* parent = nullptr);
+    // Lines up the caption columns of the editor's form layouts that stand
+    // one under another (in the editor itself, in its group boxes and panels,
+    // on its tab pages): each column as wide as the widest, so that the
+    // fields of the whole editor start at one x, as in one form.  Forms side
+    // by side keep their own columns; rows and panels the editor hides do not
+    // count.  Done whenever the editor is shown or laid out again, so an
+    // editor only builds its captions and fields with form layouts.
+    void AlignCaptionColumns();
 
     // A partition choice's change mark: 1 after the user changed it.
     int PartitionChoiceTag = 0;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     TCommForm* owner_;
+    bool aligning_ = false;
 };

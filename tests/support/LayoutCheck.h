@@ -1,6 +1,7 @@
 #pragma once
 // Checks of a shown form's arrangement: no visible control smaller than its
-// minimum size hint and no two sibling controls overlapping.  Only what the
+// minimum size hint, no two sibling controls overlapping, the fields of one
+// column of captions starting at one x.  Only what the
 // program arranges itself is looked at (plain widgets, frames, group boxes
 // and its own forms); the insides of the toolkit's composite controls
 // (a spin box's field, a scroll area's bars) are theirs.
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDir>
+#include <QFormLayout>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -23,6 +25,10 @@
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace LayoutCheck {
 
@@ -93,6 +99,50 @@ inline QStringList Faults(QWidget* root)
                 if (w->geometry().intersects(children[j]->geometry()))
                     faults << "overlap: " + Describe(w) + " and " + Describe(children[j]);
         }
+    }
+    return faults;
+}
+
+// The fields of an editor's forms that do not start where the other fields
+// of their column start: captions whose left edges lie within a group box's
+// inset of one another stand in one column, and their fields must start at
+// one x (as in one form).  Only shown rows count; empty when all line up.
+inline QStringList MisalignedFields(QWidget* editor)
+{
+    struct Row
+    {
+        int CaptionLeft;
+        int FieldLeft;
+        QString What;
+    };
+    std::vector<Row> rows;
+    for (QFormLayout* form : editor->findChildren<QFormLayout*>()) {
+        for (int r = 0; r < form->rowCount(); ++r) {
+            QLayoutItem* label = form->itemAt(r, QFormLayout::LabelRole);
+            QLayoutItem* field = form->itemAt(r, QFormLayout::FieldRole);
+            if (!label || !field || !label->widget() || !label->widget()->isVisible())
+                continue;
+            const int labelLeft = label->widget()->mapTo(editor, QPoint(0, 0)).x();
+            QWidget* parent = form->parentWidget();
+            if (!parent || !parent->isVisible())
+                continue;
+            const int fieldLeft = parent->mapTo(editor, field->geometry().topLeft()).x();
+            rows.push_back({labelLeft, fieldLeft, Describe(label->widget())});
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.CaptionLeft < b.CaptionLeft; });
+    QStringList faults;
+    for (size_t first = 0; first < rows.size();) {
+        size_t end = first + 1;
+        while (end < rows.size() && rows[end].CaptionLeft - rows[end - 1].CaptionLeft <= 40)
+            ++end;
+        for (size_t i = first + 1; i < end; ++i)
+            if (std::abs(rows[i].FieldLeft - rows[first].FieldLeft) > 1)
+                faults << QString("field at %1, not %2: %3 (column of %4)")
+                              .arg(rows[i].FieldLeft)
+                              .arg(rows[first].FieldLeft)
+                              .arg(rows[i].What, rows[first].What);
+        first = end;
     }
     return faults;
 }

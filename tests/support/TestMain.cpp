@@ -1,5 +1,6 @@
 // The main of every test program that needs Qt: widgets run headless.
 #include "app/engine/SessionEngine.h"
+#include "app/window/Application.h"
 #include "link/SerialPortList.h"
 #include "support/FakeEzusb.h"
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     // decides which profile a window starts with.
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
+    // Dates and numbers as the program shows them, whatever the machine's
+    // language.
+    UseRussianLocale();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -4,22 +4,17 @@
 
 #include "editors/InputEditBase.h"
 #include "pages/EditorArea.h"
+#include "support/LayoutCheck.h"
 #include "window/WindowSupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTest>
 
 namespace {
-QTreeWidgetItem* NodeAtIndex(QTreeWidget* tree, int index)
-{
-    int i = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i)
-        if (i == index)
-            return *it;
-    return nullptr;
-}
+using LayoutCheck::NodeAtIndex;
 
 // A click on a node; an editor left with changes lets go of them first
 // (the guard that asks about them is not what is looked at here).
@@ -108,4 +103,35 @@ TEST_F(WindowFixture, TheFirmwareModeSaysWhatItIsFor)
     w.SelectCombo->setCurrentIndex(0);
     w.SelectComboClick();
     EXPECT_FALSE(w.FirmwarePage->isVisible());
+}
+
+TEST_F(WindowFixture, TheFirmwareModesLineIsReadWholeAt800x600)
+{
+    UserWindow& w = Open();
+    w.resize(800, 600);
+    w.SelectCombo->setCurrentIndex(1);
+    w.SelectComboClick();
+    Spin(30);
+    QTreeWidget* tree = w.TreeView2;
+    QTreeWidgetItem* line = tree->topLevelItem(0);
+    ASSERT_TRUE(line);
+    const QString text = line->text(0);
+    // Longer than the pane is wide: it takes more than one line, each one
+    // within the pane, and the whole text fits the rows it is given.
+    ASSERT_GT(tree->fontMetrics().horizontalAdvance(text), tree->viewport()->width());
+    const auto wholeTextFits = [&] {
+        const QRect rect = tree->visualItemRect(line);
+        const QRect needed =
+            tree->fontMetrics().boundingRect(QRect(0, 0, rect.width() - 8, 1000), Qt::TextWordWrap, text);
+        EXPECT_LE(rect.right(), tree->viewport()->width());
+        EXPECT_GE(rect.height(), needed.height()) << tree->viewport()->width();
+        return needed.height();
+    };
+    EXPECT_GE(wholeTextFits(), 2 * tree->fontMetrics().height());
+    // Made narrower, it wraps again.
+    auto* split = w.findChild<QSplitter*>();
+    ASSERT_TRUE(split);
+    split->setSizes({120, 680});
+    Spin(30);
+    wholeTextFits();
 }

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 bool HasLatin(const QString& text)
@@ -137,6 +139,48 @@ TEST_F(WindowFixture, TheFileDialogsAndTheInputDialogHaveNoEnglishText)
     EXPECT_TRUE(texts.contains("Отмена"));
     for (const QString& t : texts)
         EXPECT_FALSE(HasLatin(t)) << t.toStdString();
+}
+
+TEST_F(WindowFixture, TheFileDialogShowsDatesInRussianWhateverTheSystemSpeaks)
+{
+    // The locale in use, as the program sets it before its application
+    // object (the test programs do the same): Russian month names and dates.
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    EXPECT_EQ(QLocale::system().standaloneMonthName(12), "декабрь");
+    EXPECT_EQ(QLocale::system().toString(QDate(2025, 3, 5), QLocale::ShortFormat), "05.03.2025");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile file(dir.filePath("Объект.vkf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2025, 3, 5), QTime(10, 20)), QFileDevice::FileModificationTime));
+    }
+    UserWindow& w = Open();
+    QString shown;
+    WithModal([&] { w.AskOpenFile(); },
+              [&](QWidget* modal) {
+                  auto* dialog = qobject_cast<QFileDialog*>(modal);
+                  ASSERT_TRUE(dialog);
+                  dialog->setViewMode(QFileDialog::Detail);
+                  dialog->setDirectory(dir.path());
+                  auto* view = dialog->findChild<QTreeView*>("treeView");
+                  ASSERT_TRUE(view);
+                  ASSERT_TRUE(WaitUntil([&] {
+                      const QModelIndex root = view->rootIndex();
+                      for (int r = 0; r < view->model()->rowCount(root); ++r)
+                          if (view->model()->index(r, 0, root).data().toString() == "Объект.vkf") {
+                              shown = view->model()->index(r, 3, root).data().toString();
+                              return !shown.isEmpty();
+                          }
+                      return false;
+                  }));
+              });
+    EXPECT_TRUE(shown.startsWith("05.03.2025")) << shown.toStdString();
+    EXPECT_FALSE(HasLatin(shown)) << shown.toStdString();
 }
 
 TEST(StandardTexts, TheContextMenuOfATextFieldIsRussian)

@@ -49,6 +49,10 @@ TEST_F(WindowFixture, EveryLargeSeriesEditorIsComposedAt800x600)
             Spin(20);
             const QString what = QString::number(code) + " " + LayoutCheck::NodePath(node) + " (" + kind + ")";
             LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, what);
+            // The fields of one column of captions start at one x, across
+            // the editor's groups.
+            const QStringList misaligned = LayoutCheck::MisalignedFields(editor);
+            EXPECT_TRUE(misaligned.isEmpty()) << what.toStdString() << ":\n  " << misaligned.join("\n  ").toStdString();
             LayoutCheck::Screenshot(&w, QString::number(code) + "-" + LayoutCheck::NodePath(node));
         });
         // Nothing unsaved is asked about between models.

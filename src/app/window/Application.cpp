@@ -44,6 +44,23 @@ bool InstallStandardDialogTexts()
     return true;
 }
 
+void UseRussianLocale()
+{
+    const QByteArray all = qgetenv("LC_ALL");
+    const QByteArray time = !all.isEmpty() ? all : !qgetenv("LC_TIME").isEmpty() ? qgetenv("LC_TIME") : qgetenv("LANG");
+    if (!time.startsWith("ru")) {
+        if (!all.isEmpty()) {
+            // LC_ALL outranks every category: it stays in force for all the
+            // others, and only the time category is taken from it.
+            for (const char* category : {"LANG", "LC_CTYPE", "LC_NUMERIC", "LC_MONETARY", "LC_MESSAGES", "LC_COLLATE"})
+                qputenv(category, all);
+            qunsetenv("LC_ALL");
+        }
+        qputenv("LC_TIME", "ru_RU.UTF-8");
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+}
+
 bool NotifyGuarded(const std::function<bool()>& deliver, const std::function<void(const QString&)>& show)
 {
     try {

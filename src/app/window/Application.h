@@ -19,6 +19,13 @@ public:
 // translation is in place.
 bool InstallStandardDialogTexts();
 
+// Russian dates, month names and number formats in the toolkit's dialogs
+// (the file dialogs' dates) and in every widget, whatever the system's
+// language: unless the system already speaks Russian, the time category of
+// the system locale becomes Russian (read once, when the application object
+// is made: call this before it) and Russian becomes the default locale.
+void UseRussianLocale();
+
 // Delivers an event; an exception it raises is shown with its text.
 bool NotifyGuarded(const std::function<bool()>& deliver, const std::function<void(const QString&)>& show);
 

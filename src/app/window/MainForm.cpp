@@ -35,7 +35,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -60,6 +62,28 @@ bool DebugFlag = false;
 int ApplicationTag = 0;
 
 namespace {
+// Rows as tall as their wrapped text at the column's present width (the
+// tree itself measures a row as one line).
+class TWrappedRows : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem wrapped(option);
+        if (auto* view = qobject_cast<const QTreeView*>(parent())) {
+            const int indent = view->rootIsDecorated() ? view->indentation() : 0;
+            int depth = 0;
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                ++depth;
+            wrapped.rect = QRect(0, 0, view->columnWidth(index.column()) - indent * (depth + 1),
+                                 option.fontMetrics.height());
+            wrapped.features |= QStyleOptionViewItem::WrapText;
+        }
+        return QStyledItemDelegate::sizeHint(wrapped, index);
+    }
+};
+
 // The record marker: a click on it ends the recording.
 class TClickLabel : public QLabel
 {
@@ -282,6 +306,16 @@ void TMainForm::BuildUi()
     auto* firmwareNode = new QTreeWidgetItem(TreeView2, {"Обновление программного обеспечения прибора"});
     firmwareNode->setToolTip(0, "Выберите файл прошивки и нажмите \"Старт\" на странице справа");
     firmwareNode->setFlags(Qt::ItemIsEnabled);
+    // The line is longer than the pane is wide at its default width: it
+    // wraps (and wraps again when the pane is resized) instead of being cut.
+    TreeView2->setWordWrap(true);
+    TreeView2->setTextElideMode(Qt::ElideNone);
+    TreeView2->setUniformRowHeights(false);
+    TreeView2->setRootIsDecorated(false);
+    TreeView2->setItemDelegate(new TWrappedRows(TreeView2));
+    TreeView2->header()->setStretchLastSection(true);
+    TreeView2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(TreeView2->header(), &QHeaderView::sectionResized, TreeView2, [this] { TreeView2->doItemsLayout(); });
     ControlViewWidget = new QTreeWidget(ContrTabSheet);
     // The state view's node: selecting it opens the current page's status form.
     AddNode(ControlViewWidget, nullptr, "Состояние прибора", KindNone, 0);

@@ -80,7 +80,7 @@ TLargeChannelForm::TLargeChannelForm(TCommForm* owner, bool selectMeasureGateway
     DayTMEdit = PeriodEdit(TelemPanel);
     NigthTMEdit = PeriodEdit(TelemPanel);
     TGateCBox = GatewayBox(TelemPanel);
-    auto* telem = new QFormLayout(TelemPanel);
+    auto* telem = TEditForm::NewFormLayout(TelemPanel);
     telem->addRow("Период телеметрии, день", DayTMEdit);
     telem->addRow("Период телеметрии, ночь", NigthTMEdit);
     telem->addRow("Используемый шлюз:", TGateCBox);
@@ -89,20 +89,20 @@ TLargeChannelForm::TLargeChannelForm(TCommForm* owner, bool selectMeasureGateway
     AlertCUsedCheckBox = new QCheckBox("Тревожный канал");
     AlertPanel = new QWidget;
     AGateCBox = GatewayBox(AlertPanel);
-    (new QFormLayout(AlertPanel))->addRow("Используемый шлюз:", AGateCBox);
+    TEditForm::NewFormLayout(AlertPanel)->addRow("Используемый шлюз:", AGateCBox);
     TabSheet2 = Sheet(PageControl1, "Тревожный", AlertCUsedCheckBox, AlertPanel);
 
     DoubleCheckBox = new QCheckBox("Дублирующий канал");
     DoublePanel = new QWidget;
     RGateCBox = GatewayBox(DoublePanel);
-    (new QFormLayout(DoublePanel))->addRow("Используемый шлюз:", RGateCBox);
+    TEditForm::NewFormLayout(DoublePanel)->addRow("Используемый шлюз:", RGateCBox);
     TabSheet3 = Sheet(PageControl1, "Дублирующий", DoubleCheckBox, DoublePanel);
 
     MeasureCheckBox = new QCheckBox("Активен");
     MeasurePanel = new QWidget;
     MeasurePeriodEdit = PeriodEdit(MeasurePanel);
     MGateCBox = GatewayBox(MeasurePanel);
-    auto* measure = new QFormLayout(MeasurePanel);
+    auto* measure = TEditForm::NewFormLayout(MeasurePanel);
     measure->addRow("Период передачи", MeasurePeriodEdit);
     measure->addRow("Используемый шлюз:", MGateCBox);
     TabSheet4 = Sheet(PageControl1, "Измерительный", MeasureCheckBox, MeasurePanel);
@@ -111,7 +111,7 @@ TLargeChannelForm::TLargeChannelForm(TCommForm* owner, bool selectMeasureGateway
     TLFPanel = new QWidget;
     TLFGateCBox = GatewayBox(TLFPanel);
     TLFPeriodEdit = PeriodEdit(TLFPanel);
-    auto* phone = new QFormLayout(TLFPanel);
+    auto* phone = TEditForm::NewFormLayout(TLFPanel);
     phone->addRow("Шлюзы:", TLFGateCBox);
     phone->addRow("Период телеметрии", TLFPeriodEdit);
     TabSheet5 = Sheet(PageControl1, "Телефонный", TLFPanelChBox, TLFPanel);

@@ -100,7 +100,7 @@ TLargeGprsForm::TLargeGprsForm(TCommForm* owner, const TVariant& variant) : TEdi
         *password = TextEdit(PasswordSize - 1, true);
         *sms1 = TextEdit(PhoneWidth);
         *sms2 = TextEdit(PhoneWidth);
-        auto* form = new QFormLayout(sheet);
+        auto* form = TEditForm::NewFormLayout(sheet);
         form->addRow("Точка доступа:", *apn);
         form->addRow("Пользователь:", *user);
         form->addRow("Пароль:", *password);
@@ -121,7 +121,7 @@ TLargeGprsForm::TLargeGprsForm(TCommForm* owner, const TVariant& variant) : TEdi
     AddSocketEdit = TextEdit(addressLimit);
     AddSocketPortUD = UpDown(1, 32000, &PortEdit2);
     const QString colon = variant_.ServerColons ? ":" : "";
-    auto* server = new QFormLayout(ServerGroupBox);
+    auto* server = TEditForm::NewFormLayout(ServerGroupBox);
     server->addRow("Адрес основного сервера" + colon, SocketEdit);
     server->addRow("Порт" + colon, SocketPortUD);
     server->addRow("Адрес резервного сервера" + colon, AddSocketEdit);
@@ -140,7 +140,7 @@ TLargeGprsForm::TLargeGprsForm(TCommForm* owner, const TVariant& variant) : TEdi
         {"Только GPRS", "И GPRS и SMS", "Только SMS", "GPRS, переход на SMS при отсутствии связи "});
     SMS_GPRS_Mode->setCurrentIndex(3);
     SMSLimit = new QCheckBox(variant_.LimitCaption ? variant_.LimitCaption : "");
-    auto* delivery = new QFormLayout(DeliveryGroupBox);
+    auto* delivery = TEditForm::NewFormLayout(DeliveryGroupBox);
     delivery->addRow("Период передачи SMS телеметрии (часы):", SMSTelemUpDown);
     delivery->addRow("Режим доставки данных:", SMS_GPRS_Mode);
     delivery->addRow(SMSLimit);

@@ -77,7 +77,7 @@ TLargeStatusForm::TLargeStatusForm(TSessionEngine* main, const TVariant& variant
     setObjectName(variant_.FormName);
     setWindowTitle(variant_.Caption);
 
-    auto* figures = new QFormLayout;
+    auto* figures = TEditForm::NewFormLayout();
     const bool gsm = variant_.Signal >= 0;
     if (variant_.Swr >= 0) {
         KSV = Field(figures, "КСВ");

@@ -114,7 +114,7 @@ TLargeSystemForm::TLargeSystemForm(TCommForm* owner, const TVariant& variant) : 
     RepeatPeriodUpDown = UpDown(15, 255, &Edit1);
     NumRepeatUpDown = UpDown(1, 255, &Edit2);
     RepeatPeriodLabel = new QLabel(variant_.RepeatPeriodCaption);
-    auto* numbers = new QFormLayout;
+    auto* numbers = TEditForm::NewFormLayout();
     numbers->addRow("Адрес прибора:", AdrUpDown);
     numbers->addRow(RepeatPeriodLabel, RepeatPeriodUpDown);
     numbers->addRow("Число повторов событий:", NumRepeatUpDown);
@@ -145,7 +145,7 @@ TLargeSystemForm::TLargeSystemForm(TCommForm* owner, const TVariant& variant) : 
     Label7 = new QLabel("Группа:");
     AddAdrEdit = new QComboBox;
     AddAdrEdit->setObjectName("AddAdrEdit");
-    auto* groups = new QFormLayout;
+    auto* groups = TEditForm::NewFormLayout();
     groups->addRow(Label1, NumGroupsComboBox);
     groups->addRow(Label7, AddAdrEdit);
     if (variant_.Gsm) {
@@ -193,7 +193,7 @@ TLargeSystemForm::TLargeSystemForm(TCommForm* owner, const TVariant& variant) : 
     IDButton->setObjectName("IDButton");
     PasswordBut = new QPushButton("Изменить код удаленного доступа");
     PasswordBut->setObjectName("PasswordBut");
-    auto* clock = new QFormLayout;
+    auto* clock = TEditForm::NewFormLayout();
     clock->addRow("Текущее время", CurTime);
     auto* delta = new QHBoxLayout;
     delta->addWidget(DeltaEdit);
