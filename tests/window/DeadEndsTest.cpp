@@ -124,7 +124,14 @@ TEST_F(SimWindowFixture, AnUnpluggedAdaptorEndsTheExchangeAndTheWatchdogReopensT
     EXPECT_EQ(w.Messages, QStringList{"Нет ответа от прибора. Сеанс связи будет завершен!"});
     EXPECT_TRUE(w.Main.IOUnit->TransmitBuffer.isEmpty());
     EXPECT_TRUE(w.Main.ReadIncomplete);
-    // The watchdog tries the port again while it is in the error state.
+    // The watchdog tries the port again while it is in the error state.  The
+    // adaptor's device node is gone (pointed at a path that is not there: a
+    // pseudo-terminal's freed number may already be another test's).
+    {
+        auto settings = OpenSettings();
+        TSerialPortList::Add(*settings, "COM1", dir.path() + "/unplugged");
+        settings->sync();
+    }
     w.Main.Timer2Timer();
     EXPECT_TRUE(w.Main.LastPortError.startsWith("Ошибка порта: COM1")) << w.Main.LastPortError.toStdString();
 }
