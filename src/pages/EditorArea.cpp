@@ -1,6 +1,9 @@
 #include "pages/EditorArea.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TEditorArea::TEditorArea(QWidget* parent) : QScrollArea(parent), page_(new QWidget), layout_(new QVBoxLayout(page_))
 {
@@ -9,6 +12,22 @@ TEditorArea::TEditorArea(QWidget* parent) : QScrollArea(parent), page_(new QWidg
     setWidgetResizable(true);
     layout_->setContentsMargins(4, 4, 4, 4);
     setWidget(page_);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    page_->installEventFilter(this);
+    LimitWidth();
+}
+
+void TEditorArea::LimitWidth()
+{
+    const int needed = page_->layout()->minimumSize().width();
+    page_->setMaximumWidth(std::max(ComfortableWidth, needed));
+}
+
+bool TEditorArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == page_ && event->type() == QEvent::LayoutRequest)
+        LimitWidth();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void TEditorArea::Host(QWidget* widget)
@@ -20,4 +39,5 @@ void TEditorArea::Host(QWidget* widget)
     if (layout_->indexOf(widget) < 0)
         layout_->addWidget(widget);
     widget->setVisible(true);
+    LimitWidth();
 }

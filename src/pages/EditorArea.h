@@ -2,7 +2,9 @@
 // The right-hand place where an editor is shown: a scroll area, so that a
 // small window scrolls the editor instead of crushing its fields.  The
 // editor fills the visible part and is never made smaller than its layout's
-// minimum; beyond that the area scrolls.
+// minimum; beyond that the area scrolls.  In a large window it keeps a width
+// a person reads at a glance (ComfortableWidth, or its minimum when that is
+// more) at the left, instead of running its fields across the screen.
 
 #include <QScrollArea>
 
@@ -19,7 +21,13 @@ public:
     // The page inside the scroll area that carries the hosted widgets.
     QWidget* Page() const { return page_; }
 
+    static constexpr int ComfortableWidth = 800;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* page_;
     QVBoxLayout* layout_;
+    void LimitWidth();
 };

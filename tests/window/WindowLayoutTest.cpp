@@ -87,11 +87,20 @@ TEST_F(WindowFixture, TheEditorHostScrollsAnEditorTallerThanTheWindow)
     EXPECT_LT(editor->mapTo(w.EditorArea->viewport(), QPoint(0, 0)).y(), top);
     ExpectNoFaults(w.EditorArea->widget(), "at 640x480");
 
-    // The window made large again: no bar, the editor fills the room.
+    // The window made large again: no bar; the editor takes a width read
+    // at a glance (its fields do not run across the screen), at the left.
     w.resize(1600, 1200);
     Spin(30);
     EXPECT_EQ(bar->maximum(), 0);
-    EXPECT_GE(editor->width(), w.EditorArea->viewport()->width() - 8);
+    const int comfortable = std::max(int(TEditorArea::ComfortableWidth), editor->minimumSizeHint().width());
+    ASSERT_GT(w.EditorArea->viewport()->width(), comfortable);
+    EXPECT_GE(editor->width(), comfortable - 8);
+    EXPECT_LE(editor->width(), comfortable);
+    EXPECT_LE(editor->mapTo(w.EditorArea->viewport(), QPoint(0, 0)).x(), 8);
+    // Made narrower than that again, it fills the room.
+    w.resize(900, 700);
+    Spin(30);
+    EXPECT_GE(editor->width(), std::min(w.EditorArea->viewport()->width(), comfortable) - 8);
 }
 
 TEST(EditorHost, TheHeadlessHostScrollsToo)
