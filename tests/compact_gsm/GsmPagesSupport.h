@@ -9,6 +9,7 @@
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
 #include "sim/SimModels.h"
+#include "support/PanelFixtures.h"
 #include "support/SimFixture.h"
 
 #include <QStringList>
@@ -133,15 +134,10 @@ inline QStringList WriteList(int typeCode)
 }
 
 // The engine on a pseudo-terminal with a simulated panel of the type code.
-struct GsmRoad : SimFixture
+struct GsmRoad : SimFixture, TPanelHost
 {
-    THeadlessHost host;
-    QTreeWidget* tree = host.TreeView1();
-
-    explicit GsmRoad(quint16 typeCode = 67)
+    explicit GsmRoad(quint16 typeCode = 67) : TPanelHost(RegisterCompactGsmPages)
     {
-        TCommForm::DefaultHost = &host;
-        RegisterCompactGsmPages();
         Use(typeCode);
         ui.DefaultAccessCode = QString("777");
         ui.OnRebuildTree = [this] {
@@ -150,12 +146,7 @@ struct GsmRoad : SimFixture
                 page->BuildTree(tree);
         };
     }
-    ~GsmRoad() override
-    {
-        engine.SetPage(nullptr);
-        if (TCommForm::DefaultHost == &host)
-            TCommForm::DefaultHost = nullptr;
-    }
+    ~GsmRoad() override { engine.SetPage(nullptr); }
     void Use(quint16 typeCode) { SetUpDevice(sim.Device, typeCode); }
     TCompactPage* Page() const { return dynamic_cast<TCompactPage*>(engine.CurrentPage()); }
     QStringList Sent() const { return Tokens(Requests()); }
@@ -172,27 +163,6 @@ struct GsmRoad : SimFixture
         if (!WaitIdle(30000))
             return nullptr;
         return Page();
-    }
-    QTreeWidgetItem* Top(const QString& text) const
-    {
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->topLevelItem(i)->text(0) == text)
-                return tree->topLevelItem(i);
-        return nullptr;
-    }
-    QStringList Children(const QString& text) const
-    {
-        QStringList out;
-        if (QTreeWidgetItem* node = Top(text))
-            for (int i = 0; i < node->childCount(); ++i)
-                out << node->child(i)->text(0);
-        return out;
-    }
-    // Selects a node as a user does; the editor it opened.
-    TEditForm* Select(QTreeWidgetItem* node)
-    {
-        tree->setCurrentItem(node);
-        return host.ShownEditor();
     }
 };
 

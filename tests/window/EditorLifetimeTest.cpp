@@ -31,17 +31,28 @@ TEST_F(WindowFixture, ClickingARowOfAListPageOpensTheChildsEditor)
     }
 }
 
-TEST_F(WindowFixture, ARowOfAGroupThatRefillsWhenOpenedOpensItsEditor)
+// A new configuration of the type with its arming types' group closed and
+// its list page shown (the group is filled anew each time it opens).
+struct ArmingTypesList : WindowFixture
 {
-    // The arming types' group is filled anew each time it opens.
+    QTreeWidgetItem* types = nullptr;
+    TListFrm* list = nullptr;
+    void Show(UserWindow& w, int typeCode)
+    {
+        w.Main.CreateDeviceItemClick(typeCode);
+        types = ChildNode(Tree(), nullptr, "Типы постановок");
+        ASSERT_NE(types, nullptr);
+        types->setExpanded(false);
+        ClickNode(Tree(), types);
+        list = dynamic_cast<TListFrm*>(w.ShownEditor());
+        ASSERT_NE(list, nullptr);
+    }
+};
+
+TEST_F(ArmingTypesList, ARowOfAGroupThatRefillsWhenOpenedOpensItsEditor)
+{
     UserWindow& w = Open();
-    w.Main.CreateDeviceItemClick(57);
-    QTreeWidgetItem* types = ChildNode(Tree(), nullptr, "Типы постановок");
-    ASSERT_NE(types, nullptr);
-    types->setExpanded(false);
-    ClickNode(Tree(), types);
-    auto* list = dynamic_cast<TListFrm*>(w.ShownEditor());
-    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Show(w, 57));
     ASSERT_GT(list->ListBox1->count(), 0);
     ClickRow(list->ListBox1, 0);
     Spin(20);
@@ -53,19 +64,13 @@ TEST_F(WindowFixture, ARowOfAGroupThatRefillsWhenOpenedOpensItsEditor)
     EXPECT_NE(w.ShownEditor(), nullptr);
 }
 
-TEST_F(WindowFixture, TheListPageFollowsAGroupRefilledWhenItOpens)
+TEST_F(ArmingTypesList, TheListPageFollowsAGroupRefilledWhenItOpens)
 {
-    // The arming types' group lists partition 0's types until it is opened;
-    // opening it refills it with one group per partition.  The list page
-    // shown before lists the refilled children, and its last row opens.
+    // The group lists partition 0's types until it is opened; opening it
+    // refills it with one group per partition.  The list page shown before
+    // lists the refilled children, and its last row opens.
     UserWindow& w = Open();
-    w.Main.CreateDeviceItemClick(54);
-    QTreeWidgetItem* types = ChildNode(Tree(), nullptr, "Типы постановок");
-    ASSERT_NE(types, nullptr);
-    types->setExpanded(false);
-    ClickNode(Tree(), types);
-    auto* list = dynamic_cast<TListFrm*>(w.ShownEditor());
-    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Show(w, 54));
     types->setExpanded(true);
     Spin(20);
     ASSERT_EQ(w.ShownEditor(), list);
