@@ -35,11 +35,6 @@ inline QStringList Steps(char op, const std::vector<std::pair<int, int>>& steps)
     return out;
 }
 
-inline QByteArray Span(const quint8* p, int n)
-{
-    return QByteArray(reinterpret_cast<const char*>(p), n);
-}
-
 // Every record of the simulated panel different; inputs and functions
 // within their lists, groups within their ranges.
 inline void Fill(TDeviceSimulator& device)
