@@ -9,7 +9,7 @@
 
 namespace kyv_test {
 using gsm_test::Range;
-using gsm_test::Span;
+using ::Span;
 
 // Behind the login and the identification: the serial number, the identity
 // texts and the records; no radio range.
