@@ -86,17 +86,6 @@ quint32 KeypadCode(const quint8* user)
     return user ? GetLe32(user + 2) : 0;
 }
 
-// The input editor of these pages, bound to input s.
-template <class Form>
-TEditForm* OpenCompactInputEditor(TCompactPage* page, QTreeWidgetItem* node, int input)
-{
-    auto* form = new Form(page);
-    page->ShowEditor(form);
-    form->OnApplied = PageCallback<TCompactPage>(page, &TCompactPage::WriteInput);
-    form->BindInput(node, page->Record(XInput, input), input);
-    return form;
-}
-
 // The system settings page bound to the event settings, the channel block
 // and the groups; its identifier button writes the identifier.
 TCompactTimeForm* OpenCompactSystemEditor(TCompactPage* page, TSessionEngine* main, TCompactTimeForm* form)
@@ -245,7 +234,7 @@ TEditForm* TCompactGsmPage::OpenUserEditor(QTreeWidgetItem* node, int)
 
 TEditForm* TCompactGsmPage::OpenInputEditor(QTreeWidgetItem* node, int input)
 {
-    return OpenCompactInputEditor<TInputsFormXebGSM>(this, node, input);
+    return OpenInputForm<TInputsFormXebGSM>(node, input);
 }
 
 TEditForm* TCompactGsmPage::OpenSystemEditor(QTreeWidgetItem*)
@@ -462,17 +451,12 @@ TEditForm* TQad::OpenUserEditor(QTreeWidgetItem* node, int)
 
 TEditForm* TQad::OpenInputEditor(QTreeWidgetItem* node, int input)
 {
-    return OpenCompactInputEditor<TInputsFormWyv>(this, node, input);
+    return OpenInputForm<TInputsFormWyv>(node, input);
 }
 
 TEditForm* TQad::OpenChannelEditor(QTreeWidgetItem*, int channel)
 {
-    auto* form = new TChEdFrmQad(this);
-    ShowEditor(form);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteChannels);
-    const DeviceInfoRecord& info = main_->DeviceInfo;
-    form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
-    return form;
+    return OpenChannelForm<TChEdFrmQad>(channel);
 }
 
 TEditForm* TQad::OpenSystemEditor(QTreeWidgetItem*)

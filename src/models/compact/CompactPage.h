@@ -96,6 +96,29 @@ public:
     QPointer<TCtrlInitFrm> InitPage;
 
 protected:
+    // The input editor of the page's kind bound to an input; OK writes it.
+    template <class Form>
+    TEditForm* OpenInputForm(QTreeWidgetItem* node, int input)
+    {
+        auto* form = new Form(this);
+        ShowEditor(form);
+        form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
+        form->BindInput(node, Record(XInput, input), input);
+        return form;
+    }
+    // The radio channel editor of the page's kind with the device's radio
+    // range; OK writes the channel block.
+    template <class Form>
+    TEditForm* OpenChannelForm(int channel)
+    {
+        auto* form = new Form(this);
+        ShowEditor(form);
+        form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteChannels);
+        const DeviceInfoRecord& info = main_->DeviceInfo;
+        form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
+        return form;
+    }
+
     // The read and write lists (by default the model's).
     virtual std::vector<TCompactStep> ReadSteps() const { return model_.ReadList; }
     virtual std::vector<TCompactStep> WriteSteps() const { return model_.WriteList; }

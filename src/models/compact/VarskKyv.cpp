@@ -121,21 +121,12 @@ TEditForm* TVarskKyv::OpenUserEditor(QTreeWidgetItem* node, int user)
 
 TEditForm* TVarskKyv::OpenInputEditor(QTreeWidgetItem* node, int input)
 {
-    auto* form = new TInputsFormKyv(this);
-    ShowEditor(form);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
-    form->BindInput(node, Record(XInput, input), input);
-    return form;
+    return OpenInputForm<TInputsFormKyv>(node, input);
 }
 
 TEditForm* TVarskKyv::OpenChannelEditor(QTreeWidgetItem*, int channel)
 {
-    auto* form = new TChEdFrmKyv(this);
-    ShowEditor(form);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteChannels);
-    const DeviceInfoRecord& info = main_->DeviceInfo;
-    form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
-    return form;
+    return OpenChannelForm<TChEdFrmKyv>(channel);
 }
 
 TEditForm* TVarskKyv::OpenSystemEditor(QTreeWidgetItem*)

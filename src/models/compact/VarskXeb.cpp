@@ -76,21 +76,12 @@ TEditForm* TVarskXeb::OpenUserEditor(QTreeWidgetItem* node, int)
 
 TEditForm* TVarskXeb::OpenInputEditor(QTreeWidgetItem* node, int input)
 {
-    auto* form = new TInputsFormXeb(this);
-    ShowEditor(form);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
-    form->BindInput(node, Record(XInput, input), input);
-    return form;
+    return OpenInputForm<TInputsFormXeb>(node, input);
 }
 
 TEditForm* TVarskXeb::OpenChannelEditor(QTreeWidgetItem*, int channel)
 {
-    auto* form = new TChEdFrmXeb(this);
-    ShowEditor(form);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteChannels);
-    const DeviceInfoRecord& info = main_->DeviceInfo;
-    form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
-    return form;
+    return OpenChannelForm<TChEdFrmXeb>(channel);
 }
 
 TEditForm* TVarskXeb::OpenSystemEditor(QTreeWidgetItem*)
