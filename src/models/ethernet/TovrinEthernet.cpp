@@ -139,10 +139,7 @@ void TTovrinEthernet::OnParamReply(const quint8* data, int count, quint8 type, q
         return;
     switch (type) {
     case Udp::ParamSerial:
-        if (count < 4)
-            return;
-        main_->DeviceInfo.SetSerial(GetLe32(data));
-        main_->SerialReceived(GetLe32(data));
+        StoreSerialReply(data, count, SerialCopy::SessionOnly);
         return;
     case Udp::ParamSystem:
     case Udp::ParamNetwork:

@@ -45,10 +45,7 @@ void TRelayPage::OnParamReply(const quint8* data, int count, quint8 type, quint8
 {
     switch (type) {
     case RelayParamSerial:
-        if (count < 4)
-            return;
-        main_->DeviceInfo.SetSerial(GetLe32(data));
-        main_->SerialReceived(GetLe32(data));
+        StoreSerialReply(data, count, SerialCopy::SessionOnly);
         return;
     case RelayParamRangeStart:
     case RelayParamRangeWidth: {
