@@ -79,13 +79,12 @@ void TTovrinEthernet::TreeChange(QTreeWidgetItem* node)
         return;
     switch (NodeKind(node)) {
     case KindInfo: {
-        auto* form = new TInfoForm(this);
-        ShowEditor(form);
+        // The module has no partitions: their number is not shown.
+        TInfoForm* form = TInfoForm::Show(this);
         if (auto* layout = qobject_cast<QFormLayout*>(form->layout()))
             if (QWidget* label = layout->labelForField(form->NumPartEdit))
                 label->hide();
         form->NumPartEdit->hide();
-        form->ShowInfo(main_->DeviceInfo);
         return;
     }
     case KindSystem: {

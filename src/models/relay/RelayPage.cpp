@@ -103,18 +103,12 @@ void TRelayPage::TreeChange(QTreeWidgetItem* node)
     if (!node)
         return;
     switch (NodeKind(node)) {
-    case RelayKindInfo: {
-        auto* form = new TInfoForm(this);
-        ShowEditor(form);
-        form->ShowInfo(main_->DeviceInfo);
+    case RelayKindInfo:
+        TInfoForm::Show(this);
         break;
-    }
-    case RelayKindList: {
-        auto* form = new TListFrm(this);
-        ShowEditor(form);
-        form->ListNode(node, host_);
+    case RelayKindList:
+        TListFrm::Show(this, node);
         break;
-    }
     default:
         OpenEditor(node);
         break;
