@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -366,6 +367,14 @@ TEST_F(Profiles, EntryPointAndItsCheckBoxAgree)
     }
     EXPECT_EQ(d.AddrEdit->maxLength(), 4);
     EXPECT_EQ(d.KodeEdit->maxLength(), 9);
+
+    // The default codes are not shown on the screen.
+    for (QLineEdit* edit : {d.KodeEdit, d.RKodeEdit}) {
+        edit->setText("65803");
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);  // the user moved on
+        QCoreApplication::sendEvent(edit, &out);
+        EXPECT_NE(edit->displayText(), "65803");
+    }
 }
 
 TEST_F(Profiles, EditingRenamesMovesDevicesAndKeepsStoredPorts)
