@@ -137,12 +137,17 @@ TEST_F(Profiles, ChoosingARowMakesItCurrentAndEnablesItsActions)
     form.PlacesList->clearSelection();
     EXPECT_FALSE(form.ActionPropertys->isEnabled());
 
-    // "Приборы" runs the main window's device list of the current profile.
+    // "Приборы" runs the main window's device list of the current profile;
+    // the devices added there show in the network's count at once.
     int opened = 0;
-    Connection().ActionChangeDev = [&] { ++opened; };
+    Connection().ActionChangeDev = [&] {
+        ++opened;
+        WriteProfile("Альфа", Header(LinkUsb, 0), {Row("1", "a"), Row("2", "b")});
+    };
     form.SelectByName("Альфа");
     form.ActionDevListExecute();
     EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(Listed(form).contains("1|Альфа|2")) << Listed(form).join(", ").toStdString();
 }
 
 TEST_F(Profiles, AddingANetworkProposesAFreeNameAndStoresTheDefaults)
