@@ -147,12 +147,7 @@ void TLargeSeriesPage::OnParamReply(const quint8* data, int count, quint8 type, 
         StoreSetType(index, data, count);
         break;
     case PSerial:
-        if (count >= 4) {
-            const quint32 serial = GetLe32(data);
-            info.SetSerial(serial);
-            DeviceInfo.SetSerial(serial);
-            main_->SerialReceived(serial);
-        }
+        StoreSerialReply(data, count);
         break;
     case PRangeStart:
     case PRangeWidth:

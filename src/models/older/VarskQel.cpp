@@ -192,12 +192,7 @@ void TVarskQel::OnParamReply(const quint8* data, int count, quint8 type, quint8 
         StoreSetType(index, data, count);
         return;
     case OpSerial:
-        if (count >= 4) {
-            const quint32 serial = GetLe32(data);
-            info.SetSerial(serial);
-            DeviceInfo.SetSerial(serial);
-            main_->SerialReceived(serial);
-        }
+        StoreSerialReply(data, count);
         return;
     case OpRangeStart:
     case OpRangeWidth:
