@@ -94,15 +94,7 @@ int TVarskQel::CommonPartition()
 
 bool TVarskQel::HasAdministrator()
 {
-    constexpr int kAdministrator = 8;
-    for (int u = 1; u < UserCount(); ++u) {
-        const UserRecord r = User(u);
-        if (r.KeypadCode() != 0 && r.CodeLevel() == kAdministrator)
-            return true;
-        if (r.KeyLevel() == kAdministrator && r.KeyCode() != 0)
-            return true;
-    }
-    return false;
+    return AnyAdministrator(UserCount(), [this](int u) { return User(u); });
 }
 
 bool TVarskQel::UserHasCode(int user)
