@@ -170,7 +170,6 @@ private:
     bool Holds(TLargeWhen when) const;
     int StepCount(const TLargeStep& step) const;
     void QueueList(const TLargeList& list, bool reads);
-    void StoreName(quint8 type, int index, const quint8* data, int count);
     void StoreSetType(int index, const quint8* data, int count);
     void StorePartition(const quint8* data, int count);
     void ApplyCommonFlag();

@@ -154,7 +154,6 @@ private:
     void ReportSettings(QStringList& lines, bool eightInputs);
     QStringList QelReportLines();
     QStringList QimReportLines();
-    void StoreName(quint8 type, int index, const quint8* data, int count);
     void StoreSetType(int index, const quint8* data, int count);
     void StorePartition(const quint8* data, int count);
     QString NameText(quint8 type, int index);
