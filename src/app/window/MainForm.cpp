@@ -590,7 +590,7 @@ void TMainForm::FormCreate()
 
 bool TMainForm::MayDropChanges()
 {
-    if (!Main.CurrentPage() || (!Main.ChangesUnsaved && !(editor_ && editor_->Modified)))
+    if (!Main.ConfigurationPage() || (!Main.ChangesUnsaved && !(editor_ && editor_->Modified)))
         return true;
     return AskYesNo("Изменения конфигурации не записаны в прибор и не сохранены в файл.\n"
                     "Они будут потеряны. Продолжить?");
@@ -703,7 +703,7 @@ void TMainForm::ShowLinkState()
 void TMainForm::UpdateActions()
 {
     const bool busy = Main.IsBusy();
-    const bool configuration = Main.CurrentPage() != nullptr;
+    const bool configuration = Main.ConfigurationPage() != nullptr;
     ActionLoadFromDevice->setEnabled(!busy);
     ActionSaveToDevice->setEnabled(!busy && configuration);
     ActionCloseCfgAction->setEnabled(!busy && configuration);
@@ -715,7 +715,7 @@ void TMainForm::UpdateActions()
     MenuRevert->setEnabled(editable);
     const bool files = !Main.OnQueueEmpty && Mode() == 0;
     ActionLoadFromFile->setEnabled(files);
-    ActionSaveToFile->setEnabled(files && Main.CurrentPage());
+    ActionSaveToFile->setEnabled(files && Main.ConfigurationPage());
     ActionBeginRecord->setVisible(!Main.Recording);
     ActionEndRecord->setVisible(Main.Recording);
     UpdateTitle();
@@ -731,23 +731,27 @@ void TMainForm::ShowStatus(const QString& text)
 
 QString TMainForm::ConfigurationName() const
 {
-    if (!Main.CurrentPage())
+    if (!Main.ConfigurationPage())
         return {};
     if (!cfgFile_.isEmpty())
         return QFileInfo(cfgFile_).fileName();
+    // While a state view is shown, the panel names the device on the line,
+    // not the configuration.
+    if (&Main.ConfigurationInfo() != &Main.DeviceInfo)
+        return Main.ConfigurationInfo().NamePanelText().trimmed();
     return NamePanel->text().trimmed();
 }
 
 void TMainForm::UpdateTitle()
 {
-    if (Main.CurrentPage() != titledPage_) {
+    if (Main.ConfigurationPage() != titledPage_) {
         // Another configuration: it names itself after its device until it
         // is saved.
-        titledPage_ = Main.CurrentPage();
+        titledPage_ = Main.ConfigurationPage();
         cfgFile_.clear();
     }
     const QString name = ConfigurationName();
-    const bool changed = Main.CurrentPage() && (Main.ChangesUnsaved || (editor_ && editor_->Modified));
+    const bool changed = Main.ConfigurationPage() && (Main.ChangesUnsaved || (editor_ && editor_->Modified));
     const QString title = name.isEmpty() ? Title() : name + (changed ? " *" : "") + " - " + Title();
     if (windowTitle() != title)
         setWindowTitle(title);
@@ -1277,6 +1281,12 @@ void TMainForm::SelectComboClick()
         SelectCombo->setCurrentIndex(0);
         return;
     }
+    // Outside the state view the configuration it kept aside is current
+    // again, as it was.
+    if (SelectCombo->currentIndex() != 2) {
+        ShowEditor(nullptr);
+        Main.RestoreConfiguration();
+    }
     switch (SelectCombo->currentIndex()) {
     case 0:
         LeaveFirmwareUpdate();
@@ -1294,6 +1304,7 @@ void TMainForm::SelectComboClick()
         LeaveFirmwareUpdate();
         ShowEditor(nullptr);
         PageControl1->setCurrentWidget(ContrTabSheet);
+        Main.KeepConfiguration();
         PageControl1Change();
         if (Main.DirectFraming)
             Main.OpenPort();
