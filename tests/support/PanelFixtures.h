@@ -259,10 +259,10 @@ struct TPanelRoad : SimFixture, TPanelHost
         EXPECT_EQ(ByteAt(f12, 6) & 0x3F, 20);
     }
     // A whole read; the page afterwards.
-    TPage* ReadAll()
+    TPage* ReadAll(int ms = 30000)
     {
         engine.ActionLoadFromDeviceExecute();
-        if (!WaitIdle(30000))
+        if (!WaitIdle(ms))
             return nullptr;
         return Page();
     }

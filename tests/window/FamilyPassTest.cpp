@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -48,3 +49,42 @@ TEST_P(SmallGsmGprs, TheEditorTakesOnlyWhatThePanelKeeps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, SmallGsmGprs, ::testing::Values(61, 68));
+
+namespace {
+struct NewConfiguration : FamilyWindowFixture, ::testing::WithParamInterface<int>
+{
+};
+}  // namespace
+
+// A new configuration of the type, made offline, written to the device and
+// read back: the write ends idle with its success line (or, for the older
+// panels, their specified refusal without an administrator's code), and
+// the read gives the tree again.
+TEST_P(NewConfiguration, IsWrittenAndReadBack)
+{
+    const int type = GetParam();
+    ASSERT_TRUE(StartFamily(quint16(type)));
+    UserWindow& w = OpenConnected();
+    DialogWatcher dialogs;
+    w.Main.CreateDeviceItemClick(type);
+    ASSERT_NE(w.Main.CurrentPage(), nullptr);
+    const int nodes = Tree()->topLevelItemCount();
+    ASSERT_GT(nodes, 0);
+    w.Answers.assign(5, true);
+    w.ActionSaveToDevice->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 60000));
+    const bool refused = !w.Messages.isEmpty();
+    for (const QString& m : w.Messages)
+        EXPECT_TRUE(m.contains("нет ни одного")) << m.toStdString();
+    if (!refused)
+        EXPECT_EQ(w.StatusText->text(), "Конфигурация записана в прибор.");
+    w.Messages.clear();
+    w.Answers.assign(5, true);
+    ASSERT_TRUE(Read());
+    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("\n").toStdString();
+    EXPECT_EQ(Tree()->topLevelItemCount(), nodes);
+    w.Main.ChangesUnsaved = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherFamilies, NewConfiguration,
+                         ::testing::Values(5, 7, 9, 22, 48, 26, 14, 32, 34, 39, 46, 65, 67, 61, 63, 64, 55));

@@ -416,7 +416,7 @@ void TMainForm::BuildMenus()
         DevicesListExit();
         if (Mode() == 0 && !MayDropChanges())
             return;
-        StartTransfer(TTransfer::Read);
+        StartTransfer(Mode() == 2 ? TTransfer::State : TTransfer::Read);
         Main.ActionLoadFromDeviceExecute();
         TransferMayHaveEnded();
     });
@@ -794,7 +794,9 @@ void TMainForm::StartTransfer(TTransfer transfer)
     transfer_ = transfer;
     transferProblem_.clear();
     transferStopped_ = false;
-    ShowStatus(transfer == TTransfer::Read ? "Чтение конфигурации из прибора..." : "Запись конфигурации в прибор...");
+    ShowStatus(transfer == TTransfer::Read    ? "Чтение конфигурации из прибора..."
+               : transfer == TTransfer::State ? "Чтение состояния прибора..."
+                                              : "Запись конфигурации в прибор...");
 }
 
 void TMainForm::TransferMayHaveEnded()
@@ -803,7 +805,20 @@ void TMainForm::TransferMayHaveEnded()
         return;
     // The transfer ended without reaching its end (a whole transfer's end
     // rebuilds the tree and is reported there).
-    const bool read = transfer_ == TTransfer::Read;
+    const bool read = transfer_ != TTransfer::Write;
+    if (transfer_ == TTransfer::State) {
+        // The state is polled until the view is left: leaving it is no failure.
+        transfer_ = TTransfer::None;
+        if (!transferProblem_.isEmpty())
+            ShowStatus("Чтение состояния не выполнено: " + transferProblem_);
+        else if (transferStopped_)
+            ShowStatus("Чтение состояния остановлено.");
+        else if (!Main.LastPortError.isEmpty() && Main.PortState != TLinkState::Open)
+            ShowStatus("Чтение состояния не выполнено: " + Main.LastPortError);
+        else
+            ShowStatus(QString());
+        return;
+    }
     transfer_ = TTransfer::None;
     if (!transferProblem_.isEmpty())
         ShowStatus((read ? "Чтение не выполнено: " : "Запись не выполнена: ") + transferProblem_);
@@ -1005,7 +1020,7 @@ void TMainForm::ClearTree()
 void TMainForm::RebuildTree()
 {
     // A whole read or write has ended.
-    if (transfer_ != TTransfer::None) {
+    if (transfer_ == TTransfer::Read || transfer_ == TTransfer::Write) {
         ShowStatus(transfer_ == TTransfer::Read ? "Конфигурация прочитана из прибора." : "Конфигурация записана в прибор.");
         transfer_ = TTransfer::None;
     }

@@ -236,7 +236,7 @@ private:
     bool NodeAmongRows(QTreeWidgetItem* node, const QModelIndex& parent, int first, int last) const;
 
     // A whole read or write the window started, until it ends.
-    enum class TTransfer { None, Read, Write };
+    enum class TTransfer { None, Read, Write, State };
     void StartTransfer(TTransfer transfer);
     void TransferMayHaveEnded();
     TTransfer transfer_ = TTransfer::None;
