@@ -4,49 +4,38 @@
 // address registering that address.
 
 #include "NetworkWindow.h"
-#include "app/engine/Settings.h"
 #include "connection/ConnectForm.h"
-#include "connection/RemoteProfile.h"
 #include "link/ControlUnit.h"
-#include "support/IpProfileFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    {
-        auto settings = OpenSettings();
-        settings->setValue("Config/RemoteCfgServer", "");  // empty: this computer
-        settings->sync();
-    }
-    TReceiverSimulator receiver;
-    ASSERT_TRUE(receiver.Listen());
+    TReceiverHere here;
+    TReceiverSimulator& receiver = here.receiver;
+    ASSERT_TRUE(here.Listening);
     TSimObject& object = AddGsmPanelObject(receiver);
     object.DropInBulk = {(2 << 8) | 4, (6 << 8) | 7};
     RegisterLargeSeriesPages();
     // Profile names unique to this run: the places folder is shared.
     const QString tag = QString::number(QCoreApplication::applicationPid());
     const QString first = "IP A " + tag, second = "IP B " + tag;
-    QString places;
-    ASSERT_NO_FATAL_FAILURE(MakePlacesFolder(places));
+    const QString places = TIpProfileFile::PlacesDir();
+    ASSERT_TRUE(QDir(places).exists());
     const QStringList files{TIpProfileFile::Write(places, first, 3001), TIpProfileFile::Write(places, second, 3002)};
     {
         TNetWindow form;
         ASSERT_EQ(form.PlacesDir, places);
-        form.Main.Timer2.stop();
-        form.Main.ReceiverPort = receiver.Port();
-        form.Main.NetSendWait = 0;
+        here.Prepare(form);
         form.Main.LogShown = true;
         form.show();
-        ASSERT_NO_FATAL_FAILURE(ChooseProfile(form, first));
+        ASSERT_TRUE(ChooseProfile(form, first));
         ASSERT_EQ(form.Main.PortName, "IP");
         EXPECT_EQ(form.Main.RemoteInfo.ObjectNumber, 5);
         EXPECT_EQ(form.Main.ResponseTimeout, 10000);
@@ -61,7 +50,7 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
         EXPECT_TRUE(form.Memo1->toPlainText().contains("Старт сеанса конфигурирования"));
 
         // Another profile with another configurator address registers it.
-        ASSERT_NO_FATAL_FAILURE(ChooseProfile(form, second));
+        ASSERT_TRUE(ChooseProfile(form, second));
         ASSERT_TRUE(WaitUntil([&] { return receiver.Registrations.size() == 2; }, 5000));
         EXPECT_EQ(quint8(receiver.Registrations[1][5]) | (quint8(receiver.Registrations[1][6]) << 8), 3002);
 
@@ -91,5 +80,4 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
     }
     for (const QString& f : files)
         QFile::remove(f);
-    UseSettingsFile(QString());
 }

@@ -9,6 +9,7 @@
 #include "support/FakeEzusb.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -42,8 +43,8 @@ TEST(MainWindowUsbRoad, ReadAndWriteTheGsmPanelThroughTheAdaptor)
 
     RegisterLargeSeriesPages();
     const QString name = "USB " + QString::number(QCoreApplication::applicationPid());
-    QString places;
-    ASSERT_NO_FATAL_FAILURE(MakePlacesFolder(places));
+    const QString places = TIpProfileFile::PlacesDir();
+    ASSERT_TRUE(QDir(places).exists());
     TRemoteInfo head = NetworkProfile::BuiltInHeader();
     head.LinkKind = LinkUsb;
     head.ConfiguratorAddress = 3001;
@@ -59,7 +60,7 @@ TEST(MainWindowUsbRoad, ReadAndWriteTheGsmPanelThroughTheAdaptor)
         form.Main.Timer2.stop();
         form.Main.NetSendWait = 0;
         form.show();
-        ASSERT_NO_FATAL_FAILURE(ChooseProfile(form, name));
+        ASSERT_TRUE(ChooseProfile(form, name));
         ASSERT_EQ(form.Main.PortName, "USB");
         ASSERT_NE(form.Main.Usb(), nullptr);
         ASSERT_TRUE(form.Main.Usb()->IsOpen());

@@ -1,32 +1,15 @@
 #pragma once
 // The real main window on a network profile (IP or USB) with the simulated
-// receiver's object 5, a 16-input GSM panel, behind it: the profile chosen in
-// the connection list, the whole read and a whole write that gives back a
-// record the object forgot.  The steps check as they go; call them inside
+// receiver's object 5, a 16-input GSM panel, behind it: the whole read and a
+// whole write that gives back a record the object forgot.  The steps check as they go; call them inside
 // ASSERT_NO_FATAL_FAILURE.
 
 #include "LargeSupport.h"
-#include "app/window/MainForm.h"
-#include "app/window/NetworkBar.h"
-#include "sim/ReceiverSimulator.h"
+#include "support/ReceiverWindow.h"
 #include "support/Wait.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QDir>
-#include <QStandardPaths>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
-
-// Every question answered No; no access code asked for (the profile holds
-// the object's codes).
-struct TNetWindow : TMainForm
-{
-    QStringList Messages;
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> AskAccessCode() override { return std::nullopt; }
-};
 
 // Object 5 of the receiver: the 16-input GSM panel (type 70) with access
 // code 777 and remote access code 4242, holding a distinctive configuration.
@@ -36,22 +19,6 @@ inline TSimObject& AddGsmPanelObject(TReceiverSimulator& receiver)
     object.Device.SetModel(SimModelFor(70));
     FillDistinctive(object.Device, 16);
     return object;
-}
-
-// The folder of the network profiles, made when missing.
-inline void MakePlacesFolder(QString& places)
-{
-    places = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VarskFyx/Places";
-    ASSERT_TRUE(QDir().mkpath(places));
-}
-
-// The profile of that name chosen in the connection list.
-inline void ChooseProfile(TMainForm& form, const QString& name)
-{
-    const int index = form.NetworkBar->ConnectionList->findText(name);
-    ASSERT_GE(index, 0);
-    form.NetworkBar->ConnectionList->setCurrentIndex(index);
-    form.NetworkBar->ConnectionListClick();
 }
 
 // A whole read through the menu's action: the object's configuration on the
