@@ -2,6 +2,7 @@
 // window against the simulated device.
 
 #include "models/compact/CompactGprs.h"
+#include "models/relay/RelayEditors.h"
 #include "window/FamilyWindow.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 
 namespace {
@@ -88,3 +90,37 @@ TEST_P(NewConfiguration, IsWrittenAndReadBack)
 
 INSTANTIATE_TEST_SUITE_P(OtherFamilies, NewConfiguration,
                          ::testing::Values(5, 7, 9, 22, 48, 26, 14, 32, 34, 39, 46, 65, 67, 61, 63, 64, 55));
+
+// The router's user code editor updates its node when its code field loses
+// the focus.  A whole write rebuilds the tree at its end: the field must
+// lose the focus while the node still exists, not when the closing editor
+// hands the focus on after the node is gone.
+TEST_F(FamilyPass, AWriteWithTheCodeFieldFocusedLeavesTheEditorNoFreedNode)
+{
+    ASSERT_TRUE(StartFamily(46));
+    UserWindow& w = OpenConnected();
+    DialogWatcher dialogs;
+    ASSERT_TRUE(Read());
+    QTreeWidgetItem* users = ChildNode(Tree(), nullptr, "Пользователи");
+    ASSERT_TRUE(users);
+    users->setExpanded(true);
+    ASSERT_GT(users->childCount(), 0);
+    ClickNode(Tree(), users->child(0));
+    QPointer<TAccCodeQop> editor = qobject_cast<TAccCodeQop*>(w.ShownEditor());
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->KodeEdit, Qt::LeftButton, {}, editor->KodeEdit->rect().center());
+    ASSERT_TRUE(editor->KodeEdit->hasFocus());
+    // The field still has the focus when the write's end rebuilds the tree:
+    // its focus-out is seen while the old nodes exist.
+    bool focusLostWithFreedNode = false;
+    QObject::connect(Tree()->model(), &QAbstractItemModel::modelReset, &w, [&] {
+        focusLostWithFreedNode = focusLostWithFreedNode || (editor && editor->KodeEdit->hasFocus());
+    });
+    w.Answers.assign(3, true);
+    w.ActionSaveToDevice->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 30000));
+    Spin(20);
+    EXPECT_FALSE(focusLostWithFreedNode);
+    EXPECT_EQ(w.StatusText->text(), "Конфигурация записана в прибор.");
+    EXPECT_GT(Tree()->topLevelItemCount(), 0);
+}

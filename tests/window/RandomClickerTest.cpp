@@ -151,7 +151,15 @@ struct RandomClicker : FamilyWindowFixture, ::testing::WithParamInterface<Clicke
             }
         }
         const int roll = Pick(100);
-        if (roll < 30) {
+        if (roll < 5) {
+            // The keys a user moves through the tree with.
+            static const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left,
+                                           Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown};
+            const Qt::Key key = keys[Pick(7)];
+            Note("tree key " + QString::number(int(key), 16));
+            Tree()->setFocus();
+            QTest::keyClick(Tree(), key);
+        } else if (roll < 30) {
             const QList<QTreeWidgetItem*> nodes = VisibleNodes();
             if (nodes.isEmpty())
                 return;

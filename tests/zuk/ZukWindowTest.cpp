@@ -114,10 +114,7 @@ TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
 
         // ---- whole write: the device forgets everything, the window gives it back ----
-        const auto held = ZukSnapshot(sim.Device);
-        for (const auto& [key, bytes] : held)
-            if (key.first != 17 && key.first != 18 && key.first != 19 && key.first != 26)
-                sim.Device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
+        const auto held = ForgetConfiguration(sim.Device);
         sim.Device.ClearLog();
         form.ActionSaveToDevice->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 30000));

@@ -189,10 +189,8 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     connect(TreeView1Widget->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &TMainForm::NodesRemoved);
     connect(TreeView1Widget->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         selectedNode_ = nullptr;
-        if (editorNode_) {
-            editorNode_ = nullptr;
-            editorOrphaned_ = true;
-        }
+        if (editorNode_)
+            EditorNodeGoing();
     });
     const auto settled = [this] {
         if (editorOrphaned_) {
@@ -895,10 +893,19 @@ void TMainForm::NodesRemoved(const QModelIndex& parent, int first, int last)
 {
     if (NodeAmongRows(selectedNode_, parent, first, last))
         selectedNode_ = nullptr;
-    if (NodeAmongRows(editorNode_, parent, first, last)) {
-        editorNode_ = nullptr;
-        editorOrphaned_ = true;
-    }
+    if (NodeAmongRows(editorNode_, parent, first, last))
+        EditorNodeGoing();
+}
+
+void TMainForm::EditorNodeGoing()
+{
+    editorNode_ = nullptr;
+    editorOrphaned_ = true;
+    // An editor's field may update the node when it loses the focus: it
+    // loses it now, while the node is still there, and not when the closing
+    // editor hands the focus on after the node is freed.
+    if (QWidget* focused = QApplication::focusWidget(); focused && editor_ && editor_->isAncestorOf(focused))
+        focused->clearFocus();
 }
 
 QString TMainForm::OutputPresetsDir()

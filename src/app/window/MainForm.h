@@ -233,6 +233,9 @@ private:
     TCommForm* Page() const;
 
     void NodesRemoved(const QModelIndex& parent, int first, int last);
+    // The open editor's node is about to be freed: the editor closes once
+    // the tree has settled.
+    void EditorNodeGoing();
     bool NodeAmongRows(QTreeWidgetItem* node, const QModelIndex& parent, int first, int last) const;
 
     // A whole read or write the window started, until it ends.

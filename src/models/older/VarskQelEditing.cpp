@@ -433,12 +433,7 @@ void TVarskQel::PartitionCountChanged(int count)
         tree->setUpdatesEnabled(false);
     count = std::clamp(count, 1, TableCount(OpPartition));
     if (count < ImagePartitionCount()) {
-        if (!main_->Ui->AskYesNo("Количество разделов уменьшилось. Входы, выходы, локальные\n"
-                                 "приборы, таймеры, коды доступа удаляемых разделов будут \n"
-                                 "перенаправлены на раздел 1. Нажмите 'Да' для продолжения \n"
-                                 "или 'Нет' для отмены изменения списка разделов.")) {
-            if (auto* form = dynamic_cast<TPartPrForm*>(host_ ? host_->ShownEditor() : nullptr))
-                form->Revert();
+        if (!TPartPrForm::ConfirmFewer(main_, host_)) {
             if (tree)
                 tree->setUpdatesEnabled(true);
             return;
