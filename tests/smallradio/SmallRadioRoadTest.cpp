@@ -202,6 +202,24 @@ TEST_F(XarRoad, SingleWritesGoOnlyToTheDeviceTheConfigurationCameFrom)
     ASSERT_EQ(ui.Questions.size(), 1);
     EXPECT_TRUE(ui.Questions[0].contains("Обнаружен прибор c серийным номером"));
 
+    // A serial reply cut short tells no device apart: nothing is written.
+    engine.LoadedSerial = 0x0A0B0C0D;
+    engine.DeviceInfo.SetSerial(0x0A0B0C0D);
+    sim.Device.Faults.Tamper = [](const QByteArray& reply) {
+        if (reply.size() > 5 && ByteAt(reply, 3) == 2 && ByteAt(reply, 4) == 17)
+            return SimReplyFrame(2, 17, 0, QByteArray("\x01\x02", 2));
+        return reply;
+    };
+    sim.Device.ClearLog();
+    page->WriteInput(2, 0);
+    ASSERT_TRUE(WaitIdle(10000));
+    Spin(20);
+    EXPECT_EQ(Sent(), (QStringList{"L", "r17.0"}));
+    EXPECT_EQ(sim.Device.Record(0, 2), before);
+    ASSERT_FALSE(ui.Messages.isEmpty());
+    EXPECT_EQ(ui.Messages.last(), "Прибор не сообщил свой серийный номер. Запись не выполнена.");
+    sim.Device.Faults.Tamper = nullptr;
+
     // A configuration without a serial number (made offline) is written only whole.
     engine.DeviceInfo.SetSerial(0);
     sim.Device.ClearLog();

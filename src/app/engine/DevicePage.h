@@ -108,8 +108,10 @@ protected:
     // The reply to the serial-number read (four bytes, low byte first): the
     // number is stored, then the engine compares it with the device the
     // configuration was read from (TSessionEngine::SerialReceived).  A shorter
-    // reply stores nothing and returns false.
-    bool StoreSerialReply(const quint8* data, int count, SerialCopy copy = SerialCopy::SessionAndPage);
+    // reply stores nothing and returns false; a write it was to guard stops,
+    // with the refusal given (or the common one) shown.
+    bool StoreSerialReply(const quint8* data, int count, SerialCopy copy = SerialCopy::SessionAndPage,
+                          const QString& refusal = QString());
 
     TSessionEngine* main_;
 };

@@ -113,13 +113,7 @@ void TWox::OnParamReply(const quint8* data, int count, quint8 type, quint8 index
         StoreRecord(type, 0, data, 8);
         return;
     case ConsoleParamSerial:
-        if (!StoreSerialReply(data, count)) {
-            refuse("config_nmb_device!");
-            // The device that is about to be written cannot be told: the
-            // write does not go on with the serial number of an earlier read.
-            if (main_->SerialCheckPending())
-                main_->ActionStopExecute();
-        }
+        StoreSerialReply(data, count, SerialCopy::SessionAndPage, "config_nmb_device!");
         return;
     case ConsoleParamName: {
         if (count < 16 || index >= kConsolePartitions)
