@@ -76,6 +76,7 @@ void TSessionEngine::OnChannelOpen()
     Log("Открыт канал Приемник->Конфигуратор");
     ReceiverUp = true;
     if (IsIPLink()) {
+        LastPortError.clear();
         PortState = TLinkState::Open;
         Q_EMIT linkStateChanged();
     }
@@ -94,6 +95,7 @@ void TSessionEngine::OnChannelError(const QString& text)
     LogAlways(text);
     ReceiverUp = false;
     if (IsIPLink()) {
+        LastPortError = text;
         PortState = TLinkState::Error;
         Q_EMIT linkStateChanged();
     }
