@@ -209,6 +209,21 @@ inline void ExpectFitsThePaneWidth(QScrollArea* host, QWidget* editor, const QSt
         << host->viewport()->width() << "; widest controls:\n  " << WidestControls(editor).join("\n  ").toStdString();
 }
 
+// Waits (up to a second) until the editor's layout has settled after a
+// change: a new row, a caption aligned again or a list measured again takes
+// the layout a few turns of the event loop, more on a loaded machine.  What
+// stays wrong still fails the checks that follow.
+inline void WaitForLayout(QScrollArea* host, QWidget* editor, bool mustFit)
+{
+    WaitUntil(
+        [&] {
+            return Faults(host->widget()).isEmpty() && MisalignedFields(editor).isEmpty() &&
+                   editor->height() >= editor->minimumSizeHint().height() &&
+                   (!mustFit || host->horizontalScrollBar()->maximum() == 0);
+        },
+        1000);
+}
+
 // The tree's node at that place counting every node shown or not, top down.
 inline QTreeWidgetItem* NodeAtIndex(QTreeWidget* tree, int index)
 {

@@ -31,6 +31,7 @@ void ExpectComposedWhateverIsChosen(UserWindow& w, TEditForm* editor, const QStr
         Spin(5);
         if (w.ShownEditor() != editor)
             return;
+        LayoutCheck::WaitForLayout(w.EditorArea, editor, !small);
         LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, what + " after " + after);
         if (!small)
             LayoutCheck::ExpectFitsThePaneWidth(w.EditorArea, editor, what + " after " + after);
@@ -90,6 +91,7 @@ TEST_P(FamilyLayout, EveryEditorIsComposed)
             return;
         ++editors;
         Spin(20);
+        LayoutCheck::WaitForLayout(w.EditorArea, editor, !small);
         const QString path = LayoutCheck::NodePath(node);
         const QString kind = LayoutCheck::EditorKind(editor, node);
         const QString what = QString::number(code) + " " + path + " (" + kind + ")";

@@ -47,6 +47,7 @@ TEST_F(WindowFixture, EveryLargeSeriesEditorIsComposedAt800x600)
             seen.insert(kind);
             ++editors;
             Spin(20);
+            LayoutCheck::WaitForLayout(w.EditorArea, editor, true);
             const QString what = QString::number(code) + " " + LayoutCheck::NodePath(node) + " (" + kind + ")";
             LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, what);
             // The fields of one column of captions start at one x, across
