@@ -88,7 +88,7 @@ public:
     // LongChoiceLength asks for that many characters only (its popup still
     // shows the items whole).  Captions keep their texts.
     void AlignCaptionColumns();
-    static constexpr int LongCaptionLength = 30;
+    static constexpr int LongCaptionLength = 32;
     static constexpr int LongChoiceLength = 20;
     static int LongCaptionWidth(const QLabel* caption);
     // The width of the caption on one line.

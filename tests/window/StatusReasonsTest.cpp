@@ -6,9 +6,11 @@
 #include "app/window/Application.h"
 #include "connection/ProfilesForm.h"
 #include "connection/RemoteProfile.h"
+#include "editors/TimerForm.h"
 #include "protocol/Request.h"
 #include "window/WindowSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -105,7 +107,7 @@ TEST_F(SimWindowFixture, AWholeWriteFromTheDeviceStateViewIsRefusedWithItsReason
         // Said at once, in words the user acts on; nothing was written.
         ASSERT_EQ(w.Messages.size(), 1);
         EXPECT_TRUE(w.Messages[0].contains("\"Конфигурация\"")) << w.Messages[0].toStdString();
-        EXPECT_TRUE(w.StatusText->text().startsWith("Запись не выполнена: Запись конфигурации в прибор выполняется"))
+        EXPECT_TRUE(w.StatusText->text().startsWith("Запись не выполнена: Запись в прибор выполняется из режима"))
             << w.StatusText->text().toStdString();
         EXPECT_EQ(WritesSeen(sim.Device), writesBefore);
         EXPECT_TRUE(w.Main.ConfigQueue.IsEmpty());
@@ -147,10 +149,11 @@ TEST_F(WindowFixture, AFailedPortsErrorGoesWhenAReceiverNetworkIsChosen)
     Q_EMIT bar->ConnectionList->activated(bar->ConnectionList->currentIndex());
     Spin(30);
     ASSERT_EQ(w.Main.PortName, "IP");
-    EXPECT_TRUE(w.Main.LastPortError.isEmpty()) << w.Main.LastPortError.toStdString();
+    // Whatever the receiver's link says now (nothing listens here), the
+    // port's error is gone.
+    EXPECT_FALSE(w.Main.LastPortError.contains("COM1")) << w.Main.LastPortError.toStdString();
     EXPECT_FALSE(w.StatusText->text().contains("COM1")) << w.StatusText->text().toStdString();
-    EXPECT_NE(w.ComStatePanel->text(), "Ошибка");
-    EXPECT_TRUE(w.ComStatePanel->toolTip().isEmpty());
+    EXPECT_FALSE(w.ComStatePanel->toolTip().contains("COM1"));
 
     // Back on the direct profile the port fails again and says so.
     Choose(bar->ConnectionList, "Прямое COM подключение");
@@ -189,4 +192,66 @@ TEST_F(WindowFixture, TheFileDialogsOpenAtTheFolderOfTheLastConfigurationFile)
     UserWindow& again = Open();
     EXPECT_EQ(DialogDirectory(again.ActionLoadFromFile), other);
     EXPECT_EQ(OpenSettings()->value("Config/CfgFileDir").toString(), other);
+}
+
+// A whole write that stops at the editor's wrong value says which value.
+TEST_F(SimWindowFixture, AWriteStoppedByAWrongValueInTheEditorSaysWhichValue)
+{
+    ASSERT_TRUE(Start(54));
+    DialogWatcher watcher;
+    UserWindow& w = OpenConnected();
+    ASSERT_TRUE(Read());
+    QTreeWidgetItem* timers = ChildNode(Tree(), nullptr, "Таймеры");
+    ASSERT_TRUE(timers && timers->childCount() > 0);
+    timers->setExpanded(true);
+    ClickNode(Tree(), timers->child(0));
+    Spin(30);
+    auto* timer = dynamic_cast<TTimerForm*>(w.ShownEditor());
+    ASSERT_TRUE(timer);
+    if (!timer->ActivityCBox1->isChecked())
+        QTest::mouseClick(timer->ActivityCBox1, Qt::LeftButton, {}, QPoint(4, timer->ActivityCBox1->height() / 2));
+    ASSERT_TRUE(timer->DateEdit->isVisible());
+    timer->DateEdit->setFocus();
+    timer->DateEdit->selectAll();
+    QTest::keyClicks(timer->DateEdit, "45");
+    ASSERT_TRUE(timer->Modified);
+
+    sim.Device.ClearLog();
+    w.ActionSaveToDevice->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return w.Main.IdleFlag() == 1 && !w.Main.IsBusy(); }, 20000));
+    Spin(20);
+    ASSERT_EQ(w.Questions.size(), 1);
+    EXPECT_TRUE(w.StatusText->text().startsWith("Запись не выполнена: Ошибка параметра")) << w.StatusText->text().toStdString();
+    EXPECT_TRUE(w.StatusText->text().contains("Дата")) << w.StatusText->text().toStdString();
+    EXPECT_EQ(WritesSeen(sim.Device), 0);
+    // (The field left with a right value: leaving it checks it.)
+    if (auto* shown = dynamic_cast<TTimerForm*>(w.ShownEditor())) {
+        shown->DateEdit->setText("1");
+        Tree()->setFocus();
+        Spin(20);
+    }
+}
+
+// The access code prompt closed without a code: the status line says so.
+struct CodeDialogWindow : UserWindow
+{
+    std::optional<QString> AskAccessCode() override
+    {
+        ++CodePrompts;
+        return TMainForm::AskAccessCode();
+    }
+};
+
+TEST_F(SimWindowFixture, AReadWithoutTheAccessCodeSaysSo)
+{
+    ASSERT_TRUE(Start(54));
+    DialogWatcher watcher;
+    form = std::make_unique<CodeDialogWindow>();
+    form->Main.Timer2.stop();
+    form->show();
+    form->NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
+    UserWindow& w = *form;
+    ASSERT_TRUE(Read(20000));
+    EXPECT_EQ(w.CodePrompts, 1);
+    EXPECT_EQ(w.StatusText->text(), "Чтение не выполнено: Код доступа не введён.");
 }

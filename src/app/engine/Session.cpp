@@ -328,7 +328,7 @@ void TSessionEngine::ActionSaveToDeviceExecute()
     if (PortName != "UDP" && Ui->Mode() != 0 && !Ui->IsBatchPageShown()) {
         WriteModeTag = 0;
         SetIdleFlag(1);
-        Ui->ShowMessage("Запись конфигурации в прибор выполняется в режиме \"Конфигурация\".\n"
+        Ui->ShowMessage("Запись в прибор выполняется из режима \"Конфигурация\".\n"
                         "Выберите его в списке над деревом и повторите запись.");
         return;
     }

@@ -910,8 +910,11 @@ void TMainForm::CloseWaitWindow()
 std::optional<QString> TMainForm::AskAccessCode()
 {
     TRegForm dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
+        if (transfer_ != TTransfer::None)
+            transferProblem_ = "Код доступа не введён.";
         return std::nullopt;
+    }
     return dialog.PasswordEdit->text();
 }
 
@@ -957,6 +960,9 @@ bool TMainForm::ApplyPendingEdit()
         Main.ChangesUnsaved = true;
         return true;
     } catch (const std::exception& e) {
+        // A transfer that stops here says why.
+        if (transfer_ != TTransfer::None)
+            transferProblem_ = ErrorText(e);
         if (!AskYesNo(TEditForm::CorrectOrRevertText(ErrorText(e))) && editor_)
             editor_->Revert();
         return false;
