@@ -1,5 +1,6 @@
 #include "batch/BatchScript.h"
 
+#include "protocol/Bytes.h"
 #include "protocol/Names.h"
 #include "protocol/ScriptFile.h"
 
@@ -15,17 +16,6 @@ namespace {
 constexpr int kHeadSize = 5;
 // The longest request: the length byte stays below 0x80.
 constexpr int kMaxRequestSize = 1 + 0x7F;
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 }  // namespace
 

@@ -48,6 +48,9 @@ TProfPropForm::TProfPropForm(QWidget* owner, const QString& previousName, const 
     SYSIDEdit = NumberEdit(this, 9);
     KodeEdit = NumberEdit(this, 9);
     RKodeEdit = NumberEdit(this, 9);
+    // Access codes are not left on the screen for onlookers: shown only while typed.
+    KodeEdit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    RKodeEdit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     RetrEdit = NumberEdit(this, 9);
     RetrEdit->installEventFilter(this);
     CheckBox1 = new QCheckBox("Подключать через:", this);

@@ -309,6 +309,16 @@ void TProfilesForm::ActionDeleteExecute()
 
 void TProfilesForm::ActionDevListExecute()
 {
-    if (connection_.ActionChangeDev)
-        connection_.ActionChangeDev();
+    if (!connection_.ActionChangeDev)
+        return;
+    connection_.ActionChangeDev();
+    // The device list may have added or removed devices: the row of the
+    // network shows its count as the file now holds it.
+    for (int i = 0; i < PlacesList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = PlacesList->topLevelItem(i);
+        if (row->text(NameColumn) != connection_.PlaceFile)
+            continue;
+        const int count = CountDevices(ProfilePath(Folder(), connection_.PlaceFile));
+        row->setText(CountColumn, count < 0 ? QStringLiteral("???") : QString::number(count));
+    }
 }

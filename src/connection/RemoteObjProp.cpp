@@ -71,6 +71,9 @@ TRemoteObjProp::TRemoteObjProp(QWidget* owner, bool addressMode, std::optional<Q
     CifrEdit->setMaxLength(9);
     CifrEdit->setToolTip("Код, дающий право на удаленное конфигурирование и управление");
     TEditForm::MakeDigitsOnly(CifrEdit);
+    // Access codes are not left on the screen for onlookers: shown only while typed.
+    CodeEdit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    CifrEdit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     TypeComboBox = new QComboBox(this);
     TypeComboBox->setToolTip("Тип прибора");
     DescrMemo = new QPlainTextEdit(this);

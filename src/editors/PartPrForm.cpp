@@ -1,5 +1,7 @@
 #include "editors/PartPrForm.h"
 
+#include "app/engine/SessionEngine.h"
+#include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -125,4 +127,16 @@ void TPartPrForm::Apply()
 void TPartPrForm::Revert()
 {
     BindPartitions(countByte_, records_, MaxPUpDown->maximum(), names_);
+}
+
+bool TPartPrForm::ConfirmFewer(TSessionEngine* main, TPageHost* host)
+{
+    if (main->Ui->AskYesNo("Количество разделов уменьшилось. Входы, выходы, локальные\n"
+                           "приборы, таймеры, коды доступа удаляемых разделов будут \n"
+                           "перенаправлены на раздел 1. Нажмите 'Да' для продолжения \n"
+                           "или 'Нет' для отмены изменения списка разделов."))
+        return true;
+    if (auto* form = dynamic_cast<TPartPrForm*>(host ? host->ShownEditor() : nullptr))
+        form->Revert();
+    return false;
 }

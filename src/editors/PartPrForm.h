@@ -5,6 +5,8 @@
 #include "pages/EditForm.h"
 
 class QLabel;
+class TPageHost;
+class TSessionEngine;
 class QListWidget;
 class QListWidgetItem;
 class QSpinBox;
@@ -25,6 +27,11 @@ public:
 
     // (new count), before the count byte changes; installed by the page.
     std::function<void(int count)> OnCountChanged;
+
+    // Asks whether the partitions may become fewer (what belongs to the
+    // removed ones moves to partition 1); when not, the overview shown in the
+    // host takes its count back.
+    static bool ConfirmFewer(TSessionEngine* main, TPageHost* host);
 
     QSpinBox* MaxPUpDown;  // with its edit field ("Всего разделов:")
     QListWidget* CheckListBox1;

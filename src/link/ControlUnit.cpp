@@ -7,6 +7,22 @@
 #include <algorithm>
 #include <QTcpSocket>
 
+namespace {
+// The reasons an installer meets, in the program's language; others as the
+// system words them.
+QString SocketErrorText(QAbstractSocket::SocketError error, const QString& systemText)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("соединение отклонено");
+    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("приемник закрыл соединение");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("адрес не найден");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("нет ответа");
+    case QAbstractSocket::NetworkError: return QStringLiteral("сеть недоступна");
+    default: return systemText;
+    }
+}
+}  // namespace
+
 TControlSenderThread::TControlSenderThread(quint32 registrationAddress, QObject* parent)
     : QObject(parent), registrationAddress_(registrationAddress)
 {
@@ -14,9 +30,9 @@ TControlSenderThread::TControlSenderThread(quint32 registrationAddress, QObject*
     connect(socket_, &QTcpSocket::connected, this, &TControlSenderThread::SocketConnected);
     connect(socket_, &QTcpSocket::readyRead, this, &TControlSenderThread::SocketReadyRead);
     connect(socket_, &QTcpSocket::disconnected, this, &TControlSenderThread::SocketDisconnected);
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (state_ == State::Connecting || state_ == State::Registering)
-            Fail("TControlSenderThread!!!!::" + socket_->errorString());
+            Fail("TControlSenderThread!!!!::" + SocketErrorText(error, socket_->errorString()));
     });
     reconnect_.setSingleShot(true);
     connect(&reconnect_, &QTimer::timeout, this, &TControlSenderThread::Connect);

@@ -1,17 +1,6 @@
 #include "link/IntelHex.h"
 
-namespace {
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-}  // namespace
+#include "protocol/Bytes.h"
 
 bool ParseIntelHex(const QByteArray& text, QList<HexRecord>& records, QString& error)
 {

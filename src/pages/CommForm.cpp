@@ -7,12 +7,14 @@
 #include "protocol/Bytes.h"
 #include "protocol/Records.h"
 #include "protocol/Scrambler.h"
+#include "protocol/Text.h"
 
 #include <QFileDevice>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTreeWidget>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 TPageHost* TCommForm::DefaultHost = nullptr;
@@ -108,6 +110,16 @@ int TCommForm::StoreRecord(quint8 type, int index, const quint8* data, int count
     const int n = std::min(count, layout_->Find(type)->Size);
     std::memcpy(record, data, size_t(n));
     return n;
+}
+
+void TCommForm::StoreName(quint8 type, int index, const quint8* data, int count)
+{
+    quint8* slot = Record(type, index);
+    if (!slot)
+        return;
+    std::array<quint8, NameSlot::Size> text{};
+    std::memcpy(text.data(), data, size_t(std::min(count, NameSlot::Width)));
+    StrLCopyPad(slot, text.data(), NameSlot::Width);
 }
 
 void TCommForm::QueueRead(quint8 type, int index)

@@ -100,6 +100,9 @@ public:
     // that the reply carries; nothing when the index lies outside the table.
     // Returns the number of bytes stored, -1 when nothing was stored.
     int StoreRecord(quint8 type, int index, const quint8* data, int count);
+    // Copies a name reply into its slot: the text up to its NUL, at most 16
+    // characters, blank-padded; nothing when the index lies outside the table.
+    void StoreName(quint8 type, int index, const quint8* data, int count);
     void QueueRead(quint8 type, int index = 0);
     // Reads indexes 0 .. count - 1 (count clamped to the table).
     void QueueReadRange(quint8 type, int count);

@@ -267,6 +267,7 @@ void TEditForm::AlignCaptionColumns()
     // group boxes and panels apart); a form beside another starts further on.
     std::sort(captions.begin(), captions.end(), [](const Caption& a, const Caption& b) { return a.Left < b.Left; });
     constexpr int Inset = 40;
+    bool changed = false;
     for (size_t first = 0; first < captions.size();) {
         size_t end = first + 1;
         while (end < captions.size() && captions[end].Left - captions[end - 1].Left <= Inset)
@@ -276,13 +277,21 @@ void TEditForm::AlignCaptionColumns()
             right = std::max(right, captions[i].Left + captions[i].Width);
         for (size_t i = first; i < end; ++i) {
             const int width = right - captions[i].Left;
-            if (captions[i].Label->minimumWidth() != width)
+            if (captions[i].Label->minimumWidth() != width) {
                 captions[i].Label->setMinimumWidth(width);
-            if (captions[i].Wrapped && captions[i].Label->maximumWidth() != width)
+                changed = true;
+            }
+            if (captions[i].Wrapped && captions[i].Label->maximumWidth() != width) {
                 captions[i].Label->setMaximumWidth(width);
+                changed = true;
+            }
         }
         first = end;
     }
+    // The fields follow their captions now, not at a later layout pass that
+    // a click shown in the meantime would find half done.
+    if (changed)
+        LayOutNow(this);
     aligning_ = false;
 }
 

@@ -33,6 +33,18 @@ inline void PutLe32(quint8* p, quint32 v)
 QString HexLine(const quint8* data, int count);
 inline QString HexLine(const QByteArray& b) { return HexLine(UBytes(b), int(b.size())); }
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+inline int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 // Parses "1B D0 04" (blanks optional) into bytes; used by tools and tests.
 QByteArray FromHexLine(const QString& text);
 

@@ -174,6 +174,10 @@ TEST_F(RemoteSession, ReceiverThatAcceptsLateGetsEachRequestOnce)
     ASSERT_TRUE(WaitUntil([&] { return receiver.Registrations.size() >= 2; }, 5000));
     EXPECT_EQ(engine.PortState, TLinkState::Error);  // the refusal is shown
     EXPECT_TRUE(LogHas("TControlSenderThread!!!!::"));
+    // ... and why, for the status line.
+    EXPECT_TRUE(engine.LastPortError.startsWith("Нет связи с приемником 127.0.0.1:" + QString::number(receiver.Port()) + ": "))
+        << engine.LastPortError.toStdString();
+    EXPECT_FALSE(engine.LastPortError.contains("!!!"));
     receiver.AnswerByte.reset();
     engine.ResponseTimeout = 10000;
     ASSERT_TRUE(WaitUntil([&] { return engine.DeviceInfo.TypeCode() == 65 && engine.ConfigQueue.IsEmpty(); }, 10000));
@@ -183,6 +187,19 @@ TEST_F(RemoteSession, ReceiverThatAcceptsLateGetsEachRequestOnce)
     EXPECT_EQ(cipherRequests, 1);
     EXPECT_TRUE(object->SessionOpen);
     EXPECT_EQ(engine.PortState, TLinkState::Open);
+    EXPECT_TRUE(engine.LastPortError.isEmpty());
+}
+
+TEST_F(RemoteSession, AReceiverThatIsNotThereIsNamedInTheErrorAndTheStopEndsTheRead)
+{
+    const quint16 port = receiver.Port();
+    receiver.Close();
+    engine.ActionLoadFromDeviceExecute();
+    ASSERT_TRUE(WaitUntil([&] { return engine.PortState == TLinkState::Error; }, 5000));
+    EXPECT_EQ(engine.LastPortError, "Нет связи с приемником 127.0.0.1:" + QString::number(port) + ": соединение отклонено");
+    EXPECT_EQ(engine.IdleFlag(), 0);  // the channel keeps trying until stopped
+    engine.ActionStopExecute();
+    EXPECT_EQ(engine.IdleFlag(), 1);
 }
 
 TEST_F(RemoteSession, ChannelSettings)

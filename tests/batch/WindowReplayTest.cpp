@@ -10,7 +10,7 @@
 #include "batch/BatchRunner.h"
 #include "connection/RemoteProfile.h"
 #include "models/LargeSupport.h"
-#include "sim/ReceiverSimulator.h"
+#include "support/ReceiverWindow.h"
 #include "support/Wait.h"
 
 #include <QAction>
@@ -30,13 +30,10 @@
 #include "editors/PartForm.h"
 
 namespace {
-struct ReplayWindow : TMainForm
+// The text prompts answered from a list (none left: cancelled).
+struct ReplayWindow : TNetWindow
 {
-    QStringList Messages;
     QStringList Texts;
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> AskAccessCode() override { return std::nullopt; }
     std::optional<QString> AskText(const QString&, bool) override
     {
         if (Texts.isEmpty())
@@ -63,15 +60,10 @@ void TypeText(QWidget* field, const QString& text)
 
 TEST(WindowReplay, RecordedChangeReachesAnotherObject)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    {
-        auto settings = OpenSettings();
-        settings->setValue("Config/RemoteCfgServer", "");
-        settings->sync();
-    }
-    TReceiverSimulator receiver;
-    ASSERT_TRUE(receiver.Listen());
+    TReceiverHere here;
+    TReceiverSimulator& receiver = here.receiver;
+    ASSERT_TRUE(here.Listening);
+    const QTemporaryDir& dir = here.dir;
     TSimObject& first = receiver.AddObject(5, 70, 777, 4242);
     TSimObject& second = receiver.AddObject(6, 70, 888, 5353);
     for (TSimObject* o : {&first, &second}) {
@@ -80,8 +72,8 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
     }
     RegisterLargeSeriesPages();
     const QString name = "Batch " + QString::number(QCoreApplication::applicationPid());
-    const QString places = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VarskFyx/Places";
-    ASSERT_TRUE(QDir().mkpath(places));
+    const QString places = TIpProfileFile::PlacesDir();
+    ASSERT_TRUE(QDir(places).exists());
     TRemoteInfo head = NetworkProfile::BuiltInHeader();
     head.LinkKind = LinkIp;
     head.Port = NetworkProfile::kDefaultIpPort;
@@ -99,14 +91,9 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
     NetworkProfile::Write(profile, NetworkProfile::Build(head, rows, false));
     {
         ReplayWindow form;
-        form.Main.Timer2.stop();
-        form.Main.ReceiverPort = receiver.Port();
-        form.Main.NetSendWait = 0;
+        here.Prepare(form);
         form.show();
-        const int index = form.NetworkBar->ConnectionList->findText(name);
-        ASSERT_GE(index, 0);
-        form.NetworkBar->ConnectionList->setCurrentIndex(index);
-        form.NetworkBar->ConnectionListClick();
+        ASSERT_TRUE(ChooseProfile(form, name));
         ASSERT_EQ(form.Main.RemoteInfo.ObjectNumber, 5);
         ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
         // The script files of this run go to a folder of its own.
@@ -174,5 +161,4 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
         EXPECT_EQ(objects.readAll(), "6\r\n");
     }
     QFile::remove(profile);
-    UseSettingsFile(QString());
 }

@@ -12,12 +12,6 @@
 #include <map>
 #include <memory>
 
-namespace {
-bool Service(int type)
-{
-    return type == 17 || type == 18 || type == 19 || type == 26;
-}
-}  // namespace
 
 TEST_F(XebRoad, ReadBuildsTheTreeAndAWholeWriteGivesItBack)
 {
@@ -54,20 +48,14 @@ TEST_F(XebRoad, ReadBuildsTheTreeAndAWholeWriteGivesItBack)
     EXPECT_EQ(OverlayIndex(inputs->child(1)), -1);
 
     // Whole write: the device forgets everything, the page gives it back.
-    const auto held = SimSnapshot(sim.Device);
-    for (const auto& [key, bytes] : held)
-        if (!Service(key.first))
-            sim.Device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
-    sim.Device.ClearLog();
-    engine.ActionSaveToDeviceExecute();
-    ASSERT_TRUE(WaitIdle(30000));
-    EXPECT_EQ(engine.FailedReplies, 0);
+    const auto held = ForgetConfiguration(sim.Device);
+    ASSERT_NO_FATAL_FAILURE(WriteAll());
     const QStringList written = Sent();
     EXPECT_EQ(written.mid(0, 2), (QStringList{"L", "i0"}));
     EXPECT_EQ(written.mid(2), XebWriteList());
     EXPECT_EQ(XebWriteList().size(), 75);
     for (const auto& [key, bytes] : held) {
-        if (Service(key.first))
+        if (DeviceOwnRecord(key.first))
             continue;
         const QByteArray now = sim.Device.Record(quint8(key.first), quint8(key.second));
         if (key.first == 32)  // three kept bytes and the spare one

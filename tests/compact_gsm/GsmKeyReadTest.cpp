@@ -37,7 +37,7 @@ TEST(GsmKeyRead, TheKeyReachesTheOpenUserEditorAndOkWritesTheWholeRecord)
         TDeviceSimulator& device = on.sim.Device;
         device.KeyBytes = QByteArray::fromHex("A1B2C3D4E5F6");
         TScriptedWindow form;
-        ASSERT_TRUE(ShowAndRead(form));
+        ASSERT_NO_FATAL_FAILURE(ShowAndRead(form));
 
         // A user with a code and a key of its own (user 3).
         QTreeWidgetItem* users = TopNode(form.TreeView1(), "Пользователи");
@@ -55,13 +55,13 @@ TEST(GsmKeyRead, TheKeyReachesTheOpenUserEditorAndOkWritesTheWholeRecord)
         EXPECT_TRUE(editor->Modified);
         // The read asked for user 3's key; nothing was written yet.
         bool asked = false;
-        for (const QByteArray& r : Received(on.sim))
+        for (const QByteArray& r : on.sim.Device.Requests())
             asked |= ByteAt(r, 2) == 14 && ByteAt(r, 3) == 1 && ByteAt(r, 4) == 2;
         EXPECT_TRUE(asked);
         EXPECT_EQ(device.Record(5, 2), before);
         device.ClearLog();
         ASSERT_TRUE(ApplyWithOk(form));
-        EXPECT_EQ(Tokens(Received(on.sim)), (QStringList{"L", "r17.0", "w5.2"}));
+        EXPECT_EQ(SentTokens(on.sim), (QStringList{"L", "r17.0", "w5.2"}));
         QByteArray expected = before;
         expected.replace(6, 6, QByteArray::fromHex("A1B2C3D4E5F6"));
         EXPECT_EQ(device.Record(5, 2), expected);
@@ -86,7 +86,7 @@ TEST(GsmKeyRead, TheKeyReachesTheOpenUserEditorAndOkWritesTheWholeRecord)
         EXPECT_EQ(editor->KodeEdit->text(), "1234567");
         device.ClearLog();
         ASSERT_TRUE(ApplyWithOk(form));
-        EXPECT_EQ(Tokens(Received(on.sim)), (QStringList{"L", "r17.0", "w5.3"}));
+        EXPECT_EQ(SentTokens(on.sim), (QStringList{"L", "r17.0", "w5.3"}));
         EXPECT_EQ(device.Record(5, 3), QByteArray::fromHex("000087D6120087D6120000000000"));
     }
 }

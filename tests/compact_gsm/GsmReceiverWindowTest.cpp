@@ -14,8 +14,8 @@
 #include "models/compact/StatistDetail.h"
 #include "protocol/Frame.h"
 #include "sim/ReceiverSimulator.h"
-#include "support/IpProfileFile.h"
 #include "support/ReceiverFixture.h"
+#include "support/ReceiverWindow.h"
 #include "support/ScriptedWindow.h"
 #include "support/Wait.h"
 
@@ -72,17 +72,15 @@ TEST(GsmReceiverWindow, TheDetailedPanelOverTheReceiver)
     for (const Case& c : {Case{67, 128, 0, ".S.S.S.S.S.C.S.S.S.S.S.C.S.S.S.S"},
                           Case{68, 134, 5, "......S......C......S......C...."}}) {
         SCOPED_TRACE(c.Code);
-        QTemporaryDir dir;
-        UseSettingsFile(dir.path() + "/settings.ini");
+        TReceiverHere here;
         {
             auto settings = OpenSettings();
-            settings->setValue("Config/RemoteCfgServer", "");
             // The network's default code; the session's own code is used.
             settings->setValue("Config/DefaultAccessCode", 4711);
             settings->sync();
         }
-        TReceiverSimulator receiver;
-        ASSERT_TRUE(receiver.Listen());
+        TReceiverSimulator& receiver = here.receiver;
+        ASSERT_TRUE(here.Listening);
         TSimObject& object = receiver.AddObject(5, c.Code, 777, 4242);
         SetUpDevice(object.Device, c.Code);
         RegisterCompactGsmPages();
@@ -90,9 +88,7 @@ TEST(GsmReceiverWindow, TheDetailedPanelOverTheReceiver)
         {
             TScriptedWindow form;
             form.AccessCode = "4711";  // a prompt would log in with a wrong code
-            form.Main.Timer2.stop();
-            form.Main.ReceiverPort = receiver.Port();
-            form.Main.NetSendWait = 0;
+            here.Prepare(form);
             form.show();
             ASSERT_TRUE(profile.Select(form));
             ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
@@ -245,6 +241,5 @@ TEST(GsmReceiverWindow, TheDetailedPanelOverTheReceiver)
             EXPECT_EQ(dynamic_cast<TCompactPage*>(form.Main.CurrentPage())->ConfigBlock, block);
             form.Main.Now = [] { return QDateTime::currentDateTime(); };
         }
-        UseSettingsFile(QString());
     }
 }

@@ -3,12 +3,7 @@
 // small GSM or small radio panel as COM1.
 
 #include "compact_gsm/GsmPagesSupport.h"
-#include "app/window/NetworkBar.h"
-#include "connection/ConnectForm.h"
-#include "support/ScriptedWindow.h"
-#include "support/Wait.h"
-
-#include <QAction>
+#include "support/PanelWindow.h"
 
 namespace gsm_test {
 
@@ -33,27 +28,17 @@ struct GsmOnCom1 : TSimOnCom1
     }
 };
 
-// The requests the simulated device received (channel byte and CRC cut).
-inline QList<QByteArray> Received(const TPtySimulator& sim)
+// Shows the window on the COM profile and reads the whole configuration
+// into a compact page (call inside ASSERT_NO_FATAL_FAILURE).
+inline void ShowAndRead(TScriptedWindow& form)
 {
-    QList<QByteArray> out;
-    for (const QByteArray& f : sim.Device.Frames)
-        out << f.mid(1, f.size() - 3);
-    return out;
-}
-
-// Shows the window on the COM profile and reads the whole configuration.
-inline bool ShowAndRead(TScriptedWindow& form)
-{
-    form.Main.Timer2.stop();
-    form.show();
-    form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-    if (form.Main.PortState != TLinkState::Open)
-        return false;
-    form.ActionLoadFromDevice->trigger();
-    return WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                     30000) &&
-           dynamic_cast<TCompactPage*>(form.Main.CurrentPage()) != nullptr;
+    ShowOnCom1(form);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ReadThroughWindow(form);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_NE(dynamic_cast<TCompactPage*>(form.Main.CurrentPage()), nullptr);
 }
 
 }  // namespace gsm_test

@@ -42,10 +42,10 @@ TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
         GsmOnCom1 on(quint16(c.Code));
         TPtySimulator& sim = on.sim;
         TGsmWindow form;
-        ASSERT_TRUE(ShowAndRead(form));
+        ASSERT_NO_FATAL_FAILURE(ShowAndRead(form));
         EXPECT_EQ(form.Main.FailedReplies, 0);
         // The whole read's list behind the session's prologue.
-        const QStringList read = Tokens(Received(sim));
+        const QStringList read = SentTokens(sim);
         const QStringList expectedRead = ReadList(c.Code);
         ASSERT_GE(read.size(), expectedRead.size());
         EXPECT_EQ(read.mid(read.size() - expectedRead.size()), expectedRead);
@@ -110,7 +110,7 @@ TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
             form.ActionOK->trigger();
             ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
             QStringList written;
-            for (const QString& t : Tokens(Received(sim)))
+            for (const QString& t : SentTokens(sim))
                 if (t.startsWith('w'))
                     written << t;
             QStringList expected = Steps('w', {{89, 2}, {90, 2}, {91, 2}});
@@ -134,7 +134,7 @@ TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
         sim.Device.ClearLog();
         form.ActionSaveToDevice->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 30000));
-        const QStringList write = Tokens(Received(sim));
+        const QStringList write = SentTokens(sim);
         const QStringList expectedWrite = WriteList(c.Code);
         ASSERT_GE(write.size(), expectedWrite.size());
         EXPECT_EQ(write.mid(write.size() - expectedWrite.size()), expectedWrite);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,12 +137,17 @@ TEST_F(Profiles, ChoosingARowMakesItCurrentAndEnablesItsActions)
     form.PlacesList->clearSelection();
     EXPECT_FALSE(form.ActionPropertys->isEnabled());
 
-    // "Приборы" runs the main window's device list of the current profile.
+    // "Приборы" runs the main window's device list of the current profile;
+    // the devices added there show in the network's count at once.
     int opened = 0;
-    Connection().ActionChangeDev = [&] { ++opened; };
+    Connection().ActionChangeDev = [&] {
+        ++opened;
+        WriteProfile("Альфа", Header(LinkUsb, 0), {Row("1", "a"), Row("2", "b")});
+    };
     form.SelectByName("Альфа");
     form.ActionDevListExecute();
     EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(Listed(form).contains("1|Альфа|2")) << Listed(form).join(", ").toStdString();
 }
 
 TEST_F(Profiles, AddingANetworkProposesAFreeNameAndStoresTheDefaults)
@@ -366,6 +372,14 @@ TEST_F(Profiles, EntryPointAndItsCheckBoxAgree)
     }
     EXPECT_EQ(d.AddrEdit->maxLength(), 4);
     EXPECT_EQ(d.KodeEdit->maxLength(), 9);
+
+    // The default codes are not shown on the screen.
+    for (QLineEdit* edit : {d.KodeEdit, d.RKodeEdit}) {
+        edit->setText("65803");
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);  // the user moved on
+        QCoreApplication::sendEvent(edit, &out);
+        EXPECT_NE(edit->displayText(), "65803");
+    }
 }
 
 TEST_F(Profiles, EditingRenamesMovesDevicesAndKeepsStoredPorts)

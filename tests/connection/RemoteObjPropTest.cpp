@@ -122,6 +122,15 @@ TEST_F(DeviceDialog, NumberAndCodeFieldsTakeDigitsOnly)
     EXPECT_EQ(dialog.CodeEdit->maxLength(), 6);
     EXPECT_EQ(dialog.CifrEdit->maxLength(), 9);
     EXPECT_EQ(dialog.NameEdit->maxLength(), 30);
+
+    // The codes are not shown on the screen once typed.
+    for (QLineEdit* edit : {dialog.CodeEdit, dialog.CifrEdit}) {
+        edit->setText("123456");
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);  // the user moved on
+        QCoreApplication::sendEvent(edit, &out);
+        EXPECT_NE(edit->displayText(), "123456");
+        EXPECT_EQ(edit->text(), "123456");
+    }
 }
 
 TEST_F(DeviceDialog, AddressModeTakesHexDigitsAndRussianKeys)

@@ -4,13 +4,7 @@
 // again, a whole write, and a read stopped midway.
 
 #include "ConsoleSupport.h"
-#include "app/engine/Settings.h"
-#include "app/window/MainForm.h"
-#include "app/window/NetworkBar.h"
-#include "connection/ConnectForm.h"
-#include "link/SerialPortList.h"
-#include "sim/PtySimulator.h"
-#include "support/ScriptedWindow.h"
+#include "support/PanelWindow.h"
 
 #include <QAction>
 #include <functional>
@@ -20,52 +14,37 @@
 #include <QTemporaryDir>
 
 namespace {
-struct ConsoleWindow : TMainForm
+// Every question answered No, the access code 777, the file dialogs answered
+// with FileName.
+struct ConsoleWindow : TScriptedWindow
 {
-    QStringList Messages;
     QString FileName;
     ConsoleWindow()
     {
         AskOpenFile = [this] { return FileName; };
         AskSaveFile = [this] { return FileName; };
     }
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> AskAccessCode() override { return QString("777"); }
 };
 }  // namespace
 
 TEST(ConsoleWindowRoad, ReadEditExportImportWriteAndStop)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    TPtySimulator sim;
-    QString error;
-    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    TSimOnCom1 on;
+    const QTemporaryDir& dir = on.dir;
+    TPtySimulator& sim = on.sim;
     sim.Device.AccessCode = 777;
     FillConsole(sim.Device);
-    {
-        auto settings = OpenSettings();
-        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
-        settings->sync();
-    }
     RegisterConsolePages();
     {
         ConsoleWindow form;
-        form.Main.Timer2.stop();
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
+        ASSERT_NO_FATAL_FAILURE(ShowOnCom1(form));
         QTreeWidget* tree = form.TreeView1();
 
         // ---- read: the specified requests, then the tree ----
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && tree->topLevelItemCount() > 0; }, 20000));
+        ASSERT_NO_FATAL_FAILURE(ReadThroughWindow(form, 20000));
         auto* page = dynamic_cast<TWox*>(form.Main.CurrentPage());
         ASSERT_NE(page, nullptr);
-        QStringList read;
-        for (const QByteArray& f : sim.Device.Frames)
-            read << Token(f.mid(1, f.size() - 3));
+        const QStringList read = SentTokens(sim);
         ASSERT_GE(read.size(), 69);
         EXPECT_EQ(read.mid(read.size() - 69), ConsoleReadTokens());
         QTreeWidgetItem* parts = TopNode(tree, "Логические разделы");
@@ -179,5 +158,4 @@ TEST(ConsoleWindowRoad, ReadEditExportImportWriteAndStop)
         EXPECT_EQ(page->ConfigBlock, saved);
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
     }
-    UseSettingsFile(QString());
 }

@@ -2,67 +2,47 @@
 // simulated receiver gets the cipher-code request and then the object's
 // update command, and no configuration session is opened.
 
-#include "app/engine/Settings.h"
-#include "app/window/MainForm.h"
-#include "app/window/NetworkBar.h"
-#include "connection/RemoteProfile.h"
 #include "firmware/FormProgFrm.h"
 #include "protocol/Bytes.h"
-#include "sim/ReceiverSimulator.h"
-#include "support/IpProfileFile.h"
+#include "support/ReceiverWindow.h"
 #include "support/Wait.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-struct TftpWindow : TMainForm
+// Every question kept and answered Yes.
+struct TftpWindow : TNetWindow
 {
-    QStringList Messages;
     QStringList Questions;
-    void ShowMessage(const QString& text) override { Messages << text; }
     bool AskYesNo(const QString& text) override
     {
         Questions << text;
         return true;
     }
-    std::optional<QString> AskAccessCode() override { return std::nullopt; }
 };
 }  // namespace
 
 TEST(TftpUpdate, TheObjectGetsTheUpdateCommand)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    {
-        auto settings = OpenSettings();
-        settings->setValue("Config/RemoteCfgServer", "");
-        settings->sync();
-    }
-    TReceiverSimulator receiver;
-    ASSERT_TRUE(receiver.Listen());
+    TReceiverHere here;
+    TReceiverSimulator& receiver = here.receiver;
+    ASSERT_TRUE(here.Listening);
     TSimObject& object = receiver.AddObject(5, 70, 777, 4242);
 
     const QString name = "TFTP " + QString::number(QCoreApplication::applicationPid());
-    const QString places = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VarskFyx/Places";
-    ASSERT_TRUE(QDir().mkpath(places));
+    const QString places = TIpProfileFile::PlacesDir();
+    ASSERT_TRUE(QDir(places).exists());
     const QString profile = TIpProfileFile::Write(places, name, 3001);
     {
         TftpWindow form;
-        form.Main.Timer2.stop();
-        form.Main.ReceiverPort = receiver.Port();
-        form.Main.NetSendWait = 0;
+        here.Prepare(form);
         form.show();
-        const int index = form.NetworkBar->ConnectionList->findText(name);
-        ASSERT_GE(index, 0);
-        form.NetworkBar->ConnectionList->setCurrentIndex(index);
-        form.NetworkBar->ConnectionListClick();
+        ASSERT_TRUE(ChooseProfile(form, name));
         ASSERT_EQ(form.Main.PortName, "IP");
         ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
 
@@ -83,5 +63,4 @@ TEST(TftpUpdate, TheObjectGetsTheUpdateCommand)
         EXPECT_FALSE(form.Main.ProgrammingMode);
     }
     QFile::remove(profile);
-    UseSettingsFile(QString());
 }

@@ -150,13 +150,48 @@ TEST_F(GprsTest, UnusualStoredValues)
     form->Revert();
     EXPECT_EQ(form->SMSTelemUpDown->value(), 1);
     EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
-    EXPECT_EQ(form->SocketPortUD->value(), 1);
+    EXPECT_EQ(form->SocketPortUD->value(), 0);  // shown as stored, not as 1
     EXPECT_EQ(form->AccessPointEdit->text(), "spaced");
     form->Apply();
     EXPECT_EQ(page->Record(101)[0], 1);
     EXPECT_EQ(page->Record(101)[1] & 0x0F, 0x07);  // no mode chosen: the stored mode stays
     EXPECT_EQ(page->Record(63)[4], 0x81);          // the 8-input page marks its system record
-    EXPECT_EQ(Field(page->Record(90, 0) + 16, 6), QByteArray("1\0\0\0\0\0", 6));
+    EXPECT_EQ(Field(page->Record(90, 0) + 16, 6), QByteArray(6, '\0'));  // untouched: kept
+}
+
+TEST_F(GprsTest, AStoredPortTheUpDownRefusesIsShownAndKeptUntilTheUserChangesIt)
+{
+    for (const char* stored : {"0", "40000"}) {
+        SCOPED_TRACE(stored);
+        Open(kVyrGsm, false);
+        std::memset(page->Record(90, 1) + 16, 0, 6);
+        PutText(page->Record(90, 1) + 16, stored);
+        form->Revert();
+        EXPECT_EQ(form->PortEdit2->text(), stored);
+        // Another field changed, the port left alone: the port stays.
+        const QByteArray before = Field(page->Record(90, 1) + 16, 6);
+        QTest::keyClicks(form->AddSocketEdit, "9");
+        ASSERT_TRUE(form->Modified);
+        form->Apply();
+        EXPECT_EQ(Field(page->Record(90, 1) + 16, 6), before);
+        EXPECT_EQ(form->PortEdit2->text(), stored);
+        // What the user types stays within 1-32000: a port typed is stored,
+        // a 0 typed over it is refused.
+        form->PortEdit2->selectAll();
+        QTest::keyClicks(form->AddSocketPortUD, "25");
+        form->Apply();
+        EXPECT_EQ(Field(page->Record(90, 1) + 16, 3), QByteArray("25\0", 3));
+        form->PortEdit2->selectAll();
+        QTest::keyClicks(form->AddSocketPortUD, "0");
+        form->Apply();
+        EXPECT_EQ(form->AddSocketPortUD->value(), 25);
+        EXPECT_EQ(Field(page->Record(90, 1) + 16, 3), QByteArray("25\0", 3));
+        // Shown again as stored.
+        std::memset(page->Record(90, 1) + 16, 0, 6);
+        PutText(page->Record(90, 1) + 16, stored);
+        form->Revert();
+        EXPECT_EQ(form->PortEdit2->text(), stored);
+    }
 }
 
 TEST_F(GprsTest, RevertRestoresEveryField)

@@ -3,74 +3,39 @@
 // by the bulk load and written back, and a profile of another configurator
 // address registering that address.
 
-#include "LargeSupport.h"
-#include "app/engine/Settings.h"
-#include "app/window/MainForm.h"
-#include "app/window/NetworkBar.h"
+#include "NetworkWindow.h"
 #include "connection/ConnectForm.h"
-#include "connection/RemoteProfile.h"
 #include "link/ControlUnit.h"
-#include "sim/ReceiverSimulator.h"
-#include "support/IpProfileFile.h"
-#include "support/Wait.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
-#include <gtest/gtest.h>
-
-namespace {
-struct IpWindow : TMainForm
-{
-    QStringList Messages;
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> AskAccessCode() override { return std::nullopt; }
-};
-}  // namespace
 
 TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    {
-        auto settings = OpenSettings();
-        settings->setValue("Config/RemoteCfgServer", "");  // empty: this computer
-        settings->sync();
-    }
-    TReceiverSimulator receiver;
-    ASSERT_TRUE(receiver.Listen());
-    TSimObject& object = receiver.AddObject(5, 70, 777, 4242);
-    object.Device.SetModel(SimModelFor(70));
-    FillDistinctive(object.Device, 16);
+    TReceiverHere here;
+    TReceiverSimulator& receiver = here.receiver;
+    ASSERT_TRUE(here.Listening);
+    TSimObject& object = AddGsmPanelObject(receiver);
     object.DropInBulk = {(2 << 8) | 4, (6 << 8) | 7};
     RegisterLargeSeriesPages();
     // Profile names unique to this run: the places folder is shared.
     const QString tag = QString::number(QCoreApplication::applicationPid());
     const QString first = "IP A " + tag, second = "IP B " + tag;
-    const QString places = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VarskFyx/Places";
-    ASSERT_TRUE(QDir().mkpath(places));
+    const QString places = TIpProfileFile::PlacesDir();
+    ASSERT_TRUE(QDir(places).exists());
     const QStringList files{TIpProfileFile::Write(places, first, 3001), TIpProfileFile::Write(places, second, 3002)};
     {
-        IpWindow form;
+        TNetWindow form;
         ASSERT_EQ(form.PlacesDir, places);
-        form.Main.Timer2.stop();
-        form.Main.ReceiverPort = receiver.Port();
-        form.Main.NetSendWait = 0;
+        here.Prepare(form);
         form.Main.LogShown = true;
         form.show();
-        const int firstIndex = form.NetworkBar->ConnectionList->findText(first);
-        ASSERT_GE(firstIndex, 0);
-        form.NetworkBar->ConnectionList->setCurrentIndex(firstIndex);
-        form.NetworkBar->ConnectionListClick();
+        ASSERT_TRUE(ChooseProfile(form, first));
         ASSERT_EQ(form.Main.PortName, "IP");
         EXPECT_EQ(form.Main.RemoteInfo.ObjectNumber, 5);
         EXPECT_EQ(form.Main.ResponseTimeout, 10000);
@@ -79,33 +44,13 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
         ASSERT_EQ(receiver.Registrations.size(), 1);
         EXPECT_EQ(quint8(receiver.Registrations[0][5]) | (quint8(receiver.Registrations[0][6]) << 8), 3001);
 
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              60000));
-        auto* page = dynamic_cast<TVarskVyr_GSM*>(form.Main.CurrentPage());
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->ConfigBlock, ImageOf(object.Device, page->Model().Layout, 16));
-        EXPECT_TRUE(object.SessionOpen);
-        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(ReadTheGsmPanel(form, object));
 
-        // The object forgets a record; the whole write gives it back.
-        const QByteArray input = object.Device.Record(2, 4);
-        object.Device.SetRecord(2, 4, QByteArray(input.size(), '\0'));
-        ASSERT_TRUE(form.ActionSaveToDevice->isEnabled());
-        form.ActionSaveToDevice->trigger();
-        EXPECT_EQ(form.Main.IdleFlag(), 0);
-        EXPECT_TRUE(form.ActionStop->isEnabled());
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 60000));
-        EXPECT_EQ(object.Device.Record(2, 4), input);
-        EXPECT_EQ(form.Main.FailedReplies, 0);
-        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(WriteBackAForgottenInput(form, object));
         EXPECT_TRUE(form.Memo1->toPlainText().contains("Старт сеанса конфигурирования"));
 
         // Another profile with another configurator address registers it.
-        const int index = form.NetworkBar->ConnectionList->findText(second);
-        ASSERT_GE(index, 0);
-        form.NetworkBar->ConnectionList->setCurrentIndex(index);
-        form.NetworkBar->ConnectionListClick();
+        ASSERT_TRUE(ChooseProfile(form, second));
         ASSERT_TRUE(WaitUntil([&] { return receiver.Registrations.size() == 2; }, 5000));
         EXPECT_EQ(quint8(receiver.Registrations[1][5]) | (quint8(receiver.Registrations[1][6]) << 8), 3002);
 
@@ -135,5 +80,4 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
     }
     for (const QString& f : files)
         QFile::remove(f);
-    UseSettingsFile(QString());
 }

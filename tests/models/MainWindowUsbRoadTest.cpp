@@ -2,42 +2,23 @@
 // (the fake driver) carries the network frames to the simulated receiver's
 // objects, and a 16-input GSM panel is read whole and written back through it.
 
-#include "LargeSupport.h"
+#include "NetworkWindow.h"
 #include "app/engine/Settings.h"
-#include "app/window/MainForm.h"
-#include "app/window/NetworkBar.h"
 #include "connection/RemoteProfile.h"
 #include "link/USBThreads.h"
-#include "sim/ReceiverSimulator.h"
 #include "support/FakeEzusb.h"
-#include "support/Wait.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-namespace {
-struct UsbWindow : TMainForm
-{
-    QStringList Messages;
-    void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return false; }
-    std::optional<QString> AskAccessCode() override { return std::nullopt; }
-};
-}  // namespace
 
 TEST(MainWindowUsbRoad, ReadAndWriteTheGsmPanelThroughTheAdaptor)
 {
     QTemporaryDir dir;
     UseSettingsFile(dir.path() + "/settings.ini");
     TReceiverSimulator receiver;
-    TSimObject& object = receiver.AddObject(5, 70, 777, 4242);
-    object.Device.SetModel(SimModelFor(70));
-    FillDistinctive(object.Device, 16);
+    TSimObject& object = AddGsmPanelObject(receiver);
 
     // The adaptor hands what the program writes (in its writer thread) to the
     // simulated network in the main thread; the network's frames come back as
@@ -62,8 +43,8 @@ TEST(MainWindowUsbRoad, ReadAndWriteTheGsmPanelThroughTheAdaptor)
 
     RegisterLargeSeriesPages();
     const QString name = "USB " + QString::number(QCoreApplication::applicationPid());
-    const QString places = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VarskFyx/Places";
-    ASSERT_TRUE(QDir().mkpath(places));
+    const QString places = TIpProfileFile::PlacesDir();
+    ASSERT_TRUE(QDir(places).exists());
     TRemoteInfo head = NetworkProfile::BuiltInHeader();
     head.LinkKind = LinkUsb;
     head.ConfiguratorAddress = 3001;
@@ -75,37 +56,20 @@ TEST(MainWindowUsbRoad, ReadAndWriteTheGsmPanelThroughTheAdaptor)
     const QString file = NetworkProfile::ProfilePath(places, name);
     NetworkProfile::Write(file, NetworkProfile::Build(head, {row}, false));
     {
-        UsbWindow form;
+        TNetWindow form;
         form.Main.Timer2.stop();
         form.Main.NetSendWait = 0;
         form.show();
-        const int index = form.NetworkBar->ConnectionList->findText(name);
-        ASSERT_GE(index, 0);
-        form.NetworkBar->ConnectionList->setCurrentIndex(index);
-        form.NetworkBar->ConnectionListClick();
+        ASSERT_TRUE(ChooseProfile(form, name));
         ASSERT_EQ(form.Main.PortName, "USB");
         ASSERT_NE(form.Main.Usb(), nullptr);
         ASSERT_TRUE(form.Main.Usb()->IsOpen());
 
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
-                              60000));
-        auto* page = dynamic_cast<TVarskVyr_GSM*>(form.Main.CurrentPage());
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->ConfigBlock, ImageOf(object.Device, page->Model().Layout, 16));
-        EXPECT_TRUE(object.SessionOpen);
-        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(ReadTheGsmPanel(form, object));
         EXPECT_TRUE(receiver.Registrations.isEmpty());  // no receiver channel on this link
         EXPECT_GT(adaptor->Written().size(), 3);         // the frames went out through the adaptor
 
-        // The object forgets a record; the whole write gives it back.
-        const QByteArray input = object.Device.Record(2, 4);
-        object.Device.SetRecord(2, 4, QByteArray(input.size(), '\0'));
-        form.ActionSaveToDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 60000));
-        EXPECT_EQ(object.Device.Record(2, 4), input);
-        EXPECT_EQ(form.Main.FailedReplies, 0);
-        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(WriteBackAForgottenInput(form, object));
         form.Main.ActionStopExecute();
     }
     QFile::remove(file);

@@ -8,6 +8,8 @@
 #include "support/PanelFixtures.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <map>
 #include <memory>
@@ -32,6 +34,20 @@ struct OlderRoad : TPanelRoad<TVarskQel>
         // Input 4 is an active guard input.
         QByteArray input = QByteArray::fromHex("0001020a000a00050000000000000430");
         sim.Device.SetRecord(0, 3, input);
+    }
+    // The name typed into the editor (of type Form) that the node opens, then
+    // applied: its writes are done.  Call inside ASSERT_NO_FATAL_FAILURE.
+    template <class Form>
+    void RenameThroughEditor(QTreeWidgetItem* node, const char* name)
+    {
+        tree->setCurrentItem(node);
+        auto* form = dynamic_cast<Form*>(host.ShownEditor());
+        ASSERT_NE(form, nullptr);
+        form->NameEdit->selectAll();
+        QTest::keyClicks(form->NameEdit, name);
+        sim.Device.ClearLog();
+        form->Apply();
+        ASSERT_TRUE(WaitIdle());
     }
     // The device forgets its configuration; a whole write gives it back.
     void WriteBackForgotten()

@@ -26,9 +26,7 @@ struct QelRoad : OlderRoad
 TEST_F(QelRoad, ReadEditWriteAndKeepAConfiguration)
 {
     // ---- read ----
-    engine.ActionLoadFromDeviceExecute();
-    ASSERT_TRUE(WaitIdle(60000));
-    auto* page = dynamic_cast<TVarskQel*>(engine.CurrentPage());
+    TVarskQel* page = ReadAll(60000);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(engine.FailedReplies, 0);
     const QStringList read = Tokens(Requests());
@@ -54,14 +52,7 @@ TEST_F(QelRoad, ReadEditWriteAndKeepAConfiguration)
 
     // ---- an input edited in its editor reaches the device ----
     host.Panel()->show();
-    tree->setCurrentItem(Top("Входы")->child(3));
-    auto* input = dynamic_cast<TInputsForm*>(host.ShownEditor());
-    ASSERT_NE(input, nullptr);
-    input->NameEdit->selectAll();
-    QTest::keyClicks(input->NameEdit, "Porch");
-    sim.Device.ClearLog();
-    input->Apply();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TInputsForm>(Top("Входы")->child(3), "Porch"));
     EXPECT_EQ(Tokens(Requests()).mid(0, 4), (QStringList{"L", "r17.0", "w2.3", "w0.3"}));
     EXPECT_EQ(sim.Device.Record(2, 3), DeviceName("Porch"));
 

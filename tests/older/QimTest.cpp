@@ -193,9 +193,7 @@ struct QimRoad : OlderRoad
 
 TEST_F(QimRoad, ReadEditWriteAndKeepAConfiguration)
 {
-    engine.ActionLoadFromDeviceExecute();
-    ASSERT_TRUE(WaitIdle(60000));
-    auto* page = dynamic_cast<TVarskQel*>(engine.CurrentPage());
+    TVarskQel* page = ReadAll(60000);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(engine.FailedReplies, 0);
     EXPECT_EQ(Tokens(Requests()).mid(3), QimRead());
@@ -206,25 +204,11 @@ TEST_F(QimRoad, ReadEditWriteAndKeepAConfiguration)
     EXPECT_EQ(Top("Пользователи")->child(31)->text(0), "<32> Имя6-32");
 
     host.Panel()->show();
-    tree->setCurrentItem(Top("Входы")->child(3));
-    auto* input = dynamic_cast<TInputsForm*>(host.ShownEditor());
-    ASSERT_NE(input, nullptr);
-    input->NameEdit->selectAll();
-    QTest::keyClicks(input->NameEdit, "Porch");
-    sim.Device.ClearLog();
-    input->Apply();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TInputsForm>(Top("Входы")->child(3), "Porch"));
     EXPECT_EQ(Tokens(Requests()), (QStringList{"L", "r17.0", "w2.3", "w0.3"}));
     EXPECT_EQ(sim.Device.Record(2, 3), DeviceName("Porch"));
 
-    tree->setCurrentItem(Top("Пользователи")->child(4));
-    auto* user = dynamic_cast<TAccessEditFrm*>(host.ShownEditor());
-    ASSERT_NE(user, nullptr);
-    user->NameEdit->selectAll();
-    QTest::keyClicks(user->NameEdit, "Guard");
-    sim.Device.ClearLog();
-    user->Apply();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TAccessEditFrm>(Top("Пользователи")->child(4), "Guard"));
     EXPECT_EQ(Tokens(Requests()), (QStringList{"L", "r17.0", "w6.5", "w5.5"}));
     EXPECT_EQ(sim.Device.Record(6, 5), DeviceName("Guard"));
     EXPECT_EQ(GetLe16(page->UserPartitionMask(5)), 1);

@@ -29,9 +29,7 @@ TEST_P(VariantRoad, ReadEditWriteAndKeepAConfiguration)
 {
     const int code = GetParam();
     // ---- read ----
-    engine.ActionLoadFromDeviceExecute();
-    ASSERT_TRUE(WaitIdle(60000));
-    auto* page = dynamic_cast<TVarskQel*>(engine.CurrentPage());
+    TVarskQel* page = ReadAll(60000);
     ASSERT_NE(page, nullptr);
     const QStringList read = Tokens(Requests());
     Seq s;
@@ -55,26 +53,12 @@ TEST_P(VariantRoad, ReadEditWriteAndKeepAConfiguration)
 
     host.Panel()->show();
     // ---- an input ----
-    tree->setCurrentItem(Top("Входы")->child(3));
-    auto* input = dynamic_cast<TInputsForm*>(host.ShownEditor());
-    ASSERT_NE(input, nullptr);
-    input->NameEdit->selectAll();
-    QTest::keyClicks(input->NameEdit, "Porch");
-    sim.Device.ClearLog();
-    input->Apply();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TInputsForm>(Top("Входы")->child(3), "Porch"));
     EXPECT_EQ(Tokens(Requests()).mid(0, 5), (QStringList{"L", "r17.0", "w2.3", "w0.3", "w15.0"}));
     EXPECT_EQ(sim.Device.Record(2, 3), DeviceName("Porch"));
 
     // ---- a user ----
-    tree->setCurrentItem(Top("Пользователи")->child(4));
-    auto* user = dynamic_cast<TAccessEditFrm*>(host.ShownEditor());
-    ASSERT_NE(user, nullptr);
-    user->NameEdit->selectAll();
-    QTest::keyClicks(user->NameEdit, "Guard");
-    sim.Device.ClearLog();
-    user->Apply();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TAccessEditFrm>(Top("Пользователи")->child(4), "Guard"));
     EXPECT_EQ(Tokens(Requests()).mid(0, 5), (QStringList{"L", "r17.0", "w6.5", "w5.5", "w31.5"}));
     EXPECT_EQ(sim.Device.Record(6, 5), DeviceName("Guard"));
     if (code == 5 || code == 11)  // the cable variant's users belong to partition 1

@@ -151,6 +151,14 @@ void TDeviceSimulator::ClearLog()
     Replies.clear();
 }
 
+QList<QByteArray> TDeviceSimulator::Requests() const
+{
+    QList<QByteArray> out;
+    for (const QByteArray& f : Frames)
+        out << f.mid(1, f.size() - 3);
+    return out;
+}
+
 QList<TSimWrite> TDeviceSimulator::Receive(const QByteArray& bytes)
 {
     RawReceived.append(bytes);

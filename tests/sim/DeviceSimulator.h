@@ -173,6 +173,9 @@ public:
     QList<QByteArray> Frames;
     QList<QByteArray> Replies;
     void ClearLog();
+    // The received frames without their ESC and CRC: the requests as the
+    // program built them (channel, length, command, type, index, data).
+    QList<QByteArray> Requests() const;
 
     // Takes received bytes; returns what to write, in order.  An incomplete
     // frame stays until more bytes come.

@@ -71,14 +71,8 @@ TEST_F(XarRoad, ReadBuildsTheTreeWriteGivesItBackAndTheFileKeepsIt)
     EXPECT_EQ(NodeKind(users->child(11)), KindUser);
 
     // ---- whole write: the device forgets everything, the page gives it back ----
-    const auto held = SimSnapshot(sim.Device);
-    for (const auto& [key, bytes] : held)
-        if (key.first != 17 && key.first != 18 && key.first != 19 && key.first != 26)
-            sim.Device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
-    sim.Device.ClearLog();
-    engine.ActionSaveToDeviceExecute();
-    ASSERT_TRUE(WaitIdle(30000));
-    EXPECT_EQ(engine.FailedReplies, 0);
+    const auto held = ForgetConfiguration(sim.Device);
+    ASSERT_NO_FATAL_FAILURE(WriteAll());
     const QStringList written = Sent();
     EXPECT_EQ(written.mid(0, 2), (QStringList{"L", "i0"}));
     EXPECT_EQ(written.mid(2), XarWriteList());

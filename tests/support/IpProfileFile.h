@@ -13,6 +13,18 @@
 #include <QFile>
 #include <QStandardPaths>
 
+// Chooses the profile of that name in the window's connection list; false
+// when the list has none of that name.
+inline bool ChooseProfile(TMainForm& form, const QString& name)
+{
+    const int index = form.NetworkBar->ConnectionList->findText(name);
+    if (index < 0)
+        return false;
+    form.NetworkBar->ConnectionList->setCurrentIndex(index);
+    form.NetworkBar->ConnectionListClick();
+    return true;
+}
+
 struct TIpProfileFile
 {
     QString Name;
@@ -50,13 +62,5 @@ struct TIpProfileFile
     ~TIpProfileFile() { QFile::remove(Path); }
 
     // Chooses the profile in the window's connection list.
-    bool Select(TMainForm& form) const
-    {
-        const int index = form.NetworkBar->ConnectionList->findText(Name);
-        if (index < 0)
-            return false;
-        form.NetworkBar->ConnectionList->setCurrentIndex(index);
-        form.NetworkBar->ConnectionListClick();
-        return form.Main.PortName == "IP";
-    }
+    bool Select(TMainForm& form) const { return ChooseProfile(form, Name) && form.Main.PortName == "IP"; }
 };

@@ -143,6 +143,24 @@ inline std::map<std::pair<int, int>, QByteArray> SimSnapshot(const TDeviceSimula
     return records;
 }
 
+// The records a whole write leaves as the device has them: its identity
+// (17-19) and its state (26).
+inline bool DeviceOwnRecord(int type)
+{
+    return type == 17 || type == 18 || type == 19 || type == 26;
+}
+
+// The device forgets its configuration (every record but its own); what it
+// held before.
+inline std::map<std::pair<int, int>, QByteArray> ForgetConfiguration(TDeviceSimulator& device)
+{
+    const auto held = SimSnapshot(device);
+    for (const auto& [key, bytes] : held)
+        if (!DeviceOwnRecord(key.first))
+            device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
+    return held;
+}
+
 // The pages registered; a headless host whose tree shows the current page.
 struct TPanelHost
 {
@@ -258,11 +276,19 @@ struct TPanelRoad : SimFixture, TPanelHost
         EXPECT_EQ(GetLe16(UBytes(f12)), 123);
         EXPECT_EQ(ByteAt(f12, 6) & 0x3F, 20);
     }
+    // A whole write with no failed reply; the log holds its requests.
+    void WriteAll(int ms = 30000)
+    {
+        sim.Device.ClearLog();
+        engine.ActionSaveToDeviceExecute();
+        ASSERT_TRUE(WaitIdle(ms));
+        EXPECT_EQ(engine.FailedReplies, 0);
+    }
     // A whole read; the page afterwards.
-    TPage* ReadAll()
+    TPage* ReadAll(int ms = 30000)
     {
         engine.ActionLoadFromDeviceExecute();
-        if (!WaitIdle(30000))
+        if (!WaitIdle(ms))
             return nullptr;
         return Page();
     }

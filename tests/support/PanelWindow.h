@@ -31,10 +31,7 @@ inline void UseSimPanel(TDeviceSimulator& device, quint16 typeCode)
 // The requests the simulated device received, as tokens.
 inline QStringList SentTokens(const TPtySimulator& sim)
 {
-    QList<QByteArray> out;
-    for (const QByteArray& f : sim.Device.Frames)
-        out << f.mid(1, f.size() - 3);
-    return Tokens(out);
+    return Tokens(sim.Device.Requests());
 }
 
 // The window shown and connected through the COM profile.

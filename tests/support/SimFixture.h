@@ -46,11 +46,5 @@ struct SimFixture : ::testing::Test
         return WaitUntil([&] { return engine.IdleFlag() == 1; }, ms);
     }
     // The request frames the device received, without the ESC and CRC.
-    QList<QByteArray> Requests() const
-    {
-        QList<QByteArray> out;
-        for (const QByteArray& f : sim.Device.Frames)
-            out << f.mid(1, f.size() - 3);
-        return out;
-    }
+    QList<QByteArray> Requests() const { return sim.Device.Requests(); }
 };

@@ -9,7 +9,7 @@
 // actions.
 
 #include "pages/SmallDialogs.h"
-#include "window/WindowSupport.h"
+#include "window/FamilyWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -25,14 +25,16 @@ struct ClickerCase
 {
     quint16 TypeCode;
     unsigned Seed;
+    bool Transfers = true;  // reads, writes and files between the clicks
 };
 
 std::string CaseName(const ::testing::TestParamInfo<ClickerCase>& info)
 {
-    return "Type" + std::to_string(info.param.TypeCode) + "Seed" + std::to_string(info.param.Seed);
+    return "Type" + std::to_string(info.param.TypeCode) + "Seed" + std::to_string(info.param.Seed) +
+           (info.param.Transfers ? "" : "Clicks");
 }
 
-struct RandomClicker : SimWindowFixture, ::testing::WithParamInterface<ClickerCase>
+struct RandomClicker : FamilyWindowFixture, ::testing::WithParamInterface<ClickerCase>
 {
     std::mt19937 random{GetParam().Seed};
     QStringList trail;  // the last actions, shown when something fails
@@ -81,7 +83,56 @@ struct RandomClicker : SimWindowFixture, ::testing::WithParamInterface<ClickerCa
         return true;
     }
 
-    bool Idle() { return form->Main.IdleFlag() == 1 && !form->Main.IsBusy(); }
+    // A read or a write, now and then stopped midway with "Стоп"; an export
+    // and an import of the configuration file; a state read.  Whatever
+    // happens, the window ends idle.
+    void Transfer()
+    {
+        UserWindow& w = *form;
+        w.Answers.assign(3, Chance(70));
+        const int roll = Pick(100);
+        if (roll < 35) {
+            if (!w.ActionLoadFromDevice->isEnabled())
+                return;
+            Note("read");
+            w.ActionLoadFromDevice->trigger();
+        } else if (roll < 65) {
+            if (!w.ActionSaveToDevice->isEnabled())
+                return;
+            Note("write");
+            w.ActionSaveToDevice->trigger();
+        } else if (roll < 85) {
+            if (!w.ActionSaveToFile->isEnabled())
+                return;
+            const QString file = dir.path() + "/clicker.vkf";
+            Note("export");
+            w.ExportFile(file);
+            if (Chance(60) && w.ActionLoadFromFile->isEnabled()) {
+                Note("import");
+                w.ImportFile(file);
+            }
+            return;
+        } else {
+            if (!w.ActionLoadFromDevice->isEnabled() || w.SelectCombo->currentIndex() != 0)
+                return;
+            Note("state read");
+            w.SelectCombo->setFocus();
+            QTest::keyClick(w.SelectCombo, Qt::Key_End);
+            w.ActionLoadFromDevice->trigger();
+            Spin(Pick(400));
+            Note("back to the configuration");
+            QTest::keyClick(w.SelectCombo, Qt::Key_Home);
+        }
+        if (Chance(50)) {
+            Spin(Pick(80));
+            if (w.ActionStop->isEnabled()) {
+                Note("Стоп midway");
+                w.ActionStop->trigger();
+            }
+        }
+        StopWaitWindow();
+        ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 30000)) << "the window stays busy after " << trail.join(" | ").toStdString();
+    }
 
     void Act()
     {
@@ -100,7 +151,15 @@ struct RandomClicker : SimWindowFixture, ::testing::WithParamInterface<ClickerCa
             }
         }
         const int roll = Pick(100);
-        if (roll < 30) {
+        if (roll < 5) {
+            // The keys a user moves through the tree with.
+            static const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left,
+                                           Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown};
+            const Qt::Key key = keys[Pick(7)];
+            Note("tree key " + QString::number(int(key), 16));
+            Tree()->setFocus();
+            QTest::keyClick(Tree(), key);
+        } else if (roll < 30) {
             const QList<QTreeWidgetItem*> nodes = VisibleNodes();
             if (nodes.isEmpty())
                 return;
@@ -191,7 +250,7 @@ struct RandomClicker : SimWindowFixture, ::testing::WithParamInterface<ClickerCa
 
 TEST_P(RandomClicker, TheWindowSurvives)
 {
-    ASSERT_TRUE(Start(GetParam().TypeCode));
+    ASSERT_TRUE(StartFamily(GetParam().TypeCode));
     UserWindow& w = OpenConnected();
     DialogWatcher dialogs;
     ASSERT_TRUE(Read());
@@ -199,7 +258,10 @@ TEST_P(RandomClicker, TheWindowSurvives)
     constexpr int kActions = 250;
     for (int i = 0; i < kActions; ++i) {
         SCOPED_TRACE(trail.join(" | ").toStdString());
-        Act();
+        if (GetParam().Transfers && Pick(100) < 5)
+            ASSERT_NO_FATAL_FAILURE(Transfer());
+        else
+            Act();
         ASSERT_EQ(&w, form.get());
     }
     // Still a working window: an idle engine, a tree and a read that succeeds.
@@ -218,3 +280,16 @@ INSTANTIATE_TEST_SUITE_P(LargeSeries, RandomClicker,
                                            ClickerCase{69, 1}, ClickerCase{69, 2}, ClickerCase{69, 3},
                                            ClickerCase{57, 1}, ClickerCase{57, 2}, ClickerCase{57, 3}),
                          CaseName);
+
+// The older panels, the measuring panel, the small radio panel, Kyv, the
+// relays, the compact radio and GSM panels, Zuk and the partition console.
+INSTANTIATE_TEST_SUITE_P(OtherFamilies, RandomClicker,
+                         ::testing::Values(ClickerCase{5, 1}, ClickerCase{7, 1}, ClickerCase{9, 1},
+                                           ClickerCase{22, 1}, ClickerCase{48, 1}, ClickerCase{26, 1},
+                                           ClickerCase{14, 1}, ClickerCase{32, 1}, ClickerCase{34, 1},
+                                           ClickerCase{39, 1}, ClickerCase{46, 1}, ClickerCase{65, 1},
+                                           ClickerCase{67, 1}, ClickerCase{61, 1}, ClickerCase{63, 1},
+                                           ClickerCase{64, 1}, ClickerCase{55, 1}),
+                         CaseName);
+
+

@@ -6,16 +6,13 @@
 // file out and back in, the local access code from the system page.
 
 #include "ZukSupport.h"
-#include "app/window/NetworkBar.h"
-#include "connection/ConnectForm.h"
 #include "editors/CompactTimeForm.h"
 #include "editors/SmallStatusForms.h"
 #include "models/compact/CompactGprs.h"
-#include "support/ScriptedWindow.h"
+#include "support/PanelWindow.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -36,14 +33,6 @@ struct TZukWindow : TScriptedWindow
         return text;
     }
 };
-
-QStringList FrameTokens(const TDeviceSimulator& device)
-{
-    QList<QByteArray> requests;
-    for (const QByteArray& f : device.Frames)
-        requests << f.mid(1, f.size() - 3);
-    return Tokens(requests);
-}
 }  // namespace
 
 TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
@@ -52,26 +41,20 @@ TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
         SCOPED_TRACE(code);
         TSimOnCom1 on;
         TPtySimulator& sim = on.sim;
-        sim.Device.TypeCode = code;
-        sim.Device.AccessCode = 777;
-        sim.Device.SetModel(SimModelFor(code));
+        UseSimPanel(sim.Device, code);
         sim.Device.StateRecords = SimStateRecordsFor(code);
         FillZuk(sim.Device);
         RegisterZukPages();
         TZukWindow form;
-        form.Main.Timer2.stop();
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
+        ASSERT_NO_FATAL_FAILURE(ShowOnCom1(form));
         QTreeWidget* tree = form.TreeView1();
 
         // ---- whole read ----
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && tree->topLevelItemCount() > 0; }, 30000));
+        ASSERT_NO_FATAL_FAILURE(ReadThroughWindow(form));
         auto* page = dynamic_cast<TVarskZuk*>(form.Main.CurrentPage());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(form.Main.FailedReplies, 0);
-        const QStringList read = FrameTokens(sim.Device);
+        const QStringList read = SentTokens(sim);
         const QStringList expected = QStringList{"r17.0", "i1", "i2", "i3"} + ZukReadList(true);
         ASSERT_GE(read.size(), expected.size());
         EXPECT_EQ(read.mid(read.size() - expected.size()), expected);
@@ -85,12 +68,7 @@ TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
                 nodes << top->child(k);
         }
         EXPECT_EQ(nodes.size(), 9 + 3 + 2 + 2 + 2 + 24);
-        for (QTreeWidgetItem* node : nodes) {
-            tree->setCurrentItem(node);
-            Spin(5);
-            ASSERT_NE(form.ShownEditor(), nullptr) << node->text(0).toStdString();
-        }
-        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+        ASSERT_NO_FATAL_FAILURE(OpenEveryNode(form, nodes, QString("zuk%1").arg(code)));
 
         // ---- the GPRS node, applied with OK ----
         sim.Device.ClearLog();
@@ -104,7 +82,7 @@ TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
         form.ActionOK->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
         EXPECT_EQ(sim.Device.Record(99, 0).left(12), QByteArray("upd.example\0", 12));
-        EXPECT_EQ(FrameTokens(sim.Device).mid(FrameTokens(sim.Device).indexOf("w89.0")),
+        EXPECT_EQ(SentTokens(sim).mid(SentTokens(sim).indexOf("w89.0")),
                   (QStringList{"w89.0", "w89.1", "w90.0", "w90.1", "w99.0", "w9.0"}));
 
         // ---- the modem node, applied with OK ----
@@ -118,7 +96,7 @@ TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
         ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
         form.ActionOK->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
-        EXPECT_EQ(FrameTokens(sim.Device).last(), "w94.0");
+        EXPECT_EQ(SentTokens(sim).last(), "w94.0");
         EXPECT_EQ(ByteAt(sim.Device.Record(94, 0), 2), 1);  // 9600
 
         // ---- the device state view: the live state panel ----
@@ -136,15 +114,12 @@ TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
 
         // ---- whole write: the device forgets everything, the window gives it back ----
-        const auto held = ZukSnapshot(sim.Device);
-        for (const auto& [key, bytes] : held)
-            if (key.first != 17 && key.first != 18 && key.first != 19 && key.first != 26)
-                sim.Device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
+        const auto held = ForgetConfiguration(sim.Device);
         sim.Device.ClearLog();
         form.ActionSaveToDevice->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 30000));
         EXPECT_EQ(form.Main.FailedReplies, 0);
-        const QStringList written = FrameTokens(sim.Device);
+        const QStringList written = SentTokens(sim);
         ASSERT_GE(written.size(), ZukWriteList().size());
         EXPECT_EQ(written.mid(written.size() - ZukWriteList().size()), ZukWriteList());
         QList<int> systemSizes;
@@ -166,14 +141,8 @@ TEST(ZukWindow, ReadEveryNodeWholeWriteFileAndLocalCode)
         EXPECT_EQ(GetLe16(UBytes(sim.Device.Record(98, 0))), GetLe16(block.data() + 498) * 2);
 
         // ---- the file ----
-        const QString path = on.dir.path() + "/zuk.vkf";
-        ASSERT_TRUE(form.ExportFile(path));
-        EXPECT_EQ(QFileInfo(path).size(), 593);
-        const std::vector<quint8> saved = block;
-        ASSERT_TRUE(form.ImportFile(path));
-        auto* loaded = dynamic_cast<TVarskZuk*>(form.Main.CurrentPage());
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->ConfigBlock, saved);
+        ASSERT_NO_FATAL_FAILURE(FileOutAndIn(form, on.dir.path() + "/zuk.vkf", 593));
+        ASSERT_NE(dynamic_cast<TVarskZuk*>(form.Main.CurrentPage()), nullptr);
 
         // ---- the local access code from the system page ----
         form.Main.ActionLoadFromDeviceExecute();

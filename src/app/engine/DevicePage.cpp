@@ -1,6 +1,7 @@
 #include "app/engine/DevicePage.h"
 
 #include "app/engine/SessionEngine.h"
+#include "protocol/Bytes.h"
 
 #include <QStringList>
 
@@ -28,6 +29,18 @@ void TDevicePage::OnCalibrationReply(const quint8* data, int count, quint8, quin
         main_->Ui->ShowMessage("Калибровка успешно завершена!");
     else
         main_->Ui->ShowMessage("Калибровка завершена! Не удалось откалибровать шлейфы: " + failed.join(','));
+}
+
+bool TDevicePage::StoreSerialReply(const quint8* data, int count, SerialCopy copy)
+{
+    if (!data || count < 4)
+        return false;
+    const quint32 serial = GetLe32(data);
+    main_->DeviceInfo.SetSerial(serial);
+    if (copy == SerialCopy::SessionAndPage)
+        DeviceInfo.SetSerial(serial);
+    main_->SerialReceived(serial);
+    return true;
 }
 
 void TDevicePage::MarkReceived(int, int) {}

@@ -102,6 +102,15 @@ public:
                                    int parameter);
 
 protected:
+    // Where the reply to the serial-number read is kept besides the session's
+    // identity record.
+    enum class SerialCopy { SessionAndPage, SessionOnly };
+    // The reply to the serial-number read (four bytes, low byte first): the
+    // number is stored, then the engine compares it with the device the
+    // configuration was read from (TSessionEngine::SerialReceived).  A shorter
+    // reply stores nothing and returns false.
+    bool StoreSerialReply(const quint8* data, int count, SerialCopy copy = SerialCopy::SessionAndPage);
+
     TSessionEngine* main_;
 };
 

@@ -95,7 +95,16 @@ void TSessionEngine::OnChannelError(const QString& text)
     LogAlways(text);
     ReceiverUp = false;
     if (IsIPLink()) {
-        LastPortError = text;
+        // The status line says why nothing moves: the channel keeps trying.
+        QString reason = text;
+        for (const QString& prefix : {QStringLiteral("TControlSenderThread!!!!::"), QStringLiteral("!!!WriteBuffer ERROR!!! ")})
+            if (reason.startsWith(prefix))
+                reason = reason.mid(prefix.size());
+        LastPortError = "Нет связи с приемником";
+        if (channel_)
+            LastPortError += " " + channel_->Host + ":" + QString::number(channel_->Port);
+        if (!reason.isEmpty())
+            LastPortError += ": " + reason;
         PortState = TLinkState::Error;
         Q_EMIT linkStateChanged();
     }

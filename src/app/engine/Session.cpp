@@ -74,11 +74,32 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
         if (count < 2)
             return;
         const quint16 code = GetLe16(data);
+        // A state read never replaces the configuration on screen: the
+        // configuration and its identity are kept aside until the window
+        // leaves the state view (RestoreConfiguration).
+        const bool stateRead = WriteModeTag == 0 && Ui->Mode() == 2;
+        if (!stateRead)
+            RestoreConfiguration();
+        else if (TDevicePage* config = ConfigurationPage()) {
+            if (!keptConfig_) {
+                KeepConfiguration();
+                keptInfo_.SetTypeCode(quint16(config->TypeCode));  // zeroed by the identification
+            }
+            if (config->TypeCode == code) {
+                // The device whose configuration is shown: its page serves.
+                if (currentPage_ != config) {
+                    ReplaceCurrentPage(config);
+                    DeviceInfo = keptInfo_;
+                    ZoneFunctionCodes = keptZones_;
+                }
+                DeviceInfo.SetTypeCode(code);
+            } else if (currentPage_ == config) {
+                // A device of another type: a page of its own type shows its
+                // state; the configuration's tree stays as it is.
+                config->DetachTreeEvents();
+            }
+        }
         const TDevicePage* before = currentPage_;
-        // The state of the device whose configuration is shown: the
-        // configuration stays as it is.
-        if (WriteModeTag == 0 && Ui->Mode() == 2 && currentPage_ && currentPage_->TypeCode == code)
-            DeviceInfo.SetTypeCode(code);
         if (code != DeviceInfo.TypeCode()) {
             TDevicePage* page = currentPage_;
             if (WriteModeTag == 1) {
@@ -103,15 +124,16 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
             }
             // The configuration on screen stays until a write is known to go
             // ahead or a new device is being read.
-            Ui->ClearTree();
+            if (!keptConfig_)
+                Ui->ClearTree();
             if (WriteModeTag == 0 && page)
-                SetPage(nullptr);
+                ReplaceCurrentPage(nullptr);
             DeviceInfo.Clear();
             DeviceInfo.SetTypeCode(code);
             Log("Обнаружено устройство с кодом: " + QString::number(code));
             if (!Ui->IsBatchPageShown())
                 Ui->HideEditor();
-            SetPage(CreateModelPage(code));
+            ReplaceCurrentPage(CreateModelPage(code));
             if (!currentPage_) {
                 // A type without a page (reported by CreateModelPage): the
                 // exchange ends here.
@@ -220,6 +242,12 @@ TDevicePage* TSessionEngine::CreateModelPage(int code)
 
 void TSessionEngine::SetPage(TDevicePage* page)
 {
+    // A new configuration (or none): one kept aside for a state view goes.
+    if (TDevicePage* kept = keptConfig_) {
+        keptConfig_ = nullptr;
+        if (kept != currentPage_)
+            delete kept;
+    }
     if (page == currentPage_)
         return;
     ChangesUnsaved = false;
@@ -228,6 +256,46 @@ void TSessionEngine::SetPage(TDevicePage* page)
     currentPage_ = page;
     Q_EMIT pageChanged(page);
     delete old;
+}
+
+void TSessionEngine::ReplaceCurrentPage(TDevicePage* page)
+{
+    if (!keptConfig_) {
+        SetPage(page);
+        return;
+    }
+    // The page of a state view: the kept configuration, whether it is saved
+    // and whether it was read whole stay as they are.
+    if (page == currentPage_)
+        return;
+    TDevicePage* old = currentPage_;
+    currentPage_ = page;
+    Q_EMIT pageChanged(page);
+    if (old != keptConfig_)
+        delete old;
+    if (page == keptConfig_)
+        page->AttachTreeEvents();
+}
+
+void TSessionEngine::KeepConfiguration()
+{
+    if (keptConfig_ || !currentPage_)
+        return;
+    keptConfig_ = currentPage_;
+    keptInfo_ = DeviceInfo;
+    keptZones_ = ZoneFunctionCodes;
+}
+
+void TSessionEngine::RestoreConfiguration()
+{
+    TDevicePage* config = keptConfig_;
+    if (!config)
+        return;
+    ReplaceCurrentPage(config);
+    keptConfig_ = nullptr;
+    DeviceInfo = keptInfo_;
+    ZoneFunctionCodes = keptZones_;
+    Q_EMIT namePanelChanged(DeviceInfo.NamePanelText());
 }
 
 void TSessionEngine::CreateDeviceItemClick(int typeCode)

@@ -54,6 +54,7 @@ TSessionEngine::~TSessionEngine()
         IOUnit->Close();
     }
     delete currentPage_.data();
+    delete keptConfig_.data();
 }
 
 void TSessionEngine::SetIdleFlag(int flag)

@@ -208,9 +208,25 @@ public:
     void SerialReceived(quint32 serial);
 
     // ---- pages -----------------------------------------------------------
+    // The page replies go to: the configuration's, or the page of a device
+    // of another type whose state is being shown.
     TDevicePage* CurrentPage() const { return currentPage_; }
+    // The configuration on screen, also while the state of a device of
+    // another type is shown.
+    TDevicePage* ConfigurationPage() const { return keptConfig_ ? keptConfig_.data() : currentPage_.data(); }
+    // The configuration's identity (DeviceInfo unless a state view keeps it
+    // aside).
+    const DeviceInfoRecord& ConfigurationInfo() const { return keptConfig_ ? keptInfo_ : DeviceInfo; }
     TDevicePage* CreateModelPage(int code);
+    // A new configuration (or none): the old one goes, and so does a state
+    // page shown in its place.
     void SetPage(TDevicePage* page);
+    // The state view keeps the configuration and its identity aside: the
+    // state forms' polls and a state read change neither.
+    void KeepConfiguration();
+    // The configuration kept aside by the state view becomes current again
+    // with its identity; a state page of another type goes.
+    void RestoreConfiguration();
     // A new offline configuration of a model.
     void CreateDeviceItemClick(int typeCode);
 
@@ -383,6 +399,12 @@ private:
     TUSBThreads* usb_ = nullptr;
     TNullUi nullUi_;
     QPointer<TDevicePage> currentPage_;
+    // The configuration and its identity while a state read keeps them
+    // aside.
+    QPointer<TDevicePage> keptConfig_;
+    DeviceInfoRecord keptInfo_;
+    std::array<quint32, 6> keptZones_{};
+    void ReplaceCurrentPage(TDevicePage* page);
     int idleFlag_ = 1;
     int progressMax_ = 0;
     int progressPos_ = 0;

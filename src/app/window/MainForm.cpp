@@ -23,6 +23,7 @@
 #include "connection/RemoteProfile.h"
 #include "protocol/ScriptFile.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -111,30 +112,44 @@ QString Title()
     return ApplicationTitle;
 }
 
-int AbsoluteIndex(QTreeWidget* tree, QTreeWidgetItem* node)
+// One step of a node's path from the top of its tree: its text, its row,
+// its kind and its picture.
+struct TNodeStep
 {
-    int i = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i)
-        if (*it == node)
-            return i;
-    return -1;
+    QString Text;
+    int Row = 0;
+    int Kind = 0;
+    int Image = 0;
+};
+
+QList<TNodeStep> NodePath(QTreeWidgetItem* node)
+{
+    QList<TNodeStep> path;
+    for (; node; node = node->parent()) {
+        QTreeWidgetItem* parent = node->parent();
+        const int row = parent ? parent->indexOfChild(node) : node->treeWidget()->indexOfTopLevelItem(node);
+        path.prepend({node->text(0), row, NodeKind(node), ImageIndex(node)});
+    }
+    return path;
 }
 
-QTreeWidgetItem* NodeAt(QTreeWidget* tree, int index)
+// The child of parent (the top level when none) that a step names: the one
+// of its text nearest its row, else the one of its kind and picture at its
+// row (a node renamed by a read).
+QTreeWidgetItem* FindChildNode(QTreeWidget* tree, QTreeWidgetItem* parent, const TNodeStep& step)
 {
-    int i = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i)
-        if (i == index)
-            return *it;
-    return nullptr;
-}
-
-int CountNodes(QTreeWidget* tree)
-{
-    int n = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        ++n;
-    return n;
+    const int n = parent ? parent->childCount() : tree->topLevelItemCount();
+    const auto at = [&](int i) { return parent ? parent->child(i) : tree->topLevelItem(i); };
+    QTreeWidgetItem* found = nullptr;
+    int distance = 0;
+    for (int i = 0; i < n; ++i)
+        if (at(i)->text(0) == step.Text && (!found || std::abs(i - step.Row) < distance)) {
+            found = at(i);
+            distance = std::abs(i - step.Row);
+        }
+    if (!found && step.Row < n && NodeKind(at(step.Row)) == step.Kind && ImageIndex(at(step.Row)) == step.Image)
+        found = at(step.Row);
+    return found;
 }
 
 QString ErrorText(const std::exception& e)
@@ -174,10 +189,8 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     connect(TreeView1Widget->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &TMainForm::NodesRemoved);
     connect(TreeView1Widget->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         selectedNode_ = nullptr;
-        if (editorNode_) {
-            editorNode_ = nullptr;
-            editorOrphaned_ = true;
-        }
+        if (editorNode_)
+            EditorNodeGoing();
     });
     const auto settled = [this] {
         if (editorOrphaned_) {
@@ -401,7 +414,7 @@ void TMainForm::BuildMenus()
         DevicesListExit();
         if (Mode() == 0 && !MayDropChanges())
             return;
-        StartTransfer(TTransfer::Read);
+        StartTransfer(Mode() == 2 ? TTransfer::State : TTransfer::Read);
         Main.ActionLoadFromDeviceExecute();
         TransferMayHaveEnded();
     });
@@ -523,15 +536,32 @@ public:
         if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
-        const QString text = widget->toolTip();
+        auto* help = static_cast<QHelpEvent*>(event);
+        QString text = widget->toolTip();
+        QRect area;
+        // An item view's items carry their own hints: the one under the
+        // mouse, kept while the mouse stays on that item.
+        auto* view = qobject_cast<QAbstractItemView*>(widget->parentWidget());
+        if (view && view->viewport() == widget) {
+            const QModelIndex index = view->indexAt(help->pos());
+            const QString item = index.data(Qt::ToolTipRole).toString();
+            if (!item.isEmpty()) {
+                text = item;
+                area = view->visualRect(index);
+            }
+        }
         if (text.isEmpty())
             return false;
-        auto* help = static_cast<QHelpEvent*>(event);
-        QToolTip::showText(help->globalPos(), "<p>" + text.toHtmlEscaped() + "</p>", widget, QRect(), 10000);
+        ShowHintText(help->globalPos(), "<p>" + text.toHtmlEscaped() + "</p>", widget, area, kHintDisplayMs);
         return true;
     }
 };
 }  // namespace
+
+std::function<void(const QPoint&, const QString&, QWidget*, const QRect&, int)> ShowHintText =
+    [](const QPoint& pos, const QString& text, QWidget* widget, const QRect& rect, int msecs) {
+        QToolTip::showText(pos, text, widget, rect, msecs);
+    };
 
 void InstallHintStyle()
 {
@@ -590,7 +620,7 @@ void TMainForm::FormCreate()
 
 bool TMainForm::MayDropChanges()
 {
-    if (!Main.CurrentPage() || (!Main.ChangesUnsaved && !(editor_ && editor_->Modified)))
+    if (!Main.ConfigurationPage() || (!Main.ChangesUnsaved && !(editor_ && editor_->Modified)))
         return true;
     return AskYesNo("Изменения конфигурации не записаны в прибор и не сохранены в файл.\n"
                     "Они будут потеряны. Продолжить?");
@@ -711,7 +741,7 @@ void TMainForm::ShowLinkState()
 void TMainForm::UpdateActions()
 {
     const bool busy = Main.IsBusy();
-    const bool configuration = Main.CurrentPage() != nullptr;
+    const bool configuration = Main.ConfigurationPage() != nullptr;
     ActionLoadFromDevice->setEnabled(!busy);
     ActionSaveToDevice->setEnabled(!busy && configuration);
     ActionCloseCfgAction->setEnabled(!busy && configuration);
@@ -723,7 +753,7 @@ void TMainForm::UpdateActions()
     MenuRevert->setEnabled(editable);
     const bool files = !Main.OnQueueEmpty && Mode() == 0;
     ActionLoadFromFile->setEnabled(files);
-    ActionSaveToFile->setEnabled(files && Main.CurrentPage());
+    ActionSaveToFile->setEnabled(files && Main.ConfigurationPage());
     ActionBeginRecord->setVisible(!Main.Recording);
     ActionEndRecord->setVisible(Main.Recording);
     UpdateTitle();
@@ -739,23 +769,27 @@ void TMainForm::ShowStatus(const QString& text)
 
 QString TMainForm::ConfigurationName() const
 {
-    if (!Main.CurrentPage())
+    if (!Main.ConfigurationPage())
         return {};
     if (!cfgFile_.isEmpty())
         return QFileInfo(cfgFile_).fileName();
+    // While a state view is shown, the panel names the device on the line,
+    // not the configuration.
+    if (&Main.ConfigurationInfo() != &Main.DeviceInfo)
+        return Main.ConfigurationInfo().NamePanelText().trimmed();
     return NamePanel->text().trimmed();
 }
 
 void TMainForm::UpdateTitle()
 {
-    if (Main.CurrentPage() != titledPage_) {
+    if (Main.ConfigurationPage() != titledPage_) {
         // Another configuration: it names itself after its device until it
         // is saved.
-        titledPage_ = Main.CurrentPage();
+        titledPage_ = Main.ConfigurationPage();
         cfgFile_.clear();
     }
     const QString name = ConfigurationName();
-    const bool changed = Main.CurrentPage() && (Main.ChangesUnsaved || (editor_ && editor_->Modified));
+    const bool changed = Main.ConfigurationPage() && (Main.ChangesUnsaved || (editor_ && editor_->Modified));
     const QString title = name.isEmpty() ? Title() : name + (changed ? " *" : "") + " - " + Title();
     if (windowTitle() != title)
         setWindowTitle(title);
@@ -766,7 +800,9 @@ void TMainForm::StartTransfer(TTransfer transfer)
     transfer_ = transfer;
     transferProblem_.clear();
     transferStopped_ = false;
-    ShowStatus(transfer == TTransfer::Read ? "Чтение конфигурации из прибора..." : "Запись конфигурации в прибор...");
+    ShowStatus(transfer == TTransfer::Read    ? "Чтение конфигурации из прибора..."
+               : transfer == TTransfer::State ? "Чтение состояния прибора..."
+                                              : "Запись конфигурации в прибор...");
 }
 
 void TMainForm::TransferMayHaveEnded()
@@ -775,7 +811,20 @@ void TMainForm::TransferMayHaveEnded()
         return;
     // The transfer ended without reaching its end (a whole transfer's end
     // rebuilds the tree and is reported there).
-    const bool read = transfer_ == TTransfer::Read;
+    const bool read = transfer_ != TTransfer::Write;
+    if (transfer_ == TTransfer::State) {
+        // The state is polled until the view is left: leaving it is no failure.
+        transfer_ = TTransfer::None;
+        if (!transferProblem_.isEmpty())
+            ShowStatus("Чтение состояния не выполнено: " + transferProblem_);
+        else if (transferStopped_)
+            ShowStatus("Чтение состояния остановлено.");
+        else if (!Main.LastPortError.isEmpty() && Main.PortState != TLinkState::Open)
+            ShowStatus("Чтение состояния не выполнено: " + Main.LastPortError);
+        else
+            ShowStatus(QString());
+        return;
+    }
     transfer_ = TTransfer::None;
     if (!transferProblem_.isEmpty())
         ShowStatus((read ? "Чтение не выполнено: " : "Запись не выполнена: ") + transferProblem_);
@@ -852,10 +901,19 @@ void TMainForm::NodesRemoved(const QModelIndex& parent, int first, int last)
 {
     if (NodeAmongRows(selectedNode_, parent, first, last))
         selectedNode_ = nullptr;
-    if (NodeAmongRows(editorNode_, parent, first, last)) {
-        editorNode_ = nullptr;
-        editorOrphaned_ = true;
-    }
+    if (NodeAmongRows(editorNode_, parent, first, last))
+        EditorNodeGoing();
+}
+
+void TMainForm::EditorNodeGoing()
+{
+    editorNode_ = nullptr;
+    editorOrphaned_ = true;
+    // An editor's field may update the node when it loses the focus: it
+    // loses it now, while the node is still there, and not when the closing
+    // editor hands the focus on after the node is freed.
+    if (QWidget* focused = QApplication::focusWidget(); focused && editor_ && editor_->isAncestorOf(focused))
+        focused->clearFocus();
 }
 
 QString TMainForm::OutputPresetsDir()
@@ -983,12 +1041,12 @@ void TMainForm::ClearTree()
 void TMainForm::RebuildTree()
 {
     // A whole read or write has ended.
-    if (transfer_ != TTransfer::None) {
+    if (transfer_ == TTransfer::Read || transfer_ == TTransfer::Write) {
         ShowStatus(transfer_ == TTransfer::Read ? "Конфигурация прочитана из прибора." : "Конфигурация записана в прибор.");
         transfer_ = TTransfer::None;
     }
     TCommForm* page = Page();
-    const int selected = AbsoluteIndex(TreeView1Widget, TreeView1Widget->currentItem());
+    const QList<TNodeStep> selected = NodePath(TreeView1Widget->currentItem());
     TreeView1Widget->Changing = nullptr;
     if (page)
         page->DetachTreeEvents();
@@ -1009,24 +1067,23 @@ void TMainForm::RebuildTree()
     TreeView1Widget->setUpdatesEnabled(true);
     if (page)
         page->AttachTreeEvents();
-    if (selected >= 0 && selected < CountNodes(TreeView1Widget)) {
-        // Selecting a node opens its groups, and opening a group may refill
-        // it: the groups are opened first and the node is looked for again.
-        QTreeWidgetItem* target = NodeAt(TreeView1Widget, selected);
-        for (int pass = 0; target && pass < 8; ++pass) {
-            QTreeWidgetItem* closed = nullptr;
-            for (QTreeWidgetItem* p = target->parent(); p; p = p->parent())
-                if (!p->isExpanded())
-                    closed = p;  // the outermost closed group
-            if (!closed)
-                break;
-            closed->setExpanded(true);
-            target = NodeAt(TreeView1Widget, selected);
-        }
-        if (target) {
-            TreeView1Widget->setFocus();
-            TreeView1Widget->setCurrentItem(target);
-        }
+    // The node selected before, found again step by step from the top: each
+    // group on the way is opened before its children are looked at (opening
+    // a group may fill it anew).  A node the new tree does not hold gives
+    // way to its nearest ancestor that it does hold.
+    QTreeWidgetItem* target = nullptr;
+    for (const TNodeStep& step : selected) {
+        if (target && !target->isExpanded())
+            target->setExpanded(true);
+        QTreeWidgetItem* next = FindChildNode(TreeView1Widget, target, step);
+        if (!next)
+            break;
+        target = next;
+    }
+    if (target) {
+        TreeView1Widget->setFocus();
+        TreeView1Widget->setCurrentItem(target);
+        TreeView1Widget->scrollToItem(target);
     }
 }
 
@@ -1307,6 +1364,12 @@ void TMainForm::SelectComboClick()
         SelectCombo->setCurrentIndex(0);
         return;
     }
+    // Outside the state view the configuration it kept aside is current
+    // again, as it was.
+    if (SelectCombo->currentIndex() != 2) {
+        ShowEditor(nullptr);
+        Main.RestoreConfiguration();
+    }
     switch (SelectCombo->currentIndex()) {
     case 0:
         LeaveFirmwareUpdate();
@@ -1324,6 +1387,7 @@ void TMainForm::SelectComboClick()
         LeaveFirmwareUpdate();
         ShowEditor(nullptr);
         PageControl1->setCurrentWidget(ContrTabSheet);
+        Main.KeepConfiguration();
         PageControl1Change();
         if (Main.DirectFraming)
             Main.OpenPort();

@@ -42,8 +42,14 @@ extern const char* const kApplicationTitle;
 // host's.
 extern QString ApplicationTitle;
 
-// The hints' colour, width and display time, for the whole program.
+// The hints' colour, width and display time, for the whole program: a
+// widget's own hint and an item's hint in an item view alike.
 void InstallHintStyle();
+// How long a hint stays on screen (ms).
+constexpr int kHintDisplayMs = 10000;
+// Shows a styled hint (QToolTip::showText); a test may put a recorder here.
+extern std::function<void(const QPoint& pos, const QString& text, QWidget* widget, const QRect& rect, int msecs)>
+    ShowHintText;
 
 class TMainForm : public QMainWindow, public TEngineUi, public TPageHost
 {
@@ -232,10 +238,13 @@ private:
     TCommForm* Page() const;
 
     void NodesRemoved(const QModelIndex& parent, int first, int last);
+    // The open editor's node is about to be freed: the editor closes once
+    // the tree has settled.
+    void EditorNodeGoing();
     bool NodeAmongRows(QTreeWidgetItem* node, const QModelIndex& parent, int first, int last) const;
 
     // A whole read or write the window started, until it ends.
-    enum class TTransfer { None, Read, Write };
+    enum class TTransfer { None, Read, Write, State };
     void StartTransfer(TTransfer transfer);
     void TransferMayHaveEnded();
     TTransfer transfer_ = TTransfer::None;

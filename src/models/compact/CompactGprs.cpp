@@ -4,6 +4,8 @@
 #include "protocol/CompactRecords.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QFormLayout>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -25,6 +27,13 @@ TGPRSFrmWyv::TGPRSFrmWyv(TCommForm* owner)
                              RadioChannelBlock::FlagsByte, false, false, true})
 {
     setObjectName("GPRSFrmWyv");
+}
+
+void TGPRSFrmWyv::SetWithoutDelivery(bool without)
+{
+    for (QWidget* field : {static_cast<QWidget*>(SMS1PhoneEdit2), static_cast<QWidget*>(SMS2PhoneEdit2),
+                           static_cast<QWidget*>(DeliveryGroupBox)})
+        field->setEnabled(!without);
 }
 
 TGPRSFrmZuk::TGPRSFrmZuk(TCommForm* owner)

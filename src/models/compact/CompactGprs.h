@@ -25,6 +25,10 @@ class TGPRSFrmWyv : public TLargeGprsForm
     Q_OBJECT
 public:
     explicit TGPRSFrmWyv(TCommForm* owner = nullptr);
+    // A device without the second SIM card's SMS phones and the delivery
+    // settings (type code 61): their fields show the image but take no
+    // edits, as nothing of them reaches the device.
+    void SetWithoutDelivery(bool without);
 };
 
 // The own-design GSM panel: SIM cards, main, reserve and update server.

@@ -43,6 +43,7 @@ TEditForm* MakeWyvGprs(TCommForm* owner, QTreeWidgetItem* node)
 {
     auto* form = new TGPRSFrmWyv(owner);
     form->BindGprs(node, owner);
+    form->SetWithoutDelivery(static_cast<TCompactGsmPage*>(owner)->Code61());
     return form;
 }
 

@@ -77,12 +77,7 @@ void TCompactPage::OnParamReply(const quint8* data, int count, quint8 type, quin
     DeviceInfoRecord& info = main_->DeviceInfo;
     switch (type) {
     case XSerial:
-        if (count >= 4) {
-            const quint32 serial = GetLe32(data);
-            info.SetSerial(serial);
-            DeviceInfo.SetSerial(serial);
-            main_->SerialReceived(serial);
-        }
+        StoreSerialReply(data, count);
         return;
     case XRangeStart:
         if (count >= 4)

@@ -321,6 +321,12 @@ void TStatistDetailForm::FormCreate()
     }
 }
 
+void TStatistDetailForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    TEditForm::closeEvent(event);
+}
+
 void TStatistDetailForm::FormClose()
 {
     Timer1.stop();

@@ -109,6 +109,9 @@ protected:
     // main: the engine that polls (null: records are only shown); fire: one
     // flag per input.
     TStatistDetailForm(TSessionEngine* main, const TVariant& variant, const std::vector<bool>& fire);
+    // A panel closed (the user left its node or the mode) polls no more, even
+    // before it is freed.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();

@@ -113,17 +113,13 @@ void TWox::OnParamReply(const quint8* data, int count, quint8 type, quint8 index
         StoreRecord(type, 0, data, 8);
         return;
     case ConsoleParamSerial:
-        if (count < 4) {
+        if (!StoreSerialReply(data, count)) {
             refuse("config_nmb_device!");
             // The device that is about to be written cannot be told: the
             // write does not go on with the serial number of an earlier read.
             if (main_->SerialCheckPending())
                 main_->ActionStopExecute();
-            return;
         }
-        main_->DeviceInfo.SetSerial(GetLe32(data));
-        DeviceInfo.SetSerial(GetLe32(data));
-        main_->SerialReceived(GetLe32(data));
         return;
     case ConsoleParamName: {
         if (count < 16 || index >= kConsolePartitions)

@@ -79,13 +79,12 @@ void TTovrinEthernet::TreeChange(QTreeWidgetItem* node)
         return;
     switch (NodeKind(node)) {
     case KindInfo: {
-        auto* form = new TInfoForm(this);
-        ShowEditor(form);
+        // The module has no partitions: their number is not shown.
+        TInfoForm* form = TInfoForm::Show(this);
         if (auto* layout = qobject_cast<QFormLayout*>(form->layout()))
             if (QWidget* label = layout->labelForField(form->NumPartEdit))
                 label->hide();
         form->NumPartEdit->hide();
-        form->ShowInfo(main_->DeviceInfo);
         return;
     }
     case KindSystem: {
@@ -139,10 +138,7 @@ void TTovrinEthernet::OnParamReply(const quint8* data, int count, quint8 type, q
         return;
     switch (type) {
     case Udp::ParamSerial:
-        if (count < 4)
-            return;
-        main_->DeviceInfo.SetSerial(GetLe32(data));
-        main_->SerialReceived(GetLe32(data));
+        StoreSerialReply(data, count, SerialCopy::SessionOnly);
         return;
     case Udp::ParamSystem:
     case Udp::ParamNetwork:

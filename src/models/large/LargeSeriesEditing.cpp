@@ -17,6 +17,7 @@
 #include "editors/PartPrForm.h"
 #include "editors/SetEditForm.h"
 #include "editors/TimerForm.h"
+#include "editors/UserRecords.h"
 #include "editors/ZoneFunctions.h"
 #include "models/large/editors/ChannelEditors.h"
 #include "models/large/editors/GprsEditors.h"
@@ -37,7 +38,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kAdministrator = 8;
 constexpr quint8 kCommonCountBits = 0xF0;  // PartitionCountByte: common partitions
 
 // Software versions 12.8.x.y with x at least 0 and y above 0.
@@ -45,17 +45,6 @@ bool SavesTraffic(const QString& version)
 {
     return version.size() > 7 && version[0] == '1' && version[1] == '2' && version[3] == '8' &&
            version[5] >= '0' && version[7] > '0';
-}
-
-QByteArray Bytes(const quint8* record, int size)
-{
-    return record ? QByteArray(reinterpret_cast<const char*>(record), size) : QByteArray();
-}
-
-void Restore(quint8* record, const QByteArray& bytes)
-{
-    if (record && !bytes.isEmpty())
-        std::memcpy(record, bytes.constData(), size_t(bytes.size()));
 }
 }  // namespace
 
@@ -245,7 +234,7 @@ void TLargeSeriesPage::OpenUser(QTreeWidgetItem* node, int user)
         form->AccessLevel->setItemText(1, level2);
         form->DallAccessLevel->setItemText(1, level2);
     }
-    userBefore_ = TakeUserRecords(user);
+    userBefore_ = TUserRecords::Take(user, UserSlots(user));
     form->BindUser(node, Record(PUser, user), Record(PUserName, user), Record(PSetTypeName), Record(PPartitionName),
                    ImagePartitionCount(), UserPartitionMask(user), user, Record(PUser), UserCount(),
                    TableCount(PUser));
@@ -397,50 +386,13 @@ void TLargeSeriesPage::GprsApplied(int, int)
 
 // ---- users ----------------------------------------------------------------------------
 
-TLargeSeriesPage::TUserRecords TLargeSeriesPage::TakeUserRecords(int user)
-{
-    return {user, Bytes(Record(PUser, user), UserRecord::Size), Bytes(Record(PUserName, user), NameSlot::Size),
-            Bytes(UserPartitionMask(user), 2)};
-}
-
-void TLargeSeriesPage::RestoreUserRecords(const TUserRecords& records)
-{
-    Restore(Record(PUser, records.User), records.Record);
-    Restore(Record(PUserName, records.User), records.Name);
-    Restore(UserPartitionMask(records.User), records.Mask);
-}
-
 void TLargeSeriesPage::UserApplied(int user, int)
 {
-    int codes = 0;
-    int keys = 0;
-    for (int u = 1; u < UserCount(); ++u) {
-        const UserRecord r = User(u);
-        if (r.KeypadCode() != 0 && r.CodeLevel() == kAdministrator)
-            ++codes;
-        if (r.KeyLevel() == kAdministrator && r.KeyCode() != 0)
-            ++keys;
-    }
-    if (codes == 0 && keys == 0) {
-        main_->Ui->Beep();
-        main_->Ui->ShowMessage("Невозможно произвести запись конфигурации, так как\n"
-                               "нет ни одного активного кода доступа с уровнем\n"
-                               "администратора. Задайте хотя-бы один код и повторите\n"
-                               "попытку.");
-        // The refused change leaves the image, or a whole write would take
-        // it to the device.
-        if (userBefore_.User == user) {
-            RestoreUserRecords(userBefore_);
-            if (auto* form = dynamic_cast<TAccessEditFrm*>(host_ ? host_->ShownEditor() : nullptr);
-                form && form->BoundRecord == Record(PUser, user)) {
-                form->Revert();
-                if (form->BoundNode)
-                    form->BoundNode->setText(0, NumberedText(user, Name(PUserName, user).Text()));
-            }
-        }
+    if (!AnyAdministrator(UserCount(), [this](int u) { return User(u); })) {
+        RefuseUserChange(main_, host_, userBefore_, user, UserSlots(user));
         return;
     }
-    userBefore_ = TakeUserRecords(user);
+    userBefore_ = TUserRecords::Take(user, UserSlots(user));
     SetChildActive(TLargeRoot::Users, user - 1, UserHasCode(user));
     WriteRecords({{PUserName, user}, {PUser, user}, {PUserPartitions, user}});
 }
@@ -498,12 +450,7 @@ void TLargeSeriesPage::OnPartitionCountChanged(int count)
         tree->setUpdatesEnabled(false);
     const int current = ImagePartitionCount();
     if (count < current) {
-        if (!main_->Ui->AskYesNo("Количество разделов уменьшилось. Входы, выходы, локальные\n"
-                                 "приборы, таймеры, коды доступа удаляемых разделов будут \n"
-                                 "перенаправлены на раздел 1. Нажмите 'Да' для продолжения \n"
-                                 "или 'Нет' для отмены изменения списка разделов.")) {
-            if (auto* form = dynamic_cast<TPartPrForm*>(host_ ? host_->ShownEditor() : nullptr))
-                form->Revert();
+        if (!TPartPrForm::ConfirmFewer(main_, host_)) {
             if (tree)
                 tree->setUpdatesEnabled(true);
             return;

@@ -12,7 +12,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kNameWidth = 16;
 constexpr int kSetTypeWireSize = 17;
 constexpr int kSetTypeFlagsAt = 16;
 constexpr quint8 kZoneBits = 0x07;
@@ -147,12 +146,7 @@ void TLargeSeriesPage::OnParamReply(const quint8* data, int count, quint8 type, 
         StoreSetType(index, data, count);
         break;
     case PSerial:
-        if (count >= 4) {
-            const quint32 serial = GetLe32(data);
-            info.SetSerial(serial);
-            DeviceInfo.SetSerial(serial);
-            main_->SerialReceived(serial);
-        }
+        StoreSerialReply(data, count);
         break;
     case PRangeStart:
     case PRangeWidth:
@@ -200,17 +194,6 @@ void TLargeSeriesPage::OnParamReply(const quint8* data, int count, quint8 type, 
         return;
     }
     ReplyStored(type);
-}
-
-void TLargeSeriesPage::StoreName(quint8 type, int index, const quint8* data, int count)
-{
-    quint8* slot = Record(type, index);
-    if (!slot)
-        return;
-    // The reply's text up to its NUL, at most 16 characters, padded.
-    std::array<quint8, NameSlot::Size> text{};
-    std::memcpy(text.data(), data, size_t(std::min(count, kNameWidth)));
-    StrLCopyPad(slot, text.data(), kNameWidth);
 }
 
 // One byte per input, then the flags byte: only the bits the arming type uses

@@ -5,6 +5,7 @@
 // its records, the defaults, reply storage, the request lists of a whole
 // read, a whole write and a re-request, and the configuration tree.
 
+#include "editors/UserRecords.h"
 #include "models/large/LargeSeriesModel.h"
 #include "models/large/ReceivedCounters.h"
 #include "protocol/Records.h"
@@ -169,7 +170,6 @@ private:
     bool Holds(TLargeWhen when) const;
     int StepCount(const TLargeStep& step) const;
     void QueueList(const TLargeList& list, bool reads);
-    void StoreName(quint8 type, int index, const quint8* data, int count);
     void StoreSetType(int index, const quint8* data, int count);
     void StorePartition(const quint8* data, int count);
     void ApplyCommonFlag();
@@ -194,14 +194,9 @@ private:
     void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
     void WriteList(const TLargeList& list);
     void SetChildActive(TLargeRoot root, int child, bool active);
-    // The user's records as the access-code editor found them.
-    struct TUserRecords
-    {
-        int User = -1;
-        QByteArray Record, Name, Mask;
-    };
-    TUserRecords TakeUserRecords(int user);
-    void RestoreUserRecords(const TUserRecords& records);
+    // The user's records that the access-code editor changes, and what they
+    // held when it opened.
+    TUserSlots UserSlots(int user) { return {Record(PUser, user), Record(PUserName, user), UserPartitionMask(user)}; }
     TUserRecords userBefore_;
     QPointer<TLargeSystemForm> systemEditor_;
 

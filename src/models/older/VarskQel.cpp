@@ -18,7 +18,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kNameWidth = 16;
 constexpr int kSetTypeRow = 16;      // zone bytes per arming type in the image
 constexpr quint8 kZoneBits = 0x07;
 constexpr quint8 kSetTypeFlagBits = 0x03;
@@ -94,15 +93,7 @@ int TVarskQel::CommonPartition()
 
 bool TVarskQel::HasAdministrator()
 {
-    constexpr int kAdministrator = 8;
-    for (int u = 1; u < UserCount(); ++u) {
-        const UserRecord r = User(u);
-        if (r.KeypadCode() != 0 && r.CodeLevel() == kAdministrator)
-            return true;
-        if (r.KeyLevel() == kAdministrator && r.KeyCode() != 0)
-            return true;
-    }
-    return false;
+    return AnyAdministrator(UserCount(), [this](int u) { return User(u); });
 }
 
 bool TVarskQel::UserHasCode(int user)
@@ -192,12 +183,7 @@ void TVarskQel::OnParamReply(const quint8* data, int count, quint8 type, quint8 
         StoreSetType(index, data, count);
         return;
     case OpSerial:
-        if (count >= 4) {
-            const quint32 serial = GetLe32(data);
-            info.SetSerial(serial);
-            DeviceInfo.SetSerial(serial);
-            main_->SerialReceived(serial);
-        }
+        StoreSerialReply(data, count);
         return;
     case OpRangeStart:
     case OpRangeWidth:
@@ -229,17 +215,6 @@ void TVarskQel::OnParamReply(const quint8* data, int count, quint8 type, quint8 
     default:
         return;
     }
-}
-
-void TVarskQel::StoreName(quint8 type, int index, const quint8* data, int count)
-{
-    quint8* slot = Record(type, index);
-    if (!slot)
-        return;
-    // The reply's text up to its NUL, at most 16 characters, padded.
-    std::array<quint8, NameSlot::Size> text{};
-    std::memcpy(text.data(), data, size_t(std::min(count, kNameWidth)));
-    StrLCopyPad(slot, text.data(), kNameWidth);
 }
 
 // One byte per input of the device, then the flag byte: only the bits the

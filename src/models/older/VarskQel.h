@@ -5,6 +5,7 @@
 // opens the shared editors on records inside it, queues single and whole
 // writes, keeps the partition tables consistent and writes the file body.
 
+#include "editors/UserRecords.h"
 #include "models/older/OlderModel.h"
 #include "protocol/InputRecords.h"
 #include "protocol/Records.h"
@@ -153,7 +154,6 @@ private:
     void ReportSettings(QStringList& lines, bool eightInputs);
     QStringList QelReportLines();
     QStringList QimReportLines();
-    void StoreName(quint8 type, int index, const quint8* data, int count);
     void StoreSetType(int index, const quint8* data, int count);
     void StorePartition(const quint8* data, int count);
     QString NameText(quint8 type, int index);
@@ -168,14 +168,9 @@ private:
     void OpenEditor(QTreeWidgetItem* node);
     std::function<void(int, int)> Callback(void (TVarskQel::*method)(int, int));
     void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
-    // The user's records as the access editor found them.
-    struct TUserRecords
-    {
-        int User = -1;
-        QByteArray Record, Name, Mask;
-    };
-    TUserRecords TakeUserRecords(int user);
-    void RestoreUserRecords(const TUserRecords& records);
+    // The user's records that the access editor changes, and what they held
+    // when it opened.
+    TUserSlots UserSlots(int user) { return {Record(OpUser, user), Record(OpUserName, user), UserPartitionMask(user)}; }
     TUserRecords userBefore_;
 
     int expandings_ = 0;

@@ -20,6 +20,7 @@
 #include "editors/SetEditForm.h"
 #include "editors/TimeForm.h"
 #include "editors/TimerForm.h"
+#include "editors/UserRecords.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
@@ -42,24 +43,9 @@ constexpr int kRootUsers = 10;
 constexpr int kRootTimers = 11;
 constexpr int kRootSetTypes = 12;
 constexpr int kRootPartitions = 14;
-
-QByteArray Bytes(const quint8* record, int size)
-{
-    return record ? QByteArray(reinterpret_cast<const char*>(record), size) : QByteArray();
-}
-
-void Restore(quint8* record, const QByteArray& bytes)
-{
-    if (record && !bytes.isEmpty())
-        std::memcpy(record, bytes.constData(), size_t(bytes.size()));
-}
 }  // namespace
 
-const char* const TVarskQel::NoAdministratorText =
-    "Невозможно произвести запись конфигурации, так как\n"
-    "нет ни одного активного кода доступа с уровнем\n"
-    "администратора. Задайте хотя-бы один код и повторите\n"
-    "попытку.";
+const char* const TVarskQel::NoAdministratorText = kNoAdministratorText;
 
 std::function<void(int, int)> TVarskQel::Callback(void (TVarskQel::*method)(int, int))
 {
@@ -106,7 +92,7 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
             return;
         auto* form = new TAccessEditFrm(this);
         ShowEditor(form);
-        userBefore_ = TakeUserRecords(state);
+        userBefore_ = TUserRecords::Take(state, UserSlots(state));
         // Without a partition choice the editor shows partition 1 only; the
         // user is put into it when the edit is applied (WriteUser).
         form->BindUser(node, Record(OpUser, state), Record(OpUserName, state), setTypeNames, partitionNames,
@@ -369,37 +355,12 @@ void TVarskQel::WriteAdditional(int, int)
 
 // ---- users -----------------------------------------------------------------------------------
 
-TVarskQel::TUserRecords TVarskQel::TakeUserRecords(int user)
-{
-    return {user, Bytes(Record(OpUser, user), UserRecord::Size), Bytes(Record(OpUserName, user), NameSlot::Size),
-            Bytes(UserPartitionMask(user), 2)};
-}
-
-void TVarskQel::RestoreUserRecords(const TUserRecords& records)
-{
-    Restore(Record(OpUser, records.User), records.Record);
-    Restore(Record(OpUserName, records.User), records.Name);
-    Restore(UserPartitionMask(records.User), records.Mask);
-}
-
 void TVarskQel::WriteUser(int user, int)
 {
     if (!Record(OpUser, user))
         return;
     if (!HasAdministrator()) {
-        main_->Ui->Beep();
-        main_->Ui->ShowMessage(NoAdministratorText);
-        // The refused change leaves the image too, or a whole write would
-        // take it to the device.
-        if (userBefore_.User == user) {
-            RestoreUserRecords(userBefore_);
-            if (auto* form = dynamic_cast<TAccessEditFrm*>(host_ ? host_->ShownEditor() : nullptr);
-                form && form->BoundRecord == Record(OpUser, user)) {
-                form->Revert();
-                if (form->BoundNode)
-                    form->BoundNode->setText(0, NumberedText(user, Name(OpUserName, user).Text()));
-            }
-        }
+        RefuseUserChange(main_, host_, userBefore_, user, UserSlots(user));
         return;
     }
     if (model_.SinglePartition) {
@@ -410,10 +371,11 @@ void TVarskQel::WriteUser(int user, int)
     }
     // The partition mask goes to the device where the image holds the
     // device's (or a file's) mask, or the editor changed it.
-    const bool maskChanged = userBefore_.User == user && userBefore_.Mask != Bytes(UserPartitionMask(user), 2);
+    const bool maskChanged =
+        userBefore_.User == user && userBefore_.Mask != TUserRecords::Take(user, UserSlots(user)).Mask;
     if (maskChanged)
         UserMaskChanged(user);
-    userBefore_ = TakeUserRecords(user);
+    userBefore_ = TUserRecords::Take(user, UserSlots(user));
     SetChildActive(kRootUsers, user - 1, UserHasCode(user));
     if (model_.PartitionTables && UserMaskKnown(user))
         WriteRecords({{OpUserName, user}, {OpUser, user}, {OpUserPartitions, user}});
@@ -471,12 +433,7 @@ void TVarskQel::PartitionCountChanged(int count)
         tree->setUpdatesEnabled(false);
     count = std::clamp(count, 1, TableCount(OpPartition));
     if (count < ImagePartitionCount()) {
-        if (!main_->Ui->AskYesNo("Количество разделов уменьшилось. Входы, выходы, локальные\n"
-                                 "приборы, таймеры, коды доступа удаляемых разделов будут \n"
-                                 "перенаправлены на раздел 1. Нажмите 'Да' для продолжения \n"
-                                 "или 'Нет' для отмены изменения списка разделов.")) {
-            if (auto* form = dynamic_cast<TPartPrForm*>(host_ ? host_->ShownEditor() : nullptr))
-                form->Revert();
+        if (!TPartPrForm::ConfirmFewer(main_, host_)) {
             if (tree)
                 tree->setUpdatesEnabled(true);
             return;

@@ -45,10 +45,7 @@ void TRelayPage::OnParamReply(const quint8* data, int count, quint8 type, quint8
 {
     switch (type) {
     case RelayParamSerial:
-        if (count < 4)
-            return;
-        main_->DeviceInfo.SetSerial(GetLe32(data));
-        main_->SerialReceived(GetLe32(data));
+        StoreSerialReply(data, count, SerialCopy::SessionOnly);
         return;
     case RelayParamRangeStart:
     case RelayParamRangeWidth: {
@@ -106,18 +103,12 @@ void TRelayPage::TreeChange(QTreeWidgetItem* node)
     if (!node)
         return;
     switch (NodeKind(node)) {
-    case RelayKindInfo: {
-        auto* form = new TInfoForm(this);
-        ShowEditor(form);
-        form->ShowInfo(main_->DeviceInfo);
+    case RelayKindInfo:
+        TInfoForm::Show(this);
         break;
-    }
-    case RelayKindList: {
-        auto* form = new TListFrm(this);
-        ShowEditor(form);
-        form->ListNode(node, host_);
+    case RelayKindList:
+        TListFrm::Show(this, node);
         break;
-    }
     default:
         OpenEditor(node);
         break;

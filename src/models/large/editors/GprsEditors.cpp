@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 using namespace GsmRecords;
@@ -37,6 +38,22 @@ QLineEdit* TextEdit(int maxLength, bool masked = false)
     if (masked)
         edit->setEchoMode(QLineEdit::Password);
     return edit;
+}
+
+constexpr int kPortMin = 1, kPortMax = 32000;
+
+// A stored port the up-down would not take (0, above 32000, no number) is
+// shown as it is and kept until the user changes it; what the user enters
+// stays within the up-down's range.
+void ShowStoredPort(QSpinBox* box, int port)
+{
+    box->setRange(std::min(port, kPortMin), std::max(port, kPortMax));
+    box->setValue(port);
+}
+
+bool PortOutsideRange(const QSpinBox* box)
+{
+    return box->minimum() < kPortMin || box->maximum() > kPortMax;
 }
 
 QSpinBox* UpDown(int minimum, int maximum, QLineEdit** edit)
@@ -117,9 +134,9 @@ TLargeGprsForm::TLargeGprsForm(TCommForm* owner, const TVariant& variant) : TEdi
     ServerGroupBox = new QGroupBox("Настройки сервера ", this);
     const int addressLimit = variant_.AddressLimit > 0 ? variant_.AddressLimit : 32767;
     SocketEdit = TextEdit(addressLimit);
-    SocketPortUD = UpDown(1, 32000, &PortEdit);
+    SocketPortUD = UpDown(kPortMin, kPortMax, &PortEdit);
     AddSocketEdit = TextEdit(addressLimit);
-    AddSocketPortUD = UpDown(1, 32000, &PortEdit2);
+    AddSocketPortUD = UpDown(kPortMin, kPortMax, &PortEdit2);
     const QString colon = variant_.ServerColons ? ":" : "";
     auto* server = TEditForm::NewFormLayout(ServerGroupBox);
     server->addRow("Адрес основного сервера" + colon, SocketEdit);
@@ -128,7 +145,7 @@ TLargeGprsForm::TLargeGprsForm(TCommForm* owner, const TVariant& variant) : TEdi
     server->addRow("Порт" + colon, AddSocketPortUD);
     if (variant_.UpdateServer) {
         UpdateServerEdit = TextEdit(addressLimit);
-        UpdatePortUDown = UpDown(1, 32000, &UpdatePortEdit);
+        UpdatePortUDown = UpDown(kPortMin, kPortMax, &UpdatePortEdit);
         server->addRow("Адреc сервера обновления" + colon, UpdateServerEdit);
         server->addRow("Порт" + colon, UpdatePortUDown);
     }
@@ -166,9 +183,12 @@ TLargeGprsForm::TLargeGprsForm(TCommForm* owner, const TVariant& variant) : TEdi
     WatchChanges(this);
     for (QSpinBox* box : {SocketPortUD, AddSocketPortUD, SMSTelemUpDown, UpdatePortUDown})
         if (box)
-            connect(box, &QSpinBox::valueChanged, this, [this] {
-                if (!binding_)
-                    Modified = true;
+            connect(box, &QSpinBox::valueChanged, this, [this, box] {
+                if (binding_)
+                    return;
+                Modified = true;
+                if (box != SMSTelemUpDown && PortOutsideRange(box))
+                    box->setRange(kPortMin, kPortMax);
             });
 }
 
@@ -219,11 +239,11 @@ void TLargeGprsForm::Load()
     }
     SocketEdit->setText(ReadTrimmedField(r.Server[0] + AddressOffset, AddressSize));
     AddSocketEdit->setText(ReadTrimmedField(r.Server[1] + AddressOffset, AddressSize));
-    SocketPortUD->setValue(FieldNumber(r.Server[0] + PortOffset, PortSize));
-    AddSocketPortUD->setValue(FieldNumber(r.Server[1] + PortOffset, PortSize));
+    ShowStoredPort(SocketPortUD, FieldNumber(r.Server[0] + PortOffset, PortSize));
+    ShowStoredPort(AddSocketPortUD, FieldNumber(r.Server[1] + PortOffset, PortSize));
     if (r.Update) {
         UpdateServerEdit->setText(ReadTrimmedField(r.Update + AddressOffset, AddressSize));
-        UpdatePortUDown->setValue(FieldNumber(r.Update + PortOffset, PortSize));
+        ShowStoredPort(UpdatePortUDown, FieldNumber(r.Update + PortOffset, PortSize));
     }
     if (r.Delivery) {
         QLineEdit* const phones[4] = {SMS1PhoneEdit, SMS2PhoneEdit, SMS1PhoneEdit2, SMS2PhoneEdit2};
@@ -266,11 +286,16 @@ void TLargeGprsForm::Apply()
         if (box)
             box->interpretText();
     const int port = zero ? PortSize : PortSize - 1;
-    StoreKeepingTail(r.Server[0] + PortOffset, port, QString::number(SocketPortUD->value()), zero);
-    StoreKeepingTail(r.Server[1] + PortOffset, port, QString::number(AddSocketPortUD->value()), zero);
+    // A stored port shown as it was and left alone is kept as it was.
+    const auto storePort = [&](quint8* field, const QSpinBox* box) {
+        if (!PortOutsideRange(box))
+            StoreKeepingTail(field, port, QString::number(box->value()), zero);
+    };
+    storePort(r.Server[0] + PortOffset, SocketPortUD);
+    storePort(r.Server[1] + PortOffset, AddSocketPortUD);
     if (r.Update) {
         StoreKeepingTail(r.Update + AddressOffset, AddressSize, UpdateServerEdit->text(), zero);
-        StoreKeepingTail(r.Update + PortOffset, port, QString::number(UpdatePortUDown->value()), zero);
+        storePort(r.Update + PortOffset, UpdatePortUDown);
     }
     if (r.System)
         r.System[variant_.MarkByte] |= 0x80;

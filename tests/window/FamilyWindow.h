@@ -1,0 +1,24 @@
+#pragma once
+// The real window with every family's pages against a simulated device of
+// any type code: the device holds its model's records, its live state and,
+// for the relays, the radio side behind them.
+
+#include "app/window/Application.h"
+#include "sim/SimRelayNode.h"
+#include "window/WindowSupport.h"
+
+struct FamilyWindowFixture : SimWindowFixture
+{
+    std::unique_ptr<TSimRelayNode> relayNode;
+    FamilyWindowFixture() { RegisterAllPages(); }
+    bool StartFamily(quint16 typeCode)
+    {
+        if (!Start(typeCode))
+            return false;
+        sim.Device.StateRecords = SimStateRecordsFor(typeCode);
+        SetSimLiveState(sim.Device);
+        relayNode = AttachSimRelayNode(sim.Device);
+        return true;
+    }
+    bool Idle() { return form->Main.IdleFlag() == 1 && !form->Main.IsBusy(); }
+};
