@@ -6,11 +6,9 @@
 // leaves the node, which ends the polling and leaves the window idle.
 
 #include "compact_gsm/GsmPagesSupport.h"
-#include "app/engine/Settings.h"
 #include "app/window/NetworkBar.h"
 #include "models/compact/StatistDetail.h"
-#include "sim/ReceiverSimulator.h"
-#include "support/IpProfileFile.h"
+#include "support/ReceiverWindow.h"
 #include "support/ScriptedWindow.h"
 #include "support/Wait.h"
 
@@ -44,26 +42,16 @@ QString Actions(TMainForm& form)
 
 TEST(PanelPollsAndTheWindow, WhatTheWindowOffersWhileTheDetailedPanelPolls)
 {
-    QTemporaryDir dir;
-    UseSettingsFile(dir.path() + "/settings.ini");
-    {
-        auto settings = OpenSettings();
-        settings->setValue("Config/RemoteCfgServer", "");
-        settings->setValue("Config/DefaultAccessCode", 4711);
-        settings->sync();
-    }
-    TReceiverSimulator receiver;
-    ASSERT_TRUE(receiver.Listen());
-    TSimObject& object = receiver.AddObject(5, 67, 777, 4242);
+    TReceiverHere here;
+    ASSERT_TRUE(here.Listening);
+    TSimObject& object = here.receiver.AddObject(5, 67, 777, 4242);
     SetUpDevice(object.Device, 67);
     RegisterCompactGsmPages();
     TIpProfileFile profile(3001);
     {
         TScriptedWindow form;
-        form.AccessCode = "4711";
-        form.Main.Timer2.stop();
-        form.Main.ReceiverPort = receiver.Port();
-        form.Main.NetSendWait = 0;
+        form.AccessCode = "777";
+        here.Prepare(form);
         form.show();
         ASSERT_TRUE(profile.Select(form));
         ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
@@ -114,5 +102,4 @@ TEST(PanelPollsAndTheWindow, WhatTheWindowOffersWhileTheDetailedPanelPolls)
         EXPECT_EQ(Actions(form), "RWIsC");
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
     }
-    UseSettingsFile(QString());
 }

@@ -217,16 +217,6 @@ TEST_F(WindowFixture, AppliedChangesAreNotDroppedWithoutAQuestion)
     EXPECT_EQ(w.Main.CurrentPage()->TypeCode, 57);
 }
 
-namespace {
-QStringList AllTexts(QTreeWidget* tree)
-{
-    QStringList out;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        out << (*it)->text(0);
-    return out;
-}
-}  // namespace
-
 TEST_F(SimWindowFixture, ReadingTheStateKeepsTheConfigurationOnScreen)
 {
     ASSERT_TRUE(Start(70));

@@ -7,14 +7,6 @@
 #include <QLabel>
 
 namespace {
-QStringList AllTexts(QTreeWidget* tree)
-{
-    QStringList out;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        out << (*it)->text(0);
-    return out;
-}
-
 QByteArray InfoBytes(const DeviceInfoRecord& info)
 {
     return QByteArray(reinterpret_cast<const char*>(info.Data()), DeviceInfoRecord::Size);

@@ -119,6 +119,15 @@ inline QTreeWidgetItem* ChildNode(QTreeWidget* tree, QTreeWidgetItem* parent, co
     return nullptr;
 }
 
+// The texts of every node of a tree, in order.
+inline QStringList AllTexts(QTreeWidget* tree)
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        out << (*it)->text(0);
+    return out;
+}
+
 // "Создать конфигурацию" → the model with that type code.
 inline void C1Trigger(TMainForm& w, int typeCode)
 {
