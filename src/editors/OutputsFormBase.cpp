@@ -1,6 +1,7 @@
 #include "editors/OutputsFormBase.h"
 
 #include "app/engine/SessionEngine.h"
+#include "pages/ColumnsLayout.h"
 #include "pages/CommForm.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
@@ -129,10 +130,16 @@ TOutputsFormBase::TOutputsFormBase(TCommForm* owner, const QString& presetsDir, 
     gp->addRow(Label4, Period);
     gp->addRow(Label7, PulseWidth);
     gp->addRow(static_cast<QWidget*>(nullptr), PresetsBut);
-    auto* p1 = new QGridLayout(Panel1);
-    p1->addWidget(GroupBox1, 0, 0, 2, 1);
-    p1->addWidget(NumCombo, 0, 1);
-    p1->addWidget(ParamsGBox, 1, 1);
+    // The output's functions and the chosen function's parameters: side by
+    // side in a wide pane, one under the other in a narrow one.
+    auto* p1 = new TColumnsLayout(Panel1);
+    p1->setContentsMargins(0, 0, 0, 0);
+    p1->addWidget(GroupBox1);
+    auto* params = new QVBoxLayout;
+    params->addWidget(NumCombo);
+    params->addWidget(ParamsGBox);
+    params->addStretch(1);
+    p1->AddLayout(params);
     auto* top = new QVBoxLayout(this);
     top->addWidget(Panel1);
     top->addStretch(1);

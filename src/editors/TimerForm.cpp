@@ -49,7 +49,10 @@ TTimerForm::TTimerForm(TCommForm* owner)
     }
     dateLabel_ = new QLabel(" числа");
     hoursLabel_ = new QLabel(" часов");
+    // The time row's words carry their own spaces: the row is kept tight so
+    // that it fits beside the captions in a narrow pane.
     auto* when = new QHBoxLayout;
+    when->setSpacing(2);
     when->addWidget(DateEdit);
     when->addWidget(dateLabel_);
     when->addWidget(Label2);

@@ -11,10 +11,12 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidgetItem>
 
@@ -162,6 +164,38 @@ std::optional<int> CaptionLeft(const QWidget* caption, const QWidget* editor)
 }
 }  // namespace
 
+int TEditForm::LongCaptionWidth(const QLabel* caption)
+{
+    return caption->fontMetrics().averageCharWidth() * LongCaptionLength;
+}
+
+int TEditForm::NaturalWidth(const QLabel* caption)
+{
+    if (!caption->wordWrap())
+        return caption->sizeHint().width();
+    const QMargins margins = caption->contentsMargins();
+    return caption->fontMetrics().size(0, caption->text()).width() + margins.left() + margins.right() +
+           2 * caption->margin() + 2 * caption->frameWidth();
+}
+
+void TEditForm::LimitListWidth(QComboBox* list)
+{
+    const auto policy = list->sizeAdjustPolicy();
+    if (policy != QComboBox::AdjustToContentsOnFirstShow && policy != QComboBox::AdjustToContents)
+        return;
+    int longest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        longest = std::max(longest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+    if (longest <= list->fontMetrics().averageCharWidth() * LongChoiceLength)
+        return;
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(LongChoiceLength);
+    // The list measures its sizes again (it keeps its minimum otherwise).
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(list, &changed);
+    list->updateGeometry();
+}
+
 bool TEditForm::event(QEvent* event)
 {
     const bool done = QWidget::event(event);
@@ -181,6 +215,7 @@ void TEditForm::AlignCaptionColumns()
         QWidget* Label;
         int Left;
         int Width;
+        bool Wrapped;
     };
     std::vector<Caption> captions;
     for (QFormLayout* form : findChildren<QFormLayout*>()) {
@@ -198,7 +233,34 @@ void TEditForm::AlignCaptionColumns()
             const int ownMinimum = own.isValid() ? own.toInt() : label->minimumWidth();
             if (!own.isValid())
                 label->setProperty("fyxOwnMinimumWidth", ownMinimum);
-            captions.push_back({label, *left, std::max(label->sizeHint().width(), ownMinimum)});
+            int width = std::max(label->sizeHint().width(), ownMinimum);
+            // A long caption wraps onto a second line instead of widening
+            // the column of every row (and the editor beyond a small pane).
+            bool wrapped = false;
+            if (auto* text = qobject_cast<QLabel*>(label);
+                text && ownMinimum == 0 && text->textFormat() != Qt::RichText && !Qt::mightBeRichText(text->text())) {
+                const int longest = LongCaptionWidth(text);
+                const int natural = NaturalWidth(text);
+                const bool ours = text->property("fyxWrapped").toBool();
+                wrapped = natural > longest;
+                if (wrapped || ours) {
+                    if (text->wordWrap() != wrapped)
+                        text->setWordWrap(wrapped);
+                    text->setProperty("fyxWrapped", wrapped);
+                    if (!wrapped)
+                        text->setMaximumWidth(QWIDGETSIZE_MAX);
+                    width = wrapped ? longest : natural;
+                }
+            }
+            captions.push_back({label, *left, width, wrapped});
+        }
+        // A list whose longest item is long does not widen its row: it
+        // takes the room the column gives and its popup shows every item
+        // whole.
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
+            if (auto* list = item ? qobject_cast<QComboBox*>(item->widget()) : nullptr)
+                LimitListWidth(list);
         }
     }
     // Columns: captions whose left edges are near one another (the insets of
@@ -217,6 +279,10 @@ void TEditForm::AlignCaptionColumns()
             const int width = right - captions[i].Left;
             if (captions[i].Label->minimumWidth() != width) {
                 captions[i].Label->setMinimumWidth(width);
+                changed = true;
+            }
+            if (captions[i].Wrapped && captions[i].Label->maximumWidth() != width) {
+                captions[i].Label->setMaximumWidth(width);
                 changed = true;
             }
         }

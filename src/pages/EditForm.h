@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QTreeWidgetItem;
 class TCommForm;
@@ -81,7 +82,19 @@ public:
     // by side keep their own columns; rows and panels the editor hides do not
     // count.  Done whenever the editor is shown or laid out again, so an
     // editor only builds its captions and fields with form layouts.
+    // A caption longer than LongCaptionLength average characters wraps
+    // onto more lines at that width instead of widening its column; a
+    // choice list in a form row whose longest item is longer than
+    // LongChoiceLength asks for that many characters only (its popup still
+    // shows the items whole).  Captions keep their texts.
     void AlignCaptionColumns();
+    static constexpr int LongCaptionLength = 32;
+    static constexpr int LongChoiceLength = 20;
+    static int LongCaptionWidth(const QLabel* caption);
+    // The width of the caption on one line.
+    static int NaturalWidth(const QLabel* caption);
+    // Lets a list with long items take the width its column gives.
+    static void LimitListWidth(QComboBox* list);
 
     // A partition choice's change mark: 1 after the user changed it.
     int PartitionChoiceTag = 0;

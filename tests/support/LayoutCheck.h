@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTest>
 #include <QToolBar>
@@ -174,6 +175,53 @@ inline void ExpectEditorComposed(QScrollArea* host, QWidget* editor, const QStri
     EXPECT_GE(editor->width(), editor->minimumSizeHint().width()) << what.toStdString();
     EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << what.toStdString();
     ExpectNoFaults(host->widget(), what);
+}
+
+// The fields of one column of captions start at one x.
+inline void ExpectFieldsAligned(QWidget* editor, const QString& what)
+{
+    const QStringList misaligned = MisalignedFields(editor);
+    EXPECT_TRUE(misaligned.isEmpty()) << what.toStdString() << ":\n  " << misaligned.join("\n  ").toStdString();
+}
+
+// The shown controls under root that ask for the most width, widest first
+// (what to look at when a form is wider than its room).
+inline QStringList WidestControls(QWidget* root, int count = 4)
+{
+    QList<QWidget*> controls;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->isVisible() && !ArrangedByProgram(w) && ArrangedByProgram(w->parentWidget()))
+            controls << w;
+    const auto minimum = [](QWidget* w) { return w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width(); };
+    std::sort(controls.begin(), controls.end(), [&](QWidget* a, QWidget* b) { return minimum(a) > minimum(b); });
+    QStringList widest;
+    for (int i = 0; i < controls.size() && i < count; ++i)
+        widest << QString::number(minimum(controls[i])) + " px: " + Describe(controls[i]);
+    return widest;
+}
+
+// The editor fits the width of the host's pane: the host has nothing to
+// scroll sideways.
+inline void ExpectFitsThePaneWidth(QScrollArea* host, QWidget* editor, const QString& what)
+{
+    EXPECT_EQ(host->horizontalScrollBar()->maximum(), 0)
+        << what.toStdString() << ": the editor asks for " << editor->minimumSizeHint().width() << " px, the pane has "
+        << host->viewport()->width() << "; widest controls:\n  " << WidestControls(editor).join("\n  ").toStdString();
+}
+
+// Waits (up to a second) until the editor's layout has settled after a
+// change: a new row, a caption aligned again or a list measured again takes
+// the layout a few turns of the event loop, more on a loaded machine.  What
+// stays wrong still fails the checks that follow.
+inline void WaitForLayout(QScrollArea* host, QWidget* editor, bool mustFit)
+{
+    WaitUntil(
+        [&] {
+            return Faults(host->widget()).isEmpty() && MisalignedFields(editor).isEmpty() &&
+                   editor->height() >= editor->minimumSizeHint().height() &&
+                   (!mustFit || host->horizontalScrollBar()->maximum() == 0);
+        },
+        1000);
 }
 
 // The tree's node at that place counting every node shown or not, top down.

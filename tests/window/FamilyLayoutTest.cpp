@@ -26,10 +26,16 @@ namespace {
 // in turn, as the user gives them: rows that appear then get their room too.
 void ExpectComposedWhateverIsChosen(UserWindow& w, TEditForm* editor, const QString& what)
 {
+    const bool small = w.height() < 600;
     const auto look = [&](const QString& after) {
         Spin(5);
-        if (w.ShownEditor() == editor)
-            LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, what + " after " + after);
+        if (w.ShownEditor() != editor)
+            return;
+        LayoutCheck::WaitForLayout(w.EditorArea, editor, !small);
+        LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, what + " after " + after);
+        if (!small)
+            LayoutCheck::ExpectFitsThePaneWidth(w.EditorArea, editor, what + " after " + after);
+        LayoutCheck::ExpectFieldsAligned(editor, what + " after " + after);
     };
     QList<QPointer<QCheckBox>> boxes;
     for (QCheckBox* box : editor->findChildren<QCheckBox*>())
@@ -85,6 +91,7 @@ TEST_P(FamilyLayout, EveryEditorIsComposed)
             return;
         ++editors;
         Spin(20);
+        LayoutCheck::WaitForLayout(w.EditorArea, editor, !small);
         const QString path = LayoutCheck::NodePath(node);
         const QString kind = LayoutCheck::EditorKind(editor, node);
         const QString what = QString::number(code) + " " + path + " (" + kind + ")";
@@ -97,6 +104,12 @@ TEST_P(FamilyLayout, EveryEditorIsComposed)
         if (editor->minimumSizeHint().width() > room->width()) {
             EXPECT_GT(w.EditorArea->horizontalScrollBar()->maximum(), 0) << what.toStdString();
         }
+        // At 800×600 every editor fits the pane's width: nothing to scroll
+        // sideways for.
+        if (!small)
+            LayoutCheck::ExpectFitsThePaneWidth(w.EditorArea, editor, what);
+        // The fields of one column of captions start at one x.
+        LayoutCheck::ExpectFieldsAligned(editor, what);
         if (!pictured.contains(kind)) {
             pictured.insert(kind);
             if (!small)

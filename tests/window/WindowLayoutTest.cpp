@@ -47,12 +47,14 @@ TEST_F(WindowFixture, EveryLargeSeriesEditorIsComposedAt800x600)
             seen.insert(kind);
             ++editors;
             Spin(20);
+            LayoutCheck::WaitForLayout(w.EditorArea, editor, true);
             const QString what = QString::number(code) + " " + LayoutCheck::NodePath(node) + " (" + kind + ")";
             LayoutCheck::ExpectEditorComposed(w.EditorArea, editor, what);
             // The fields of one column of captions start at one x, across
             // the editor's groups.
-            const QStringList misaligned = LayoutCheck::MisalignedFields(editor);
-            EXPECT_TRUE(misaligned.isEmpty()) << what.toStdString() << ":\n  " << misaligned.join("\n  ").toStdString();
+            LayoutCheck::ExpectFieldsAligned(editor, what);
+            // Nothing to scroll sideways for at 800×600.
+            LayoutCheck::ExpectFitsThePaneWidth(w.EditorArea, editor, what);
             LayoutCheck::Screenshot(&w, QString::number(code) + "-" + LayoutCheck::NodePath(node));
         });
         // Nothing unsaved is asked about between models.

@@ -76,16 +76,6 @@ TEST_F(WindowFixture, TheTitleNamesTheFileAndMarksUnsavedChanges)
     EXPECT_TRUE(w.ActionLoadFromDevice->isEnabled());
 }
 
-// Messages go through the window's own message box (closed by a watcher).
-struct BoxWindow : UserWindow
-{
-    void ShowMessage(const QString& text) override
-    {
-        Messages << text;
-        TMainForm::ShowMessage(text);
-    }
-};
-
 TEST_F(SimWindowFixture, TheStatusLineTellsHowATransferEnded)
 {
     ASSERT_TRUE(Start(54));

@@ -56,6 +56,17 @@ struct UserWindow : TMainForm
     }
 };
 
+// Messages go through the window's own message box (closed by a watcher),
+// as the user sees them.
+struct BoxWindow : UserWindow
+{
+    void ShowMessage(const QString& text) override
+    {
+        Messages << text;
+        TMainForm::ShowMessage(text);
+    }
+};
+
 // Closes every modal dialog that opens (rejecting it) while it lives; counts them.
 struct DialogWatcher
 {

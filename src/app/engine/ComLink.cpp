@@ -136,6 +136,12 @@ QString TSessionEngine::PortDevicePath(const QString& name) const
 void TSessionEngine::SelectPort(const QString& name)
 {
     if (name != PortName) {
+        // What went wrong with the last link says nothing of the next one.
+        LastPortError.clear();
+        if (PortState == TLinkState::Error) {
+            PortState = TLinkState::Closed;
+            ComStateText = "Откл.";
+        }
         if (CloseUdp)
             CloseUdp();
         ClosePort();

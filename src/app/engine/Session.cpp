@@ -390,6 +390,16 @@ void TSessionEngine::ActionSaveToDeviceExecute()
     }
     if (LinkRoadMissing(true))
         return;
+    // The device's answer to who it is goes on as the shown mode asks
+    // (the state view reads the state, the firmware view nothing): a whole
+    // write is done from the configuration only, and said so at once.
+    if (PortName != "UDP" && Ui->Mode() != 0 && !Ui->IsBatchPageShown()) {
+        WriteModeTag = 0;
+        SetIdleFlag(1);
+        Ui->ShowMessage("Запись в прибор выполняется из режима \"Конфигурация\".\n"
+                        "Выберите его в списке над деревом и повторите запись.");
+        return;
+    }
     if (ReadIncomplete && !Ui->AskYesNo("Конфигурация прочитана из прибора не полностью.\n"
                                         "Всё равно записать её в прибор?")) {
         WriteModeTag = 0;

@@ -236,10 +236,10 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
         QDesktopServices::openUrl(QUrl::fromLocalFile(help));
     };
     AskOpenFile = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), "Файлы конфигурации (*.vkf *.VKF)");
+        return QFileDialog::getOpenFileName(this, QString(), ConfigFileDir(), "Файлы конфигурации (*.vkf *.VKF)");
     };
     AskSaveFile = [this] {
-        QFileDialog dialog(this);
+        QFileDialog dialog(this, QString(), ConfigFileDir());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters({"Файлы конфигурации (*.vkf *.VKF)", "Текстовые файлы (*.txt *.TXT)"});
         dialog.setDefaultSuffix("VKF");
@@ -726,8 +726,16 @@ void TMainForm::ShowLinkState()
     Panel7->setStyleSheet("color: " + colour + ";");
     ComStatePanel->setText(Main.ComStateText);
     ComStatePanel->setToolTip(Main.PortState == TLinkState::Error ? Main.LastPortError : QString());
-    if (Main.PortState == TLinkState::Error && !Main.LastPortError.isEmpty())
+    if (Main.PortState == TLinkState::Error && !Main.LastPortError.isEmpty()) {
         ShowStatus(Main.LastPortError);
+        portErrorShown_ = StatusText->text();
+    } else if (!portErrorShown_.isEmpty()) {
+        // The link's error shown last no longer holds (another link, or the
+        // port opened again): the line does not keep it.
+        if (StatusText->text() == portErrorShown_)
+            ShowStatus(QString());
+        portErrorShown_.clear();
+    }
 }
 
 void TMainForm::UpdateActions()
@@ -960,8 +968,11 @@ void TMainForm::CloseWaitWindow()
 std::optional<QString> TMainForm::AskAccessCode()
 {
     TRegForm dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
+        if (transfer_ != TTransfer::None)
+            transferProblem_ = "Код доступа не введён.";
         return std::nullopt;
+    }
     return dialog.PasswordEdit->text();
 }
 
@@ -1007,6 +1018,9 @@ bool TMainForm::ApplyPendingEdit()
         Main.ChangesUnsaved = true;
         return true;
     } catch (const std::exception& e) {
+        // A transfer that stops here says why.
+        if (transfer_ != TTransfer::None)
+            transferProblem_ = ErrorText(e);
         if (!AskYesNo(TEditForm::CorrectOrRevertText(ErrorText(e))) && editor_)
             editor_->Revert();
         return false;
@@ -1183,6 +1197,20 @@ void TMainForm::ScrollTimerTimer()
 
 // ---- files -------------------------------------------------------------------------
 
+QString TMainForm::ConfigFileDir()
+{
+    const QString dir = OpenSettings()->value(ConfigFileDirKey).toString();
+    if (!dir.isEmpty() && QFileInfo(dir).isDir())
+        return dir;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void TMainForm::RememberConfigFileDir(const QString& fileName)
+{
+    OpenSettings()->setValue(ConfigFileDirKey, QFileInfo(fileName).absolutePath());
+}
+
 void TMainForm::ActionLoadFromFileExecute()
 {
     if (!MayDropChanges())
@@ -1251,6 +1279,7 @@ bool TMainForm::ImportFile(const QString& fileName)
         NamePanel->setText(Main.DeviceInfo.NamePanelText());
         titledPage_ = page;
         cfgFile_ = fileName;
+        RememberConfigFileDir(fileName);
         UpdateActions();
         ShowStatus("Конфигурация загружена из файла " + QFileInfo(fileName).fileName() + ".");
         return true;
@@ -1283,6 +1312,7 @@ bool TMainForm::ExportFile(const QString& fileName)
             titledPage_ = page;
             cfgFile_ = fileName;
         }
+        RememberConfigFileDir(fileName);
         UpdateActions();
         ShowStatus("Сохранено в файл " + QFileInfo(fileName).fileName() + ".");
         return true;

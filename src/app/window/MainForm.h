@@ -168,6 +168,11 @@ public:
     bool ImportFile(const QString& fileName);
     // The export: a text report for ".txt", else a configuration file.
     bool ExportFile(const QString& fileName);
+    // Where the import and export dialogs open: the folder of the file
+    // imported or exported last (kept in the settings), else the documents.
+    static QString ConfigFileDir();
+    static void RememberConfigFileDir(const QString& fileName);
+    static constexpr const char* ConfigFileDirKey = "Config/CfgFileDir";
 
     // ---- what the window says ----------------------------------------------
     // The status line's message.
@@ -247,6 +252,7 @@ private:
     bool transferStopped_ = false;
     // The file the configuration on screen came from or was saved to.
     QString cfgFile_;
+    QString portErrorShown_;  // the link error the status line shows, if any
     TDevicePage* titledPage_ = nullptr;
 
     QPointer<TEditForm> editor_;
