@@ -205,9 +205,10 @@ bool TTimerForm::eventFilter(QObject* watched, QEvent* event)
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         auto* edit = qobject_cast<QLineEdit*>(watched);
         // A refused value keeps the focus: the edit does not see its focus
-        // leave, so its text stays selected.
-        if (edit && !edit->isHidden() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            !CheckField(edit))
+        // leave, so its text stays selected.  A window that is closing (no
+        // longer shown) asks nothing while it is torn down.
+        if (edit && !edit->isHidden() && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason && !CheckField(edit))
             return true;
     }
     return TEditForm::eventFilter(watched, event);

@@ -187,6 +187,12 @@ TEST_F(TimerForm, LeavingAFieldChecksIt)
     EXPECT_EQ(ui.Messages.last(), "Введено неправильное значение даты: 0");
     EXPECT_EQ(QApplication::focusWidget(), form->DateEdit);
     EXPECT_EQ(form->DateEdit->selectedText(), "0");
+
+    // A window closed with a wrong value in the field asks nothing while it goes.
+    const qsizetype asked = ui.Messages.size();
+    host.Panel()->hide();
+    LoseFocus(form->DateEdit);
+    EXPECT_EQ(ui.Messages.size(), asked);
 }
 
 TEST_F(TimerForm, DigitsOnlyAndTwoCharacters)
