@@ -10,6 +10,8 @@
 #include "protocol/Text.h"
 
 #include <QFileDevice>
+#include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTreeWidget>
@@ -316,4 +318,16 @@ void TCommForm::WriteIdAndCode(qint64 id, qint64 code)
     main_->QueueWriteParam(bytes, 6, 54, 0);
     main_->OnQueueEmpty = [main = main_] { main->EndWriteID(); };
     main_->SendNext();
+}
+
+void TCommForm::SelectFirstControlNode()
+{
+    QTreeWidgetItem* first = nullptr;
+    if (host_) {
+        QTreeWidget* view = host_->ControlView();
+        first = view->topLevelItem(0);
+        const QSignalBlocker block(view);
+        view->setCurrentItem(first);
+    }
+    ControlViewChange(first);
 }

@@ -157,6 +157,9 @@ protected:
     // clock's difference from the computer's (nothing for a clock that is no
     // date).
     std::optional<QString> EndClockRead();
+    // Opens the state view's first node, selected without running the tree's
+    // handler, so that its form opens once.
+    void SelectFirstControlNode();
 
     // Writes header, scrambled body and identity record to the file, whole
     // or not at all, readable by the owner only.  Throws TFileError.

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTreeWidget>
 
 namespace {
@@ -120,14 +119,7 @@ void TTovrinEthernet::ControlViewChange(QTreeWidgetItem* node)
 
 void TTovrinEthernet::SelectFirstStateNode()
 {
-    QTreeWidgetItem* first = nullptr;
-    if (host_) {
-        QTreeWidget* view = host_->ControlView();
-        first = view->topLevelItem(0);
-        const QSignalBlocker block(view);
-        view->setCurrentItem(first);
-    }
-    ControlViewChange(first);
+    SelectFirstControlNode();
 }
 
 // ---- replies ------------------------------------------------------------------------

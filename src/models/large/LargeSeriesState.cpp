@@ -14,7 +14,6 @@
 #include "pages/TreeNodes.h"
 
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QTreeWidget>
 
 namespace {
@@ -35,15 +34,7 @@ void TLargeSeriesPage::ControlViewChange(QTreeWidgetItem* node)
 
 void TLargeSeriesPage::SelectFirstStateNode()
 {
-    QTreeWidgetItem* first = nullptr;
-    if (host_) {
-        QTreeWidget* view = host_->ControlView();
-        first = view->topLevelItem(0);
-        // Selecting runs no handler here: the form opens once, below.
-        const QSignalBlocker block(view);
-        view->setCurrentItem(first);
-    }
-    ControlViewChange(first);
+    SelectFirstControlNode();
 }
 
 void TLargeSeriesPage::OnStateReply(const quint8* data, int count, quint8, quint8)
