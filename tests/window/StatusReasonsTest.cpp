@@ -86,12 +86,7 @@ TEST_F(SimWindowFixture, AWholeWriteFromTheDeviceStateViewIsRefusedWithItsReason
 {
     ASSERT_TRUE(Start(54));
     DialogWatcher watcher;
-    form = std::make_unique<BoxWindow>();
-    form->Main.Timer2.stop();
-    form->resize(1000, 700);
-    form->show();
-    form->NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-    UserWindow& w = *form;
+    UserWindow& w = OpenConnected<BoxWindow>();
     ASSERT_TRUE(Read());
     ASSERT_EQ(w.StatusText->text(), "Конфигурация прочитана из прибора.");
     const int writesBefore = WritesSeen(sim.Device);

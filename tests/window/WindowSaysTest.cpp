@@ -80,12 +80,7 @@ TEST_F(SimWindowFixture, TheStatusLineTellsHowATransferEnded)
 {
     ASSERT_TRUE(Start(54));
     DialogWatcher watcher;
-    form = std::make_unique<BoxWindow>();
-    form->Main.Timer2.stop();
-    form->resize(1000, 700);
-    form->show();
-    form->NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
-    UserWindow& w = *form;
+    UserWindow& w = OpenConnected<BoxWindow>();
     ASSERT_TRUE(Read());
     EXPECT_EQ(StatusOf(w), "Конфигурация прочитана из прибора.");
     // Read from a device: the title carries the device.

@@ -154,9 +154,11 @@ struct WindowFixture : ::testing::Test
         form.reset();
         UseSettingsFile(QString());
     }
+    // The window, of the kind given (one that shows its messages as well).
+    template <typename Window = UserWindow>
     UserWindow& Open()
     {
-        form = std::make_unique<UserWindow>();
+        form = std::make_unique<Window>();
         form->Main.Timer2.stop();
         form->resize(1000, 700);
         form->show();
@@ -187,9 +189,10 @@ struct SimWindowFixture : WindowFixture
         return true;
     }
     // The window on the direct COM profile, whose port is the simulator.
+    template <typename Window = UserWindow>
     UserWindow& OpenConnected()
     {
-        Open();
+        Open<Window>();
         form->NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
         return *form;
     }
