@@ -31,21 +31,8 @@ TEST(KyvLayout, TheBlockAndItsRecords)
 {
     const TConfigLayout& l = KyvModel().Layout;
     EXPECT_EQ(l.ImageSize, 221);
-    struct Row
-    {
-        quint8 type;
-        int count, size, offset, wire;
-    };
-    const Row rows[] = {{0, 3, 10, 2, 10}, {5, 12, 6, 32, 6}, {7, 12, 7, 104, 7}, {32, 1, 3, 188, 4}, {9, 1, 29, 192, 29}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(int(r.type));
-        const TRecordLayout* t = l.Find(r.type);
-        ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->Count, r.count);
-        EXPECT_EQ(t->Size, r.size);
-        EXPECT_EQ(t->Offset, r.offset);
-        EXPECT_EQ(t->BytesOnWire(), r.wire);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectLayoutRows(
+        l, {{0, 3, 10, 2, 10}, {5, 12, 6, 32, 6}, {7, 12, 7, 104, 7}, {32, 1, 3, 188, 4}, {9, 1, 29, 192, 29}}));
     EXPECT_EQ(l.Records.size(), 5u);  // no network groups
     EXPECT_EQ(l.Find(9)->End(), 221);
     EXPECT_EQ(TModelTable::ClassForCode(34), "TVarskKyv");
