@@ -1,6 +1,7 @@
 #include "connection/DialogHooks.h"
 
 #include "app/window/MainForm.h"
+#include "pages/SmallDialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -36,13 +37,18 @@ void ShowInfoBox(QWidget* parent, const QString& text) { Box(parent, TBoxKind::I
 
 void ShowErrorBox(QWidget* parent, const QString& text) { Box(parent, TBoxKind::Error, text); }
 
-bool AskYesNo(QWidget* parent, const QString& text)
+namespace {
+bool Ask(QWidget* parent, const QString& text, bool risky)
 {
     if (TDialogHooks::Question)
         return TDialogHooks::Question(text);
-    return QMessageBox::question(parent, ApplicationTitle, text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskYesNoBox(parent, text, risky);
 }
+}  // namespace
+
+bool AskYesNo(QWidget* parent, const QString& text) { return Ask(parent, text, false); }
+
+bool AskRiskyYesNo(QWidget* parent, const QString& text) { return Ask(parent, text, true); }
 
 void Beep()
 {

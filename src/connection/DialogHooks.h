@@ -33,6 +33,9 @@ void ShowInfoBox(QWidget* parent, const QString& text);
 void ShowErrorBox(QWidget* parent, const QString& text);
 // A Yes/No question under the application title; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);
+// The same for a question whose Yes removes something: No is the default
+// button.
+bool AskRiskyYesNo(QWidget* parent, const QString& text);
 void Beep();
 
 // The dialog's buttons "ОК" (the default button; the caller connects it to its

@@ -144,7 +144,7 @@ void TEchoListForm::AddModuleEcho(QWidget* sender, const quint8* address)
     if (!Searching())
         return;
     QStringList octets;
-    for (int i = 5; i >= 0; --i)
+    for (int i = 0; i < 6; ++i)
         octets << QString("%1").arg(address[i], 2, 16, QChar('0')).toUpper();
     const QString caption = octets.join(':');
     if (Tag == 0) {
@@ -222,7 +222,8 @@ void TEchoListForm::Button1Click()
                        " шт. Вы подтверждаете\nудаление?"
                  : "В список зарегистрированных будут добавлены новые приборы\nв количестве  " + count +
                        " шт. Вы подтверждаете\nдобавление?";
-    if (AskYesNo(this, question))
+    // Removing rows is the step that can lose something.
+    if (Tag == 1 ? AskRiskyYesNo(this, question) : AskYesNo(this, question))
         accept();
     else
         reject();

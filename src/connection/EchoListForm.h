@@ -30,8 +30,8 @@ public:
     void SetMode(int mode, const QTreeWidget* registered);
     // One announcing device (taken only while the search runs).
     void AddEcho(const QTreeWidget* registered, int number, const QString& text);
-    // One answering Ethernet-RS485 module with its 6-byte hardware address,
-    // lowest octet first (taken only while the search runs).
+    // One answering Ethernet-RS485 module with its 6-byte hardware address in
+    // the order of its text, prefix first (taken only while the search runs).
     void AddModuleEcho(QWidget* sender, const quint8* address);
 
     // The search: started when the window is shown.

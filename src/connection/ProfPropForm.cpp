@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <tuple>
@@ -193,6 +194,15 @@ void TProfPropForm::Button1Click()
     }
     // A check applies only while its field is shown.
     const int kind = NetSelect->currentIndex();
+    // The port is kept as its number: a name that is no "COM" + number would
+    // silently become the automatic search.
+    static const QRegularExpression comPort("^COM[1-9][0-9]{0,5}$");
+    const QString port = COMListBox->currentText().trimmed();
+    if (kind == LinkCom && port != "AUTO" && !comPort.match(port).hasMatch()) {
+        Refuse(COMListBox, "Ошибка параметра 'Порт подключения':\nПорт '" + port +
+                               "' выбрать нельзя: укажите порт вида COM3\nили AUTO для автоматического поиска порта.");
+        return;
+    }
     const bool remote = kind == LinkUsb || kind == LinkIp || kind == LinkUdp;
     const bool relayed = kind == LinkUsb || kind == LinkIp;
     const struct

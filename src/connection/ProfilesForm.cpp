@@ -298,7 +298,7 @@ void TProfilesForm::ActionDeleteExecute()
     const QString name = PlacesList->topLevelItem(row)->text(NameColumn);
     if (name == BuiltInName())
         return;
-    if (!AskYesNo(this, "Удалить профиль '" + name + "'?"))
+    if (!AskRiskyYesNo(this, "Удалить профиль '" + name + "'?"))
         return;
     QFile::remove(ProfilePath(Folder(), name));
     Refill();

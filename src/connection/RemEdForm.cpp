@@ -412,7 +412,7 @@ void TRemEdForm::ActionRemoveDeviceExecute()
             selected << DevList->topLevelItem(i);
     if (selected.isEmpty())
         return;
-    if (!AskYesNo(this, "Удалить выбранные приборы (" + QString::number(selected.size()) + " шт.) из списка?"))
+    if (!AskRiskyYesNo(this, "Удалить выбранные приборы (" + QString::number(selected.size()) + " шт.) из списка?"))
         return;
     qDeleteAll(selected);
     UpdateListState();
@@ -420,7 +420,7 @@ void TRemEdForm::ActionRemoveDeviceExecute()
 
 void TRemEdForm::ActionRemoveAllExecute()
 {
-    if (!AskYesNo(this, "Вы выбрали команду удаления всех приборов\n в списке. Выполнить удаление?"))
+    if (!AskRiskyYesNo(this, "Вы выбрали команду удаления всех приборов\n в списке. Выполнить удаление?"))
         return;
     DevList->clear();
     UpdateListState();

@@ -358,7 +358,7 @@ void TAcEditFrmXebGSM::IsKeyCheckBoxClick()
 {
     if (IsKeyCheckBox->isChecked() && KeyAsCodeText() != KodeEdit->text()) {
         const bool yes = Main() && Main()->Ui &&
-                         Main()->Ui->AskYesNo(
+                         Main()->Ui->AskRiskyYesNo(
                              "Ранее с этим пользователем был связан код электронного ключа,\nпри переключении в "
                              "режим 'Пульт работает по интерфейсу <<КЛЮЧ>>'\nэтот код станет недействительным. "
                              "Все равно переключить режим\nввода? ");

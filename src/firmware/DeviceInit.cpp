@@ -77,7 +77,7 @@ void TInitForm::done(int result)
 
 TInitOutcome RunDeviceInit(TSessionEngine* main, int tickMs, QWidget* parent)
 {
-    if (!main || !main->Ui->AskYesNo(kInitQuestion))
+    if (!main || !main->Ui->AskRiskyYesNo(kInitQuestion))
         return TInitOutcome::Declined;
     QPointer<TInitForm> form = new TInitForm(parent);
     form->Timer1.setInterval(tickMs);

@@ -188,8 +188,7 @@ void TIOUnit::PortErrorOccurred(int error)
     errorReported_ = true;
     // The line has gone.  The port would keep signalling, so it is closed,
     // but not from inside its own signal.
-    const QString message = error == QSerialPort::ResourceError ? port_->errorString()
-                                                                 : QString::fromLocal8Bit(std::strerror(EIO));
+    const QString message = SerialErrorText(QSerialPort::ResourceError, devicePath_);
     const int generation = openCount_;
     QTimer::singleShot(0, this, [this, message, generation] {
         if (generation != openCount_ || !IsOpen())

@@ -1,10 +1,12 @@
 #include "link/SerialLine.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcLink, "fyx.link")
 
@@ -23,11 +25,46 @@ bool IsPseudoTerminal(const QString& devicePath)
     return m >= 136 && m <= 143;
 }
 
+QString SerialErrorText(int serialPortError, bool accessible, const QString& group)
+{
+    switch (serialPortError) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("такого порта нет в системе (проверьте, подключен ли адаптер, и выберите "
+                              "другой порт)");
+    case QSerialPort::PermissionError:
+        if (accessible)
+            return QStringLiteral("порт занят другой программой (закройте её или выберите другой порт)");
+        return group.isEmpty() ? QStringLiteral("нет прав на доступ к порту")
+                               : QStringLiteral("нет прав на доступ к порту (нужно членство в группе %1)").arg(group);
+    case QSerialPort::OpenError:
+        return QStringLiteral("порт уже открыт");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("порт перестал отвечать (адаптер отключен?)");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("порт не поддерживает нужные настройки");
+    case QSerialPort::WriteError:
+        return QStringLiteral("ошибка записи в порт");
+    case QSerialPort::ReadError:
+        return QStringLiteral("ошибка чтения из порта");
+    case QSerialPort::TimeoutError:
+        return QStringLiteral("порт не ответил вовремя");
+    default:
+        return QStringLiteral("порт недоступен");
+    }
+}
+
+QString SerialErrorText(int serialPortError, const QString& devicePath)
+{
+    const QByteArray path = QFile::encodeName(devicePath);
+    const bool accessible = !devicePath.isEmpty() && ::access(path.constData(), R_OK | W_OK) == 0;
+    return SerialErrorText(serialPortError, accessible, QFileInfo(devicePath).group());
+}
+
 namespace {
 bool Fail(QSerialPort& port, QString* error, const QString& tag)
 {
     if (error)
-        *error = tag + port.errorString();
+        *error = tag + SerialErrorText(port.error(), port.portName());
     port.close();
     return false;
 }
@@ -41,7 +78,8 @@ bool OpenSerialLine(QSerialPort& port, const QString& devicePath, qint32 baud, Q
     port.setPortName(devicePath);
     if (devicePath.isEmpty() || !port.open(QIODevice::ReadWrite)) {
         if (error)
-            *error = QString::fromLatin1(SerialStep::Open) + port.errorString();
+            *error = QStringLiteral(", ") +
+                     SerialErrorText(devicePath.isEmpty() ? QSerialPort::DeviceNotFoundError : port.error(), devicePath);
         return false;
     }
 

@@ -107,13 +107,14 @@ void TUDPComp::Drop(const QString& why)
 void TUDPComp::TakeDatagram(const QByteArray& datagram, const QHostAddress& sender)
 {
     ReceivedLength = int(datagram.size());
+    LastSender = sender;
     if (datagram.size() <= 10)
         return;
     switch (ByteAt(datagram, 5)) {
     case Udp::KindSearchAnswer: {
         const auto answer = ParseSearchAnswer(datagram);
         if (!answer) {
-            Drop("UDP: ответ на поиск неполон или с неверной CRC");
+            Drop("UDP: ответ на поиск короче 48 байт");
             return;
         }
         LastSearchAnswer = *answer;
@@ -127,11 +128,6 @@ void TUDPComp::TakeDatagram(const QByteArray& datagram, const QHostAddress& send
         return;
     }
     case Udp::KindResponse:
-        // Only the module the operation addressed is listened to.
-        if (ModuleAddress.isEmpty() || !sender.isEqual(QHostAddress(ModuleAddress), QHostAddress::TolerantConversion)) {
-            Drop("UDP: ответ не от адресованного модуля");
-            return;
-        }
         DecodeResponse(datagram);
         return;
     default:
@@ -146,9 +142,9 @@ bool TUDPComp::IsTarget(const UdpSearchAnswer& answer) const
 
 void TUDPComp::DecodeResponse(const QByteArray& datagram)
 {
-    const auto response = OpenUdpMessage(datagram, Key, Udp::KindResponse);
+    const auto response = OpenUdpResponse(datagram, Key);
     if (!response) {
-        Drop("UDP: ответ неполон или с неверной CRC");
+        Drop("UDP: ответ короче, чем указано в его длине");
         return;
     }
     const UdpMessage& m = *response;

@@ -76,6 +76,7 @@ public:
     quint32 Key = 0;
     UdpSearchAnswer LastSearchAnswer;
     int ReceivedLength = -1;
+    QHostAddress LastSender;  // where the last datagram came from
     QByteArray ReadSystem = QByteArray(Udp::kSystemSize, '\0');
     QByteArray ReadNetwork = QByteArray(Udp::kNetworkSize, '\0');
     QByteArray WriteSystem = QByteArray(Udp::kSystemSize, '\0');
@@ -88,7 +89,7 @@ public:
     std::function<void(const UdpMessage& response)> ResultHandler;
     // A socket that cannot be opened: the message to show.
     std::function<void(const QString& text)> OnError;
-    // Datagrams dropped for their form or their sender (for the protocol log).
+    // Datagrams dropped for their form (for the protocol log).
     std::function<void(const QString& text)> OnDropped;
 
 private:

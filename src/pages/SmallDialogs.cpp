@@ -22,6 +22,13 @@
 const char* const kApplicationTitle = "Tovrin Fyx ПО - Конфигурирование объектового прибора";
 QString ApplicationTitle = QString::fromUtf8(kApplicationTitle);
 
+bool AskYesNoBox(QWidget* parent, const QString& text, bool risky)
+{
+    QMessageBox box(QMessageBox::Question, ApplicationTitle, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(risky ? QMessageBox::No : QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 namespace {
 void DefaultError(QWidget* parent, const QString& text)
 {

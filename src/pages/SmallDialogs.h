@@ -19,6 +19,10 @@ extern const char* const kApplicationTitle;
 // host's when the program runs inside a host.
 extern QString ApplicationTitle;
 
+// A Yes/No question box under the application title; true for Yes.  risky:
+// Yes can lose work, so No is the default button (Enter answers No).
+bool AskYesNoBox(QWidget* parent, const QString& text, bool risky);
+
 // "Введите код доступа": a password of at most 6 characters.
 class TRegForm : public QDialog
 {

@@ -5,6 +5,7 @@
 #include "protocol/Rc5Cipher.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 constexpr int kHeadSize = 4;  // length byte, command, type, index
@@ -46,19 +47,6 @@ QByteArray Request(quint32 word0, quint8 lengthByte, quint8 command, quint8 type
     d.append(data);
     d.append(QByteArray(unused, '\0'));
     return Finish(d);
-}
-
-// The unpadded length that byte 4 gives, when the received bytes hold it and
-// its CRC is right; 0 otherwise.
-int CheckedLength(const QByteArray& d, int minimum)
-{
-    if (d.size() < Udp::kHeaderSize)
-        return 0;
-    const int total = ByteAt(d, 4) + 4;
-    if (total < minimum || total > d.size())
-        return 0;
-    const quint16 crc = GetLe16(UBytes(d) + total - kCrcSize);
-    return CRC16(0, UBytes(d), total - kCrcSize) == crc ? total : 0;
 }
 }  // namespace
 
@@ -127,25 +115,26 @@ QByteArray UdpWriteRequest(quint8 type, const QByteArray& data)
     return {};
 }
 
-std::optional<UdpMessage> OpenUdpMessage(const QByteArray& datagram, quint32 key, quint8 kind)
+std::optional<UdpMessage> OpenUdpResponse(const QByteArray& datagram, quint32 key)
 {
-    if (datagram.size() < Udp::kHeaderSize + kHeadSize + kCrcSize || ByteAt(datagram, 5) != kind)
+    const int first = Udp::kHeaderSize + kHeadSize;
+    if (datagram.size() < first || ByteAt(datagram, 5) != Udp::KindResponse)
         return std::nullopt;
     QByteArray d = datagram;
     if (key != 0) {
         const Rc5Cipher cipher(DeriveKey(GetLe32(UBytes(d)), key));
         cipher.Decrypt(UBytes(d) + Udp::kHeaderSize, quint8((d.size() - Udp::kHeaderSize) / 8));
     }
-    const int total = CheckedLength(d, Udp::kHeaderSize + kHeadSize + kCrcSize);
-    if (total == 0)
+    // L counts the data and two bytes more; the data must have arrived.
+    const int count = std::max(0, int(ByteAt(d, Udp::kHeaderSize)) - 2);
+    if (first + count > d.size())
         return std::nullopt;
     UdpMessage m;
     m.Word0 = GetLe32(UBytes(d));
-    m.Kind = kind;
+    m.Kind = Udp::KindResponse;
     for (int i = 0; i < kHeadSize; ++i)
         m.Head[size_t(i)] = ByteAt(d, Udp::kHeaderSize + i);
-    const int first = Udp::kHeaderSize + kHeadSize;
-    m.Data = d.mid(first, total - kCrcSize - first);
+    m.Data = d.mid(first, count);
     return m;
 }
 
@@ -163,9 +152,7 @@ QString UdpSearchAnswer::Address() const
 
 std::optional<UdpSearchAnswer> ParseSearchAnswer(const QByteArray& datagram)
 {
-    if (datagram.size() < Udp::kHeaderSize || ByteAt(datagram, 5) != Udp::KindSearchAnswer)
-        return std::nullopt;
-    if (CheckedLength(datagram, Udp::kHeaderSize + Udp::kSearchAnswerSize + kCrcSize) == 0)
+    if (datagram.size() < Udp::kHeaderSize + Udp::kSearchAnswerSize || ByteAt(datagram, 5) != Udp::KindSearchAnswer)
         return std::nullopt;
     UdpSearchAnswer a;
     for (int i = 0; i < Udp::kSearchAnswerSize; ++i)
@@ -173,39 +160,16 @@ std::optional<UdpSearchAnswer> ParseSearchAnswer(const QByteArray& datagram)
     return a;
 }
 
-QByteArray UdpSearchAnswerDatagram(const Udp::HardwareAddress& hardware, quint32 ipv4, quint32 word0)
-{
-    QByteArray d = Header(word0, Udp::KindSearchAnswer);
-    QByteArray answer(Udp::kSearchAnswerSize, '\0');
-    for (int i = 0; i < Udp::kHardwareAddressSize; ++i)
-        answer[i] = char(hardware[size_t(i)]);
-    for (int i = 0; i < 4; ++i)
-        answer[6 + i] = char(ipv4 >> (24 - 8 * i));
-    d.append(answer);
-    return Finish(d);
-}
-
-QByteArray UdpResponse(quint32 word0, quint8 command, quint8 type, const QByteArray& data)
-{
-    QByteArray d = Header(word0, Udp::KindResponse);
-    d.append(char(data.size() + 2));
-    d.append(char(command));
-    d.append(char(type));
-    d.append('\0');
-    d.append(data);
-    return Finish(d);
-}
-
 Udp::HardwareAddress ModuleHardwareAddress(const std::array<quint8, 3>& prefix, quint32 number)
 {
-    return {quint8(number), quint8(number >> 8), quint8(number >> 16), prefix[2], prefix[1], prefix[0]};
+    return {prefix[0], prefix[1], prefix[2], quint8(number >> 16), quint8(number >> 8), quint8(number)};
 }
 
 QString HardwareAddressText(const Udp::HardwareAddress& address)
 {
     QStringList octets;
-    for (int i = Udp::kHardwareAddressSize - 1; i >= 0; --i)
-        octets << QStringLiteral("%1").arg(address[size_t(i)], 2, 16, QChar('0')).toUpper();
+    for (const quint8 octet : address)
+        octets << QStringLiteral("%1").arg(octet, 2, 16, QChar('0')).toUpper();
     return octets.join(':');
 }
 

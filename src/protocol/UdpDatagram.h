@@ -3,12 +3,16 @@
 // an 8-byte header that is never enciphered:
 //   0-3 word0 (the word the datagram's RC5 key is derived from), 4 length
 //   (bytes after the first four, padding not counted), 5 kind, 6-7 zero.
-// Requests and responses carry from byte 8 on: the length byte, the command,
-// the parameter type (or identity item), the index, the data and a CRC-16 of
-// every byte before it, low byte first; the body is padded with zeros to whole
-// 8-byte blocks and enciphered block by block from byte 8.
-// Hardware addresses are six bytes, lowest octet first: the text form shows
-// them from the last byte to the first ("00:08:DC:01:02:03").
+// Requests carry from byte 8 on: the length byte, the command, the parameter
+// type (or identity item), the index, the data and a CRC-16 of every byte
+// before it, low byte first; the body is padded with zeros to whole 8-byte
+// blocks and enciphered block by block from byte 8.  What the modules send is
+// taken without a CRC: a search answer is the header and its 40 bytes, a
+// response the head and the data its length byte L counts, with or without a
+// CRC after them.
+// Hardware addresses are six bytes in the order of their text: the three
+// prefix octets, then the module's number, most significant byte first
+// ("00:08:DC:12:34:56" is 00 08 DC 12 34 56 on the wire).
 
 #include <QByteArray>
 #include <QString>
@@ -74,13 +78,13 @@ QByteArray UdpReadRequest(quint8 type, quint32 word0);
 // or a record of another size.
 QByteArray UdpWriteRequest(quint8 type, const QByteArray& data);
 
-// A response, request or search answer whose header, length and CRC hold.
+// A module's response (kind 3), deciphered.
 struct UdpMessage
 {
     quint32 Word0 = 0;
     quint8 Kind = 0;
-    std::array<quint8, 4> Head{};  // length byte, command, type or item, index
-    QByteArray Data;               // the bytes between the head and the CRC
+    std::array<quint8, 4> Head{};  // length byte L, command, type or item, index
+    QByteArray Data;               // the L - 2 bytes after the head (none when L is below 3)
 
     quint8 L() const { return Head[0]; }
     quint8 Command() const { return Head[1]; }
@@ -88,15 +92,15 @@ struct UdpMessage
     quint8 Index() const { return Head[3]; }
 };
 
-// Deciphers a received response or request (under the key derived from its
-// word0 and key, when key is not 0) and checks it: the received bytes hold the
-// length of byte 4, which holds the head and the CRC, and the CRC is right.
-// Nothing for anything else.
-std::optional<UdpMessage> OpenUdpMessage(const QByteArray& datagram, quint32 key, quint8 kind);
+// Deciphers a received response (under the key derived from its word0 and
+// key, when key is not 0) and checks what can be checked: the kind, and that
+// the datagram holds the head and the data its L counts.  Whatever follows the
+// data (a CRC, padding) is not looked at.  Nothing for anything else.
+std::optional<UdpMessage> OpenUdpResponse(const QByteArray& datagram, quint32 key);
 
-// A module's search answer (kind 1): the header, the 40 answer bytes (0-5 the
-// hardware address, 6-9 the IPv4 address, most significant octet first) and
-// a CRC of the bytes before it.
+// A module's search answer (kind 1): the header and the 40 answer bytes (0-5
+// the hardware address, 6-9 the IPv4 address, most significant octet first);
+// anything after them is not looked at.
 struct UdpSearchAnswer
 {
     std::array<quint8, Udp::kSearchAnswerSize> Bytes{};
@@ -107,16 +111,10 @@ struct UdpSearchAnswer
 };
 std::optional<UdpSearchAnswer> ParseSearchAnswer(const QByteArray& datagram);
 
-// The module's side: a search answer and a response (length byte = data + 2),
-// before sealing.
-QByteArray UdpSearchAnswerDatagram(const Udp::HardwareAddress& hardware, quint32 ipv4, quint32 word0 = 0);
-QByteArray UdpResponse(quint32 word0, quint8 command, quint8 type, const QByteArray& data);
-
-// The hardware address of a module: the three prefix octets in text order and
-// the three low bytes of the number, most significant first, stored lowest
-// octet first.
+// The hardware address of a module: the three prefix octets, then the three
+// low bytes of the number, most significant first.
 Udp::HardwareAddress ModuleHardwareAddress(const std::array<quint8, 3>& prefix, quint32 number);
-// "00:08:DC:01:02:03": the bytes from the last to the first.
+// "00:08:DC:01:02:03": the six bytes in their order.
 QString HardwareAddressText(const Udp::HardwareAddress& address);
 // The three prefix octets of a text such as "00:08:DC:"; nothing when the text
 // does not start with three hexadecimal octets.

@@ -227,8 +227,8 @@ TEST_F(DeviceList, AutomaticAddOnAUdpNetworkTakesModules)
         EXPECT_EQ(window, form->EchoList());
     };
     AnswerSearch([&](TEchoListForm& echo) {
-        const quint8 known[6] = {0x07, 0x00, 0x00, 0xDC, 0x08, 0x00};
-        const quint8 fresh[6] = {0xEF, 0xCD, 0xAB, 0xDC, 0x08, 0x00};
+        const quint8 known[6] = {0x00, 0x08, 0xDC, 0x00, 0x00, 0x07};
+        const quint8 fresh[6] = {0x00, 0x08, 0xDC, 0xAB, 0xCD, 0xEF};
         echo.AddModuleEcho(nullptr, known);
         echo.AddModuleEcho(nullptr, fresh);
         echo.AddModuleEcho(nullptr, fresh);

@@ -159,7 +159,7 @@ TEST_F(SearchWindow, ModuleAnswersShowTheirHardwareAddress)
     TEchoListForm w;
     w.SetMode(0, nullptr);
     w.StartSearch();
-    const quint8 address[6] = {0x01, 0x02, 0x03, 0xDC, 0x08, 0x00};
+    const quint8 address[6] = {0x00, 0x08, 0xDC, 0x03, 0x02, 0x01};
     w.AddModuleEcho(nullptr, address);
     w.AddModuleEcho(nullptr, address);
     EXPECT_EQ(Rows(w), QStringList{"00:08:DC:03:02:01+"});

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -278,6 +279,58 @@ TEST_F(Profiles, PropertiesChecksWithTheirMessages)
             EXPECT_EQ(Kinds.last(), TBoxKind::Error);
             EXPECT_EQ(d.result(), int(QDialog::Rejected));
             EXPECT_EQ(d.focusWidget(), edit);
+        }
+    }
+}
+
+// A port name that is no "COM" + number would be kept as the automatic
+// search: it is refused with its message instead.
+TEST_F(Profiles, APortThatIsNoComPortIsReported)
+{
+    {
+        auto settings = OpenSettings();
+        TSerialPortList::Add(*settings, "COM3", "/dev/ttyS2");
+        TSerialPortList::Add(*settings, "ttyACM0", "/dev/ttyACM0");
+    }
+    const struct
+    {
+        QString port;
+        bool accepted;
+    } cases[] = {{"ttyACM0", false}, {"COMX", false}, {"COM0", false}, {"/dev/ttyS0", false},
+                 {"COM3", true},     {"AUTO", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        Messages.clear();
+        TProfPropForm d(nullptr, "Альфа", {"Альфа"});
+        d.show();
+        d.activateWindow();
+        d.NameEdit->setText("Альфа");
+        d.AddrEdit->setText("4095");
+        d.KodeEdit->setText("65803");
+        d.NetSelect->setCurrentIndex(LinkCom);
+        d.NetSelectClick();
+        // Chosen from the list where it is listed, typed in otherwise.
+        const int listed = d.COMListBox->findText(c.port);
+        d.COMListBox->setFocus();
+        if (listed >= 0) {
+            QTest::keyClick(d.COMListBox, Qt::Key_Home);
+            for (int i = 0; i < listed; ++i)
+                QTest::keyClick(d.COMListBox, Qt::Key_Down);
+        } else {
+            d.COMListBox->lineEdit()->selectAll();
+            QTest::keyClicks(d.COMListBox->lineEdit(), c.port);
+        }
+        ASSERT_EQ(d.COMListBox->currentText(), c.port);
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+        if (c.accepted) {
+            EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
+            EXPECT_EQ(d.result(), int(QDialog::Accepted));
+        } else {
+            EXPECT_EQ(Messages, QStringList{"Ошибка параметра 'Порт подключения':\nПорт '" + c.port +
+                                            "' выбрать нельзя: укажите порт вида COM3\nили AUTO для "
+                                            "автоматического поиска порта."});
+            EXPECT_EQ(d.result(), int(QDialog::Rejected));
+            EXPECT_TRUE(d.focusWidget() == d.COMListBox || d.focusWidget() == d.COMListBox->lineEdit());
         }
     }
 }

@@ -1,12 +1,15 @@
 // The real main window, headless, with a UDP profile pointed at the simulated
-// module on loopback: a read, the settings editor changing the receiver's
-// address, and the module holding it.
+// module on loopback: the device list's search finding the module, a read,
+// the settings editor changing the receiver's address, and the module
+// holding it.
 
 #include "app/engine/Settings.h"
 #include "app/window/MainForm.h"
 #include "app/window/NetworkBar.h"
 #include "app/window/UdpSession.h"
 #include "connection/ConnectForm.h"
+#include "connection/EchoListForm.h"
+#include "connection/RemEdForm.h"
 #include "connection/RemoteProfile.h"
 #include "models/ethernet/EthSetForm.h"
 #include "models/ethernet/TovrinEthernet.h"
@@ -14,7 +17,12 @@
 #include "support/Wait.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -38,78 +46,159 @@ QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text)
             return tree->topLevelItem(i);
     return nullptr;
 }
+
+// Answers the modal dialogs of the device list as a user does: the search
+// ("Найти и добавить"), "Стоп" once the module is listed, "Добавить", then the
+// new row clicked and "ОК".
+struct DeviceListUser
+{
+    QString Found;  // the row the search window listed
+    bool Added = false;
+    QTimer Timer;
+    QStringList Questions;
+    bool searching_ = false;
+    bool done_ = false;
+
+    DeviceListUser()
+    {
+        Timer.setInterval(30);
+        QObject::connect(&Timer, &QTimer::timeout, [this] { Act(); });
+        Timer.start();
+    }
+
+    // Clicks from the dialogs' own loops, so that this timer keeps ticking in
+    // whatever they open.
+    static void ClickLater(QPushButton* button)
+    {
+        QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    }
+
+    void Act()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            Questions << box->text();
+            box->done(QMessageBox::Yes);  // "Вы подтверждаете добавление?"
+            return;
+        }
+        if (auto* echo = qobject_cast<TEchoListForm*>(modal)) {
+            if (echo->ListView->topLevelItemCount() == 0 || Added)
+                return;
+            Found = echo->ListView->topLevelItem(0)->text(0);
+            QTest::mouseClick(echo->Button3, Qt::LeftButton);
+            ClickLater(echo->Button1);
+            Added = true;
+            return;
+        }
+        auto* list = qobject_cast<TRemEdForm*>(modal);
+        if (!list)
+            return;
+        if (!Added) {
+            // The search window runs modally inside the action.
+            if (!searching_)
+                QTimer::singleShot(0, list->ActionAddToCur, &QAction::trigger);
+            searching_ = true;
+            return;
+        }
+        if (list->DevList->topLevelItemCount() != 1 || done_)
+            return;
+        QTreeWidgetItem* row = list->DevList->topLevelItem(0);
+        QTest::mouseClick(list->DevList->viewport(), Qt::LeftButton, {},
+                          list->DevList->visualItemRect(row).center());
+        ClickLater(list->Button1);
+        done_ = true;
+    }
+};
 }  // namespace
 
-TEST(EthernetWindow, ReadTheModuleChangeTheReceiverAddressAndWriteIt)
+// The module answers in its own layout: a search answer of 48 bytes, and
+// responses once without and once with a CRC after their data.
+TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
 {
     constexpr qint32 kNumber = 0x000102;
     constexpr quint32 kRemoteCode = 218046937;
     QTemporaryDir dir;
     UseSettingsFile(dir.path() + "/settings.ini");
-    TUdpModuleSim sim;
-    ASSERT_TRUE(sim.Start());
-    sim.Hardware = ModuleHardwareAddress({0x00, 0x08, 0xDC}, kNumber);
-    sim.Key = kRemoteCode;
-    sim.System = QByteArray::fromHex("0100010014000101");
-    sim.Network = QByteArray::fromHex("C0A8010AC0A80101FFFFFF00C0A80101983A983AA500");
-    {
-        auto settings = OpenSettings();
-        settings->setValue("Config/UdpPort", sim.Port());
-        settings->setValue("Config/UdpBroadcast", "127.0.0.1");
-        settings->sync();
-    }
     RegisterEthernetPages();
-    QString profilePath;
-    {
-        UdpWindow form;
-        form.Main.Timer2.stop();
-        TUdpSession* udp = TUdpSession::Of(&form.Main);
-        ASSERT_NE(udp, nullptr);
-        udp->LocalPort = 0;
-        udp->BindAddress = QHostAddress::LocalHost;
+    for (const bool crc : {false, true}) {
+        SCOPED_TRACE(crc);
+        TUdpModuleSim sim;
+        ASSERT_TRUE(sim.Start());
+        sim.Crc = crc;
+        sim.Hardware = TUdpModuleSim::AddressOf(0x00, 0x08, 0xDC, kNumber);
+        sim.Key = kRemoteCode;
+        sim.System = QByteArray::fromHex("0100010014000101");
+        sim.Network = QByteArray::fromHex("C0A8010AC0A80101FFFFFF00C0A80101983A983AA500");
+        {
+            auto settings = OpenSettings();
+            settings->setValue("Config/UdpPort", sim.Port());
+            settings->setValue("Config/UdpBroadcast", "127.0.0.1");
+            settings->sync();
+        }
+        QString profilePath;
+        {
+            UdpWindow form;
+            form.Main.Timer2.stop();
+            TUdpSession* udp = TUdpSession::Of(&form.Main);
+            ASSERT_NE(udp, nullptr);
+            udp->LocalPort = 0;
+            udp->BindAddress = QHostAddress::LocalHost;
 
-        // A UDP network whose one device is the module.
-        TRemoteInfo head = NetworkProfile::BuiltInHeader();
-        head.LinkKind = LinkUdp;
-        head.Port = NetworkProfile::kUdpPort;
-        TRemoteDeviceRow row;
-        row.NumberText = NetworkProfile::NumberToMac(kNumber);
-        row.Name = "Модуль";
-        row.TypeName = NetworkProfile::EthernetTypeName();
-        row.RemoteAccessCode = kRemoteCode;
-        const QString name = QStringLiteral("UDP-%1").arg(QRandomGenerator::global()->generate());
-        profilePath = NetworkProfile::ProfilePath(form.PlacesDir, name);
-        NetworkProfile::Write(profilePath, NetworkProfile::Build(head, {row}, true));
+            // A UDP network with no devices yet; its remote access code is
+            // the one new devices get.
+            TRemoteInfo head = NetworkProfile::BuiltInHeader();
+            head.LinkKind = LinkUdp;
+            head.Port = NetworkProfile::kUdpPort;
+            head.RemoteAccessCode = kRemoteCode;
+            const QString name = QStringLiteral("UDP-%1").arg(QRandomGenerator::global()->generate());
+            profilePath = NetworkProfile::ProfilePath(form.PlacesDir, name);
+            NetworkProfile::Write(profilePath, NetworkProfile::Build(head, {}, true));
 
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile(name);
-        ASSERT_EQ(form.Main.PortName, "UDP");
-        ASSERT_EQ(form.Main.PortState, TLinkState::Open);
-        EXPECT_EQ(form.Main.RemoteInfo.ObjectNumber, kNumber);
+            form.show();
+            form.NetworkBar->ConnectForm()->SetPlaceFile(name);
+            ASSERT_EQ(form.Main.PortName, "UDP");
+            ASSERT_EQ(form.Main.PortState, TLinkState::Open);
+            // The port indicator says the module link is up.
+            EXPECT_EQ(form.ComStatePanel->text(), "UDP");
 
-        form.ActionLoadFromDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() == 2; },
-                              10000));
-        ASSERT_NE(qobject_cast<TTovrinEthernet*>(form.Main.CurrentPage()), nullptr);
-        EXPECT_EQ(sim.Received, QStringList({"search", "7:0", "7:3", "7:2", "7:1", "2:17", "2:94", "2:93"}));
+            // The device list's search finds the module by its hardware address.
+            {
+                DeviceListUser user;
+                form.NetworkBar->ActionChangeDev->trigger();
+                EXPECT_EQ(user.Found, "00:08:DC:00:01:02");
+                EXPECT_EQ(user.Questions.size(), 1);
+            }
+            EXPECT_EQ(form.Main.RemoteInfo.ObjectNumber, kNumber);
+            EXPECT_EQ(form.Main.RemoteInfo.RemoteAccessCode, kRemoteCode);
+            EXPECT_EQ(sim.Received.first(), "search");
 
-        form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Системные настройки"));
-        auto* editor = qobject_cast<TEthSetForm*>(form.ShownEditor());
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->RecIPEdit->text(), "192.168.1.1");
-        editor->RecIPEdit->setFocus();
-        editor->RecIPEdit->selectAll();
-        QTest::keyClick(editor->RecIPEdit, Qt::Key_Backspace);
-        QTest::keyClicks(editor->RecIPEdit, "10.9.8.7");
-        EXPECT_TRUE(editor->Modified);
-        ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
-        sim.Received.clear();
-        form.ActionOK->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return sim.Received.size() == 4 && form.Main.IdleFlag() == 1; }, 10000));
-        EXPECT_EQ(sim.Received, QStringList({"search", "1:94", "search", "1:93"}));
-        EXPECT_EQ(sim.Network.mid(4, 4), QByteArray::fromHex("0A090807"));
-        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+            sim.Received.clear();
+            form.ActionLoadFromDevice->trigger();
+            ASSERT_TRUE(WaitUntil(
+                [&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() == 2; }, 10000));
+            ASSERT_NE(qobject_cast<TTovrinEthernet*>(form.Main.CurrentPage()), nullptr);
+            EXPECT_EQ(sim.Received, QStringList({"search", "7:0", "7:3", "7:2", "7:1", "2:17", "2:94", "2:93"}));
+            EXPECT_EQ(form.Main.DeviceInfo.Name(), sim.Name);
+            EXPECT_EQ(form.Main.DeviceInfo.Serial(), sim.Serial);
+
+            form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Системные настройки"));
+            auto* editor = qobject_cast<TEthSetForm*>(form.ShownEditor());
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->RecIPEdit->text(), "192.168.1.1");
+            editor->RecIPEdit->setFocus();
+            editor->RecIPEdit->selectAll();
+            QTest::keyClick(editor->RecIPEdit, Qt::Key_Backspace);
+            QTest::keyClicks(editor->RecIPEdit, "10.9.8.7");
+            EXPECT_TRUE(editor->Modified);
+            ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
+            sim.Received.clear();
+            form.ActionOK->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return sim.Received.size() == 4 && form.Main.IdleFlag() == 1; }, 10000));
+            EXPECT_EQ(sim.Received, QStringList({"search", "1:94", "search", "1:93"}));
+            EXPECT_EQ(sim.Network.mid(4, 4), QByteArray::fromHex("0A090807"));
+            EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+        }
+        QFile::remove(profilePath);
     }
-    QFile::remove(profilePath);
     UseSettingsFile(QString());
 }

@@ -4,11 +4,13 @@
 #include "Wait.h"
 #include "link/ComSearcher.h"
 #include "link/IOUnit.h"
+#include "link/SerialLine.h"
 #include "protocol/Bytes.h"
 #include "protocol/Frame.h"
 #include "sim/PtySimulator.h"
 
 #include <QEventLoop>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -171,18 +173,54 @@ TEST_F(IOUnitTest, LineGoneIsReportedOnce)
     EXPECT_TRUE(WaitRaw(10));
 }
 
-TEST(IOUnit, OpenFailureNamesTheStep)
+// A port that cannot be opened says why in the installer's words.
+TEST(IOUnit, OpenFailureSaysWhyInRussian)
 {
+    TPtySimulator sim;
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    TIOUnit holder;  // another program holding the port
+    ASSERT_TRUE(holder.Open(sim.SlavePath(), 9600, &error)) << error.toStdString();
+
+    const struct
+    {
+        QString path;
+        QString says;
+    } cases[] = {
+        {QStringLiteral("/nonexistent/ttyFYX0"), QStringLiteral(", такого порта нет в системе")},
+        {QString(), QStringLiteral(", такого порта нет в системе")},
+        {sim.SlavePath(), QStringLiteral(", порт занят другой программой")},
+    };
     TIOUnit unit;
-    const QString paths[] = {QStringLiteral("/nonexistent/ttyFYX0"), QString()};
-    for (const QString& path : paths) {
-        SCOPED_TRACE(path.toStdString());
-        QString error;
-        EXPECT_FALSE(unit.Open(path, 9600, &error));
-        EXPECT_TRUE(error.startsWith(QStringLiteral(", CreateFile, "))) << error.toStdString();
-        EXPECT_GT(error.size(), 14);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        error.clear();
+        EXPECT_FALSE(unit.Open(c.path, 9600, &error));
+        EXPECT_TRUE(error.startsWith(c.says)) << error.toStdString();
         EXPECT_FALSE(unit.IsOpen());
         EXPECT_EQ(unit.Baud(), 0);
+    }
+}
+
+TEST(IOUnit, PortErrorTexts)
+{
+    const struct
+    {
+        int error;
+        bool accessible;
+        const char* group;
+        const char* says;
+    } cases[] = {
+        {QSerialPort::DeviceNotFoundError, false, "", "такого порта нет в системе"},
+        {QSerialPort::PermissionError, true, "dialout", "порт занят другой программой"},
+        {QSerialPort::PermissionError, false, "dialout", "нет прав на доступ к порту (нужно членство в группе dialout)"},
+        {QSerialPort::PermissionError, false, "", "нет прав на доступ к порту"},
+        {QSerialPort::ResourceError, true, "", "порт перестал отвечать"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const QString text = SerialErrorText(c.error, c.accessible, QString::fromUtf8(c.group));
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.says))) << text.toStdString();
     }
 }
 

@@ -41,6 +41,8 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
         EXPECT_EQ(form.Main.ResponseTimeout, 10000);
         ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
         EXPECT_EQ(form.Panel7->text(), "IP");
+        // The port indicator says the receiver channel is up.
+        EXPECT_EQ(form.ComStatePanel->text(), "IP");
         ASSERT_EQ(receiver.Registrations.size(), 1);
         EXPECT_EQ(quint8(receiver.Registrations[0][5]) | (quint8(receiver.Registrations[0][6]) << 8), 3001);
 
@@ -72,6 +74,7 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
         QTest::mouseClick(tools->widgetForAction(form.ActionStop), Qt::LeftButton);
         EXPECT_EQ(form.Main.IdleFlag(), 1);
         EXPECT_EQ(form.Main.Channel(), nullptr);
+        EXPECT_EQ(form.ComStatePanel->text(), "Откл.");
         const int stopped = int(receiver.Frames.size());
         Spin(500);
         EXPECT_LE(receiver.Frames.size(), stopped + 1);

@@ -3,18 +3,52 @@
 // search with its hardware and IPv4 address, identity items 0-3, reads of the
 // serial number, of its system (94) and network (93) records, and writes of
 // 94, 93, 54 and 55, with the datagram encipherment of the real modules.
-// Answers go back to the sender's address and port.  It can be told to stay
-// silent or to refuse writes.
-
-#include "protocol/UdpDatagram.h"
+// Answers go back to the sender's address and port.
+//
+// It lays out and reads its datagrams with its own code (TUdpModuleWire),
+// written from the modules' datagram tables, so that it and the configurator
+// can disagree: its search answer is the 8-byte header and the 40 answer
+// bytes; a response is the header, the length byte L (the data and two), the
+// command, the type, the index and the data, with a CRC after the data only
+// when told so, padded with zeros to whole 8-byte blocks and enciphered.
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
 
 class QUdpSocket;
+
+// The module's own datagram code.
+namespace TUdpModuleWire {
+using Address = std::array<quint8, 6>;
+
+// The key derivation shared with the configurator: for each set bit of the
+// lowest 24 bits of word0, from bit 0 upward, rotate the accumulator right by
+// 11 bits, then XOR the key.
+quint32 DatagramKey(quint32 word0, quint32 key);
+// The 48-byte search answer (50 with a CRC after the 40 bytes), in the clear.
+QByteArray SearchAnswer(const Address& hardware, quint32 ipv4, quint32 word0, bool crc);
+// A response before padding and encipherment.
+QByteArray Response(quint32 word0, quint8 command, quint8 type, const QByteArray& data, bool crc);
+// Pads to whole 8-byte blocks after the header and enciphers from byte 8 under
+// the key derived from word0 and key.
+QByteArray Seal(QByteArray datagram, quint32 key);
+
+// A request as the module reads it: deciphered, its length (byte 4) and CRC
+// checked.
+struct Request
+{
+    quint8 Command = 0;
+    quint8 Type = 0;
+    QByteArray Body;  // from byte 12 up to the CRC
+};
+std::optional<Request> OpenRequest(const QByteArray& datagram, quint32 key);
+}  // namespace TUdpModuleWire
 
 class TUdpModuleSim : public QObject
 {
@@ -28,7 +62,8 @@ public:
     bool Start(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0, QString* error = nullptr);
     quint16 Port() const;
 
-    Udp::HardwareAddress Hardware{};
+    // Prefix first, then the number's three bytes, most significant first.
+    TUdpModuleWire::Address Hardware{};
     quint32 Ipv4 = 0x7F000001;  // the address the search answer gives
     quint32 Key = 0;            // the remote access code
     quint16 TypeCode = 51;
@@ -36,17 +71,22 @@ public:
     QString HardwareVersion = QStringLiteral("1.0");
     QString SoftwareVersion = QStringLiteral("2.3");
     quint32 Serial = 1000051;
-    QByteArray System = QByteArray(Udp::kSystemSize, '\0');
-    QByteArray Network = QByteArray(Udp::kNetworkSize, '\0');
+    QByteArray System = QByteArray(8, '\0');
+    QByteArray Network = QByteArray(22, '\0');
     quint16 SystemId = 0;
     quint32 AccessCode = 0;
 
-    bool Silent = false;        // answers nothing
-    bool AnswerSearch = true;   // answers searches
-    quint8 WriteStatus = 0;     // the status byte of write confirmations (0: accepted)
+    bool Crc = false;            // a CRC after a response's data and after the search answer
+    bool Silent = false;         // answers nothing
+    bool AnswerSearch = true;    // answers searches
+    bool ConfirmWrites = true;   // false: writes are neither taken nor confirmed
 
-    // What arrived: "search", or "<command>:<type>" of each request taken.
+    // What arrived: "search", or "<command>:<type>" of each request taken,
+    // "bad" for anything it could not read.
     QStringList Received;
+
+    // The hardware address of a module numbered number behind the prefix.
+    static TUdpModuleWire::Address AddressOf(quint8 p0, quint8 p1, quint8 p2, quint32 number);
 
 Q_SIGNALS:
     void datagramReceived(const QString& what);
@@ -54,7 +94,7 @@ Q_SIGNALS:
 private:
     void ReadPending();
     void Take(const QByteArray& datagram, const QHostAddress& sender, quint16 port);
-    QByteArray Answer(const UdpMessage& request);
+    QByteArray Answer(const TUdpModuleWire::Request& request);
 
     QUdpSocket* socket_;
 };

@@ -98,76 +98,98 @@ TEST(UdpDatagram, KeyDerivation)
     EXPECT_NE(DeriveKey(Udp::kKeyWord, k), 0u);
 }
 
-TEST(UdpDatagram, RoundTripsWithStoredKeyAndKeyZero)
+// A module's search answer as its table lays it out: the header and the 40
+// bytes, nothing after them.
+TEST(UdpDatagram, SearchAnswerWithoutCrcGivesAddressAndIpv4)
 {
-    const QByteArray record = QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10111213141516");
-    for (const quint32 key : {0u, 1u, 0x7FFFFFFFu, 123456u}) {
-        SCOPED_TRACE(key);
-        const QByteArray wire = SealDatagram(UdpResponse(0x00ABCDEF, Udp::CmdRead, 93, record), key);
-        ASSERT_EQ((wire.size() - 8) % 8, 0);
-        const auto m = OpenUdpMessage(wire, key, Udp::KindResponse);
-        ASSERT_TRUE(m);
-        EXPECT_EQ(m->Word0, 0x00ABCDEFu);
-        EXPECT_EQ(m->L(), 24);
-        EXPECT_EQ(m->Command(), Udp::CmdRead);
-        EXPECT_EQ(m->Type(), 93);
-        EXPECT_EQ(m->Data, record);
-        // A request built by the configurator opens on the module's side.
-        const QByteArray request = SealDatagram(UdpReadRequest(94, 0x00135790), key);
-        const auto r = OpenUdpMessage(request, key, Udp::KindRequest);
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->Command(), Udp::CmdRead);
-        EXPECT_EQ(r->Type(), 94);
-    }
-    // Under another key the CRC does not hold.
-    const QByteArray wire = SealDatagram(UdpResponse(0x00ABCDEF, Udp::CmdRead, 94, QByteArray(8, '\x5A')), 111);
-    EXPECT_FALSE(OpenUdpMessage(wire, 222, Udp::KindResponse));
+    const QByteArray answer = QByteArray::fromHex("78563412" "2C" "01" "0000"  // header, 44 bytes follow
+                                                  "0008DC123456"                // hardware address
+                                                  "C0A80164")                   // 192.168.1.100
+                              + QByteArray(30, '\0');
+    ASSERT_EQ(answer.size(), 48);
+    const auto parsed = ParseSearchAnswer(answer);
+    ASSERT_TRUE(parsed);
+    const Udp::HardwareAddress expected{0x00, 0x08, 0xDC, 0x12, 0x34, 0x56};
+    EXPECT_EQ(parsed->Hardware(), expected);
+    EXPECT_EQ(HardwareAddressText(parsed->Hardware()), "00:08:DC:12:34:56");
+    EXPECT_EQ(parsed->Address(), "192.168.1.100");
+    // The module numbered 0x123456 behind the prefix is this one; bits above
+    // the low three bytes of the number do not count.
+    const auto prefix = ParsePrefixOctets("00:08:DC:");
+    ASSERT_TRUE(prefix);
+    EXPECT_EQ(ModuleHardwareAddress(*prefix, 0x123456), expected);
+    EXPECT_EQ(ModuleHardwareAddress(*prefix, 0xFF123456), expected);
+    EXPECT_FALSE(ParsePrefixOctets("0:08:DC:"));
+    EXPECT_FALSE(ParsePrefixOctets("zz:08:DC:"));
+
+    // Bytes after the 40 (a CRC) are not looked at; fewer than 48 bytes or
+    // another kind are no answer.
+    EXPECT_TRUE(ParseSearchAnswer(answer + QByteArray::fromHex("ABCD")));
+    EXPECT_FALSE(ParseSearchAnswer(answer.left(47)));
+    EXPECT_FALSE(ParseSearchAnswer(QByteArray(answer).replace(5, 1, QByteArray(1, char(Udp::KindResponse)))));
 }
 
-TEST(UdpDatagram, MalformedAnswersAreRefused)
+TEST(UdpDatagram, ResponsesAreTakenWithAndWithoutCrc)
 {
-    const QByteArray good = UdpResponse(0, Udp::CmdRead, 94, QByteArray(8, '\x5A'));
-    ASSERT_TRUE(OpenUdpMessage(good, 0, Udp::KindResponse));
-    QByteArray badCrc = good;
-    badCrc[12] = char(badCrc[12] ^ 1);
-    QByteArray longClaim = good;
-    longClaim[4] = char(ByteAt(good, 4) + 8);
+    const QByteArray record = QByteArray::fromHex("0102030405060708");
     const struct
     {
         const char* what;
-        QByteArray bytes;
-    } cases[] = {
-        {"wrong CRC", badCrc},
-        {"cut short", good.left(good.size() - 3)},
-        {"length beyond the datagram", longClaim},
-        {"eleven bytes", good.left(11)},
-        {"another kind", QByteArray(good).replace(5, 1, QByteArray(1, char(Udp::KindRequest)))},
+        const char* hex;
+    } taken[] = {
+        {"no CRC, padded", "78563412 10 03 0000  0A 02 5E 00  0102030405060708  00000000"},
+        {"no CRC, unpadded", "78563412 10 03 0000  0A 02 5E 00  0102030405060708"},
+        {"CRC after the data", "78563412 12 03 0000  0A 02 5E 00  0102030405060708  7817 0000"},
+        {"a wrong CRC is not looked at", "78563412 12 03 0000  0A 02 5E 00  0102030405060708  0000 0000"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : taken) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(OpenUdpMessage(c.bytes, 0, Udp::KindResponse));
+        const auto m = OpenUdpResponse(QByteArray::fromHex(c.hex), 0);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->Word0, 0x12345678u);
+        EXPECT_EQ(m->L(), 10);
+        EXPECT_EQ(m->Command(), Udp::CmdRead);
+        EXPECT_EQ(m->Type(), Udp::ParamSystem);
+        EXPECT_EQ(m->Index(), 0);
+        EXPECT_EQ(m->Data, record);
     }
+    // An identity reply whose L is 1 carries no text.
+    const auto empty = OpenUdpResponse(QByteArray::fromHex("00000000 0A 03 0000  01 07 01 00  41424300"), 0);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->Data.isEmpty());
 
-    const Udp::HardwareAddress mac{1, 2, 3, 4, 5, 6};
-    const QByteArray answer = UdpSearchAnswerDatagram(mac, 0xC0A80164);
-    const auto parsed = ParseSearchAnswer(answer);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->Hardware(), mac);
-    EXPECT_EQ(parsed->Address(), "192.168.1.100");
-    // An 11-byte answer (and any other short one) brings no 40 bytes.
-    EXPECT_FALSE(ParseSearchAnswer(answer.left(11)));
-    EXPECT_FALSE(ParseSearchAnswer(answer.left(48)));
+    const struct
+    {
+        const char* what;
+        const char* hex;
+    } refused[] = {
+        // L = 24 claims 22 data bytes; 12 arrived.
+        {"shorter than its L claims", "78563412 12 03 0000  18 02 5D 00  0102030405060708  00000000"},
+        {"no whole head", "78563412 07 03 0000  0A 02 5E"},
+        {"another kind", "78563412 10 01 0000  0A 02 5E 00  0102030405060708  00000000"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(OpenUdpResponse(QByteArray::fromHex(c.hex), 0));
+    }
 }
 
-TEST(UdpDatagram, HardwareAddresses)
+TEST(UdpDatagram, EncipheredResponseOpensUnderTheDerivedKey)
 {
-    const auto prefix = ParsePrefixOctets("00:08:DC:");
-    ASSERT_TRUE(prefix);
-    const Udp::HardwareAddress a = ModuleHardwareAddress(*prefix, 0xFF010203);
-    EXPECT_EQ(HardwareAddressText(a), "00:08:DC:01:02:03");
-    EXPECT_EQ(a[0], 0x03);
-    EXPECT_FALSE(ParsePrefixOctets("0:08:DC:"));
-    EXPECT_FALSE(ParsePrefixOctets("zz:08:DC:"));
+    // The serial number reply (L = 6) with its CRC, enciphered from byte 8
+    // under the key derived from its word0 and the remote access code.
+    const QByteArray plain = QByteArray::fromHex("78563412 0E 03 0000  06 02 11 00  87D61200  1466  000000000000");
+    ASSERT_EQ(plain.size(), 24);
+    for (const quint32 key : {1u, 0x7FFFFFFFu, 218046937u}) {
+        SCOPED_TRACE(key);
+        QByteArray wire = plain;
+        Rc5Cipher(DeriveKey(0x12345678, key)).Encrypt(UBytes(wire) + 8, 2);
+        ASSERT_NE(wire, plain);
+        const auto m = OpenUdpResponse(wire, key);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->Type(), Udp::ParamSerial);
+        EXPECT_EQ(GetLe32(UBytes(m->Data)), 1234567u);
+    }
 }
 
 TEST(UdpDatagram, OversizeIsNeverSent)

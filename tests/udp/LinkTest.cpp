@@ -1,9 +1,9 @@
-// The UDP link against the simulated module on loopback: searches, identity,
-// reads and writes, and what the link refuses to take.
+// The UDP link against the simulated module on loopback, which answers with
+// and without a CRC after its responses: searches, identity, reads and
+// writes, and what the link refuses to take.
 
 #include "link/UDPComp.h"
 #include "protocol/Bytes.h"
-#include "protocol/Crc16.h"
 #include "protocol/Records.h"
 #include "sim/UdpModuleSim.h"
 #include "support/Wait.h"
@@ -13,7 +13,6 @@
 #include <vector>
 
 namespace {
-const std::array<quint8, 3> kPrefix{0x00, 0x08, 0xDC};
 
 struct UdpLinkTest : ::testing::Test
 {
@@ -25,7 +24,7 @@ struct UdpLinkTest : ::testing::Test
 
     void SetUp() override
     {
-        sim.Hardware = ModuleHardwareAddress(kPrefix, 0x000102);
+        sim.Hardware = TUdpModuleSim::AddressOf(0x00, 0x08, 0xDC, 0x000102);
         sim.Key = 5555;
         ASSERT_TRUE(sim.Start());
         comp = std::make_unique<TUDPComp>(0, &info);
@@ -41,23 +40,34 @@ struct UdpLinkTest : ::testing::Test
 };
 }  // namespace
 
-TEST_F(UdpLinkTest, IdentifyThenReadTheRecords)
+TEST_F(UdpLinkTest, IdentifyThenReadTheRecordsWithAndWithoutCrc)
 {
     sim.System = QByteArray::fromHex("0100020003000401");
-    comp->Identify(sim.Hardware, 0, sim.Key, true);
-    ASSERT_TRUE(WaitResults(1));
-    EXPECT_EQ(results[0].Command(), Udp::CmdIdentity);
-    EXPECT_EQ(results[0].Type(), 0);
-    EXPECT_EQ(comp->ModuleAddress, "127.0.0.1");
-    EXPECT_EQ(sim.Received, QStringList({"search", "7:0"}));
+    sim.Network = QByteArray::fromHex("C0A8010AC0A80101FFFFFF00C0A80101983A983AA500");
+    for (const bool crc : {false, true}) {
+        SCOPED_TRACE(crc);
+        sim.Crc = crc;
+        sim.Received.clear();
+        results.clear();
+        info.Clear();
+        comp->ReadSystem = comp->ReadNetwork = QByteArray();
+        comp->Identify(sim.Hardware, 0, sim.Key, true);
+        ASSERT_TRUE(WaitResults(1));
+        EXPECT_EQ(results[0].Command(), Udp::CmdIdentity);
+        EXPECT_EQ(results[0].Type(), 0);
+        EXPECT_EQ(comp->ModuleAddress, "127.0.0.1");
+        EXPECT_EQ(sim.Received, QStringList({"search", "7:0"}));
 
-    comp->RequestIdentity(1, sim.Key);
-    comp->ReadParam(17, 0x00345678, sim.Key);
-    comp->ReadParam(94, 0x7ABCDEF0, sim.Key);
-    ASSERT_TRUE(WaitResults(4));
-    EXPECT_EQ(info.Name(), "RS485-Ethernet");
-    EXPECT_EQ(info.Serial(), sim.Serial);
-    EXPECT_EQ(comp->ReadSystem, sim.System);
+        comp->RequestIdentity(1, sim.Key);
+        comp->ReadParam(17, 0x00345678, sim.Key);
+        comp->ReadParam(94, 0x7ABCDEF0, sim.Key);
+        comp->ReadParam(93, 0x00000001, sim.Key);
+        ASSERT_TRUE(WaitResults(5));
+        EXPECT_EQ(info.Name(), "RS485-Ethernet");
+        EXPECT_EQ(info.Serial(), sim.Serial);
+        EXPECT_EQ(comp->ReadSystem, sim.System);
+        EXPECT_EQ(comp->ReadNetwork, sim.Network);
+    }
 }
 
 TEST_F(UdpLinkTest, IdentityTextsFitTheirFields)
@@ -80,26 +90,24 @@ TEST_F(UdpLinkTest, ShortTextStoresNothingAndShortRecordsLeaveTheOldOnes)
     comp->Key = 77;
     comp->ReadNetwork = QByteArray(22, '\x42');
     // A name reply with L = 1: an empty text; a 93 reply with L = 21: kept.
-    QByteArray name = UdpResponse(9, Udp::CmdIdentity, 1, "ABC");
-    name[8] = 1;
-    const quint16 crc = CRC16(0, UBytes(name), int(name.size()) - 2);
-    PutLe16(UBytes(name) + name.size() - 2, crc);
+    const QByteArray name = QByteArray::fromHex("09000000 0B 03 0000  01 07 01 00  414243");
     info.SetName(QStringLiteral("old"));
-    comp->TakeDatagram(SealDatagram(name, 77), QHostAddress::LocalHost);
-    QByteArray network = UdpResponse(9, Udp::CmdRead, 93, QByteArray(19, '\x01'));
-    comp->TakeDatagram(SealDatagram(network, 77), QHostAddress::LocalHost);
+    comp->TakeDatagram(TUdpModuleWire::Seal(name, 77), QHostAddress::LocalHost);
+    const QByteArray network = TUdpModuleWire::Response(9, Udp::CmdRead, 93, QByteArray(19, '\x01'), false);
+    comp->TakeDatagram(TUdpModuleWire::Seal(network, 77), QHostAddress::LocalHost);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(info.Name(), "");
     EXPECT_EQ(comp->ReadNetwork, QByteArray(22, '\x42'));
 }
 
-TEST_F(UdpLinkTest, AnswersOfOtherModulesAndSenders)
+TEST_F(UdpLinkTest, AnswersOfOtherModules)
 {
-    const Udp::HardwareAddress other = ModuleHardwareAddress(kPrefix, 0x0A0B0C);
+    // Written out from the table: module 00:08:DC:0A:0B:0C at 127.0.0.1.
+    const QByteArray other = QByteArray::fromHex("00000000 2C 01 0000  0008DC0A0B0C  7F000001") + QByteArray(30, '\0');
     // During identification an answer of another module starts nothing.
     sim.AnswerSearch = false;
     comp->Identify(sim.Hardware, 0, sim.Key, true);
-    comp->TakeDatagram(UdpSearchAnswerDatagram(other, 0x7F000001), QHostAddress::LocalHost);
+    comp->TakeDatagram(other, QHostAddress::LocalHost);
     Spin(100);
     EXPECT_EQ(sim.Received, QStringList({"search"}));
     EXPECT_TRUE(results.empty());
@@ -108,18 +116,18 @@ TEST_F(UdpLinkTest, AnswersOfOtherModulesAndSenders)
     comp->StartSearch([&](const UdpSearchAnswer& a) { listed.push_back(HardwareAddressText(a.Hardware())); });
     sim.AnswerSearch = true;
     comp->StartSearch([&](const UdpSearchAnswer& a) { listed.push_back(HardwareAddressText(a.Hardware())); });
-    comp->TakeDatagram(UdpSearchAnswerDatagram(other, 0x7F000001), QHostAddress::LocalHost);
+    comp->TakeDatagram(other, QHostAddress::LocalHost);
     ASSERT_TRUE(WaitUntil([&] { return listed.size() >= 2; }));
     EXPECT_NE(std::find(listed.begin(), listed.end(), "00:08:DC:00:01:02"), listed.end());
     EXPECT_NE(std::find(listed.begin(), listed.end(), "00:08:DC:0A:0B:0C"), listed.end());
-    // A response from an address that is not the module's is dropped.
-    comp->ModuleAddress = "127.0.0.1";
-    comp->Key = sim.Key;
-    const QByteArray reply = SealDatagram(UdpResponse(5, Udp::CmdRead, 17, QByteArray(4, '\x09')), sim.Key);
-    comp->TakeDatagram(reply, QHostAddress("127.0.0.2"));
-    EXPECT_TRUE(results.empty());
-    comp->TakeDatagram(reply, QHostAddress::LocalHost);
-    EXPECT_EQ(results.size(), 1u);
+    // The addressed module's own answer in the same layout starts the request.
+    sim.Received.clear();
+    sim.AnswerSearch = false;
+    comp->Identify(sim.Hardware, 0, sim.Key, true);
+    comp->TakeDatagram(QByteArray::fromHex("00000000 2C 01 0000  0008DC000102  7F000001") + QByteArray(30, '\0'),
+                       QHostAddress::LocalHost);
+    ASSERT_TRUE(WaitUntil([&] { return sim.Received.size() >= 2; }));
+    EXPECT_EQ(sim.Received, QStringList({"search", "7:0"}));
 }
 
 TEST_F(UdpLinkTest, WritesReachTheModule)
@@ -144,9 +152,8 @@ TEST_F(UdpLinkTest, WritesReachTheModule)
     EXPECT_EQ(sim.Key, 999u);
     EXPECT_EQ(sim.Received, QStringList({"search", "7:0", "search", "1:94", "search", "1:93", "search", "1:54",
                                          "search", "1:55"}));
-    // Each confirmation carries the module's status byte.
     EXPECT_EQ(results.back().Command(), Udp::CmdWrite);
-    EXPECT_EQ(results.back().Data, QByteArray(1, '\0'));
+    EXPECT_EQ(results.back().Type(), Udp::ParamRemoteCode);
 }
 
 TEST_F(UdpLinkTest, SilentModuleReportsNothing)

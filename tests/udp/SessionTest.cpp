@@ -14,6 +14,7 @@ TEST_F(UdpSession, ReadIdentifiesAndReadsTheModule)
         if (max == 6 && pos > 0 && !steps.contains(pos))
             steps << pos;
     });
+    sim.Crc = true;
     ASSERT_TRUE(ReadModule());
     EXPECT_EQ(sim.Received, QStringList({"search", "7:0", "7:3", "7:2", "7:1", "2:17", "2:94", "2:93"}));
     EXPECT_EQ(engine.ProgressPos(), 6);
@@ -34,7 +35,7 @@ TEST_F(UdpSession, WriteSendsTheSystemThenTheNetworkRecord)
 {
     ASSERT_TRUE(ReadModule());
     sim.Received.clear();
-    Page()->ConfigBlock[2] = 0x21;
+    Page()->ConfigBlock[2] = 0x21;  // given back in the confirmation, which means nothing
     Page()->ConfigBlock[14] = 10;  // the receiver's first octet
     engine.ActionSaveToDeviceExecute();
     ASSERT_TRUE(WaitIdle());
@@ -46,16 +47,16 @@ TEST_F(UdpSession, WriteSendsTheSystemThenTheNetworkRecord)
     EXPECT_EQ(quint8(sim.Network[4]), 10);
 }
 
-TEST_F(UdpSession, RefusedWriteIsAFailure)
+TEST_F(UdpSession, AnUnconfirmedWriteEndsWithTheTimeOut)
 {
     ASSERT_TRUE(ReadModule());
     sim.Received.clear();
-    sim.WriteStatus = 0xFF;
+    sim.ConfirmWrites = false;
     engine.ActionSaveToDeviceExecute();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(sim.Received, QStringList({"search", "1:94"}));
-    ASSERT_EQ(ui.Messages.size(), 1);
-    EXPECT_TRUE(ui.Messages[0].startsWith("Ошибка записи в прибор")) << ui.Messages[0].toStdString();
+    EXPECT_EQ(ui.Messages, QStringList({"Нет ответа от прибора. Сеанс связи будет завершен!"}));
+    EXPECT_EQ(engine.ProgressPos(), 0);
 }
 
 TEST_F(UdpSession, AnotherModuleOrSilenceEndsWithTheTimeOut)
@@ -65,8 +66,7 @@ TEST_F(UdpSession, AnotherModuleOrSilenceEndsWithTheTimeOut)
         ui.Messages.clear();
         sim.Received.clear();
         sim.Silent = silent;
-        sim.Hardware = silent ? ModuleHardwareAddress({0x00, 0x08, 0xDC}, kObject)
-                              : ModuleHardwareAddress({0x00, 0x08, 0xDC}, kObject + 1);
+        sim.Hardware = TUdpModuleSim::AddressOf(0x00, 0x08, 0xDC, silent ? kObject : kObject + 1);
         engine.ActionLoadFromDeviceExecute();
         ASSERT_TRUE(WaitIdle(4000));
         EXPECT_EQ(sim.Received, QStringList({"search"}));
@@ -103,14 +103,14 @@ TEST_F(UdpSession, NewAccessCodeOnlyOnceAcceptedAndNeverLogged)
     QByteArray bytes(4, '\0');
     PutLe32(UBytes(bytes), code);
     engine.AccessCode = 111;
-    sim.WriteStatus = 0xFF;
+    sim.ConfirmWrites = false;
     session->WriteCodeAndId(300, code);
     ASSERT_TRUE(WaitUntil([&] { return sim.Received.contains("1:54") && !engine.ResponseTimerActive(); }));
     Spin(50);
     EXPECT_EQ(engine.AccessCode, 111u);
     EXPECT_EQ(sim.AccessCode, 0u);
 
-    sim.WriteStatus = 0;
+    sim.ConfirmWrites = true;
     sim.Received.clear();
     session->WriteCodeAndId(300, code);
     ASSERT_TRUE(WaitUntil([&] { return engine.AccessCode == code; }));

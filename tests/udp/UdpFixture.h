@@ -34,7 +34,7 @@ struct UdpModuleFixture : ::testing::Test
         UseSettingsFile(dir.path() + "/settings.ini");
         if (!sim.Start())
             ADD_FAILURE() << "the simulated module has no port";
-        sim.Hardware = ModuleHardwareAddress({0x00, 0x08, 0xDC}, kObject);
+        sim.Hardware = TUdpModuleSim::AddressOf(0x00, 0x08, 0xDC, kObject);
         sim.Key = kRemoteCode;
         sim.System = QByteArray::fromHex("0A000B0014000301");
         sim.Network = QByteArray::fromHex("C0A8010A" "C0A80101" "FFFFFF00" "C0A801FE" "3A98" "3A98" "A5" "00");

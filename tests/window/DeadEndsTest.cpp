@@ -94,10 +94,11 @@ TEST_F(SimWindowFixture, APortHeldByAnotherProgramIsReportedAndTriedAgainOnTheNe
     UserWindow& w = OpenConnected();
     EXPECT_EQ(w.Main.PortState, TLinkState::Error);
     ASSERT_TRUE(Read(10000));
-    ASSERT_EQ(w.Messages.size(), 1);
-    EXPECT_TRUE(w.Messages[0].startsWith("Не удалось открыть порт связи COM1:\nОшибка порта: COM1, "))
-        << w.Messages[0].toStdString();
-    EXPECT_GT(w.Messages[0].size(), QString("Не удалось открыть порт связи COM1:\nОшибка порта: COM1, ").size() + 3);
+    // Said in the installer's words, on screen and in the box.
+    const QString busy = "Ошибка порта: COM1, порт занят другой программой (закройте её или выберите другой порт)";
+    EXPECT_EQ(w.Messages, QStringList{"Не удалось открыть порт связи COM1:\n" + busy});
+    EXPECT_EQ(w.ComStatePanel->toolTip(), busy);
+    EXPECT_TRUE(w.StatusText->text().contains(busy)) << w.StatusText->text().toStdString();
     EXPECT_TRUE(Idle(w));
 
     // The other program lets the port go: the next read opens it and reads.
@@ -133,7 +134,11 @@ TEST_F(SimWindowFixture, AnUnpluggedAdaptorEndsTheExchangeAndTheWatchdogReopensT
         settings->sync();
     }
     w.Main.Timer2Timer();
-    EXPECT_TRUE(w.Main.LastPortError.startsWith("Ошибка порта: COM1")) << w.Main.LastPortError.toStdString();
+    const QString gone = "Ошибка порта: COM1, такого порта нет в системе (проверьте, подключен ли адаптер, и "
+                         "выберите другой порт)";
+    EXPECT_EQ(w.Main.LastPortError, gone);
+    EXPECT_EQ(w.StatusText->text(), gone);
+    EXPECT_EQ(w.ComStatePanel->text(), "Ошибка");
 }
 
 TEST_F(SimWindowFixture, StopInTheMiddleOfAReadLeavesAnIncompleteConfigurationThatSaysSo)

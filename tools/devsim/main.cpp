@@ -48,7 +48,7 @@ int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const 
                  const QCommandLineOption& macOpt, const QCommandLineOption& remoteOpt,
                  const QCommandLineOption& serialOpt, const QCommandLineOption& nameOpt,
                  const QCommandLineOption& hwOpt, const QCommandLineOption& swOpt,
-                 const QCommandLineOption& quietOpt)
+                 const QCommandLineOption& quietOpt, const QCommandLineOption& udpCrcOpt)
 {
     const QString where = parser.value(udpOpt);
     const qsizetype colon = where.lastIndexOf(u':');
@@ -61,8 +61,9 @@ int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const 
     const QStringList octets = parser.value(macOpt).split(u':');
     if (octets.size() != 6)
         Refuse(QStringLiteral("bad hardware address: ") + parser.value(macOpt));
-    for (int i = 0; i < 6; ++i)  // stored lowest octet first
-        module.Hardware[size_t(5 - i)] = quint8(Number(QStringLiteral("0x") + octets[i], "hardware address", 255));
+    for (int i = 0; i < 6; ++i)  // on the wire in the order of the text
+        module.Hardware[size_t(i)] = quint8(Number(QStringLiteral("0x") + octets[i], "hardware address", 255));
+    module.Crc = parser.isSet(udpCrcOpt);
     // Unless told otherwise, the code a new network starts with.
     module.Key = parser.isSet(remoteOpt) ? Number(parser.value(remoteOpt), "remote code", 0xFFFFFFFFu) : 218046937u;
     module.Serial = Number(parser.value(serialOpt), "serial", 0xFFFFFFFFu);
@@ -79,7 +80,10 @@ int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const 
     QString error;
     if (!module.Start(host, port, &error))
         Refuse(QStringLiteral("cannot bind the module's port: ") + error);
-    Print(QStringLiteral("UDP module %1 on %2:%3").arg(parser.value(macOpt), host.toString()).arg(module.Port()));
+    Print(QStringLiteral("UDP module %1 on %2:%3, responses %4")
+              .arg(parser.value(macOpt), host.toString())
+              .arg(module.Port())
+              .arg(module.Crc ? QStringLiteral("with a CRC") : QStringLiteral("without a CRC")));
     if (!parser.isSet(quietOpt)) {
         QObject::connect(&module, &TUdpModuleSim::datagramReceived, &app, [](const QString& what) {
             Print(Stamp() + QStringLiteral(" >> ") + what);
@@ -225,6 +229,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption macOpt(QStringLiteral("mac"),
                                     QStringLiteral("The module's hardware address (default 00:08:DC:00:00:01)."),
                                     QStringLiteral("text"), QStringLiteral("00:08:DC:00:00:01"));
+    const QCommandLineOption udpCrcOpt(QStringLiteral("udp-crc"),
+                                       QStringLiteral("With --udp-module: put a CRC after each response's data and "
+                                                      "after the search answer (default: none, as the modules "
+                                                      "send them)."));
     const QCommandLineOption receiverOpt(
         QStringLiteral("receiver"),
         QStringLiteral("Be the monitoring station's receiver on TCP instead of a device on a pseudo-terminal: "
@@ -281,11 +289,12 @@ int main(int argc, char* argv[])
                        calibrationOpt,
                        delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
                        bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, dropOpt, endMarkOpt,
-                       udpOpt, macOpt});
+                       udpOpt, macOpt, udpCrcOpt});
     parser.process(app);
 
     if (parser.isSet(udpOpt))
-        return RunUdpModule(app, parser, udpOpt, macOpt, remoteOpt, serialOpt, nameOpt, hwOpt, swOpt, quietOpt);
+        return RunUdpModule(app, parser, udpOpt, macOpt, remoteOpt, serialOpt, nameOpt, hwOpt, swOpt, quietOpt,
+                            udpCrcOpt);
 
     TPtySimulator sim;
     TDeviceSimulator& dev = sim.Device;

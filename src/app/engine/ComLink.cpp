@@ -7,10 +7,12 @@
 #include "app/engine/Settings.h"
 #include "link/ComSearcher.h"
 #include "link/IOUnit.h"
+#include "link/SerialLine.h"
 #include "link/SerialPortList.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSerialPort>
 
 // ---- response time-out -------------------------------------------------------
 
@@ -136,9 +138,10 @@ QString TSessionEngine::PortDevicePath(const QString& name) const
 void TSessionEngine::SelectPort(const QString& name)
 {
     if (name != PortName) {
-        // What went wrong with the last link says nothing of the next one.
+        // What went wrong with the last link says nothing of the next one,
+        // and a receiver channel or UDP link that was up is left.
         LastPortError.clear();
-        if (PortState == TLinkState::Error) {
+        if (PortState == TLinkState::Error || PortName == "IP" || PortName == "UDP") {
             PortState = TLinkState::Closed;
             ComStateText = "Откл.";
         }
@@ -189,7 +192,7 @@ void TSessionEngine::OpenPort()
     const QString path = PortDevicePath(PortName);
     if (path.isEmpty() || !IOUnit->Open(path, speed, &error)) {
         if (path.isEmpty())
-            error = ", CreateFile, " + QStringLiteral("нет такого порта");
+            error = ", " + SerialErrorText(QSerialPort::DeviceNotFoundError, QString());
         LastPortError = "Ошибка порта: " + PortName + error;
         Log(LastPortError);
         ClosePort();
@@ -262,6 +265,13 @@ void TSessionEngine::HandlePortError()
         return;
     ComStateText = "Ошибка";
     PortState = TLinkState::Error;
+    Q_EMIT linkStateChanged();
+}
+
+void TSessionEngine::ShowNetLinkState(TLinkState state)
+{
+    PortState = state;
+    ComStateText = state == TLinkState::Open ? PortName : state == TLinkState::Error ? "Ошибка" : "Откл.";
     Q_EMIT linkStateChanged();
 }
 

@@ -20,6 +20,9 @@ public:
     virtual std::optional<QString> AskText(const QString& prompt, bool password = false) = 0;
     // A Yes/No question; true for Yes.
     virtual bool AskYesNo(const QString& text) = 0;
+    // A Yes/No question whose Yes can lose work (changes, records, a device's
+    // settings): No is the answer a plain Enter gives.  True for Yes.
+    virtual bool AskRiskyYesNo(const QString& text) { return AskYesNo(text); }
     // A message box with an OK button.
     virtual void ShowMessage(const QString& text) = 0;
     virtual void Beep() = 0;

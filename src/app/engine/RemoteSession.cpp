@@ -65,10 +65,8 @@ void TSessionEngine::ClientSocketDisconnect()
 {
     Log("Закрыт сокет МПД");
     ReceiverUp = false;
-    if (IsIPLink()) {
-        PortState = TLinkState::Closed;
-        Q_EMIT linkStateChanged();
-    }
+    if (IsIPLink())
+        ShowNetLinkState(TLinkState::Closed);
 }
 
 void TSessionEngine::OnChannelOpen()
@@ -77,8 +75,7 @@ void TSessionEngine::OnChannelOpen()
     ReceiverUp = true;
     if (IsIPLink()) {
         LastPortError.clear();
-        PortState = TLinkState::Open;
-        Q_EMIT linkStateChanged();
+        ShowNetLinkState(TLinkState::Open);
     }
     // Frames that waited in the channel go out right after this; the head is
     // among them then and is not sent twice.
@@ -105,8 +102,7 @@ void TSessionEngine::OnChannelError(const QString& text)
             LastPortError += " " + channel_->Host + ":" + QString::number(channel_->Port);
         if (!reason.isEmpty())
             LastPortError += ": " + reason;
-        PortState = TLinkState::Error;
-        Q_EMIT linkStateChanged();
+        ShowNetLinkState(TLinkState::Error);
     }
 }
 

@@ -219,7 +219,7 @@ void TSessionEngine::SerialReceived(quint32 serial)
         return;
     ActionStopExecute();
     LoadedSerial = serial;
-    if (Ui->AskYesNo("Обнаружен прибор c серийным номером: " + QString::number(serial) +
+    if (Ui->AskRiskyYesNo("Обнаружен прибор c серийным номером: " + QString::number(serial) +
                      "\nОбновить конфигурацию?"))
         ActionLoadFromDeviceExecute();
     else

@@ -340,6 +340,10 @@ public:
     void HandlePortOpen();
     void HandlePortError();
     void HandlePortClose();
+    // The state of a link without a port of its own (the receiver channel,
+    // the UDP link): shown as the port's is, with the link's name while it
+    // is up.
+    void ShowNetLinkState(TLinkState state);
     // The open port's line has gone (adaptor unplugged): the port is closed
     // already; the exchange under way ends and the watchdog reopens it.
     void PortLost(const QString& message);

@@ -43,6 +43,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <utility>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -622,7 +623,7 @@ bool TMainForm::MayDropChanges()
 {
     if (!Main.ConfigurationPage() || (!Main.ChangesUnsaved && !(editor_ && editor_->Modified)))
         return true;
-    return AskYesNo("Изменения конфигурации не записаны в прибор и не сохранены в файл.\n"
+    return AskRiskyYesNo("Изменения конфигурации не записаны в прибор и не сохранены в файл.\n"
                     "Они будут потеряны. Продолжить?");
 }
 
@@ -988,7 +989,16 @@ std::optional<QString> TMainForm::AskText(const QString& prompt, bool password)
 
 bool TMainForm::AskYesNo(const QString& text)
 {
-    return QMessageBox::question(this, Title(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskYesNoBox(this, text, std::exchange(riskyQuestion_, false));
+}
+
+bool TMainForm::AskRiskyYesNo(const QString& text)
+{
+    // The question goes the way every question goes; only its box differs.
+    riskyQuestion_ = true;
+    const bool yes = AskYesNo(text);
+    riskyQuestion_ = false;
+    return yes;
 }
 
 void TMainForm::ShowMessage(const QString& text)

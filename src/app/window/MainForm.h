@@ -135,6 +135,7 @@ public:
     std::optional<QString> AskAccessCode() override;
     std::optional<QString> AskText(const QString& prompt, bool password) override;
     bool AskYesNo(const QString& text) override;
+    bool AskRiskyYesNo(const QString& text) override;
     void ShowMessage(const QString& text) override;
     void Beep() override;
     int Mode() override;
@@ -228,6 +229,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The question being asked can lose work: its box answers No on Enter.
+    bool riskyQuestion_ = false;
+
     void BuildUi();
     void BuildMenus();
     void UpdateActions();

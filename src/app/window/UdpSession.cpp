@@ -4,7 +4,6 @@
 #include "app/engine/Settings.h"
 #include "link/UDPComp.h"
 #include "pages/CommForm.h"
-#include "protocol/Names.h"
 #include "connection/RemoteProfile.h"
 
 #include <QRandomGenerator>
@@ -101,16 +100,14 @@ void TUdpSession::OpenUdp()
     udp->ResultHandler = [this](const UdpMessage& m) { UdpResult(m); };
     udp->OnDropped = [this](const QString& text) { main_.Log(text); };
     udp->OnError = [this](const QString& text) {
-        main_.PortState = TLinkState::Error;
-        Q_EMIT main_.linkStateChanged();
+        main_.LastPortError = text;
+        main_.ShowNetLinkState(TLinkState::Error);
         main_.Log(text);
         main_.Ui->ShowMessage(text);
     };
     udp_ = udp;
-    main_.PortState = TLinkState::Open;
-    if (!udp->Resume())
-        return;
-    Q_EMIT main_.linkStateChanged();
+    if (udp->Resume())
+        main_.ShowNetLinkState(TLinkState::Open);
 }
 
 void TUdpSession::CloseUdp()
@@ -156,10 +153,8 @@ void TUdpSession::BeginUdpSession()
 void TUdpSession::ShowOpen()
 {
     // "Стоп" greys every link; the UDP socket stays open all the same.
-    if (udp_ && udp_->IsOpen() && main_.PortState != TLinkState::Open) {
-        main_.PortState = TLinkState::Open;
-        Q_EMIT main_.linkStateChanged();
-    }
+    if (udp_ && udp_->IsOpen() && main_.PortState != TLinkState::Open)
+        main_.ShowNetLinkState(TLinkState::Open);
 }
 
 void TUdpSession::Step()
@@ -171,17 +166,6 @@ void TUdpSession::Finish()
 {
     running_ = false;
     main_.SetIdleFlag(1);
-}
-
-bool TUdpSession::Refused(const UdpMessage& m)
-{
-    const quint8 status = m.Data.isEmpty() ? 0 : quint8(m.Data.at(0));
-    if (status == 0)
-        return false;
-    const QString text = DirectAnswerText(status, Udp::CmdWrite);
-    main_.Log("<<..." + text);
-    main_.Ui->ShowMessage("Ошибка записи в прибор: " + text);
-    return true;
 }
 
 QByteArray TUdpSession::PageRecord(quint8 type) const
@@ -205,16 +189,16 @@ void TUdpSession::UdpResult(const UdpMessage& m)
     if (m.Command() == Udp::CmdRead)
         main_.LogCommand(m.Command(), m.Type(), 0);
 
+    // A write confirmation's data means nothing: the confirmation itself is
+    // the module's acceptance.
     if (m.Command() == Udp::CmdWrite && m.Type() == Udp::ParamCodeAndId) {
-        if (!Refused(m) && pendingCode_)
+        if (pendingCode_)
             main_.AccessCode = newAccessCode_;
         pendingCode_ = false;
         return;
     }
-    if (m.Command() == Udp::CmdWrite && m.Type() == Udp::ParamRemoteCode) {
-        Refused(m);
+    if (m.Command() == Udp::CmdWrite && m.Type() == Udp::ParamRemoteCode)
         return;
-    }
     if (!running_ || !udp_)
         return;
 
@@ -287,10 +271,6 @@ void TUdpSession::UdpResult(const UdpMessage& m)
         }
     }
     if (m.Command() == Udp::CmdWrite) {
-        if (Refused(m)) {
-            Finish();
-            return;
-        }
         if (m.Type() == Udp::ParamSystem) {
             const QByteArray network = PageRecord(Udp::ParamNetwork);
             if (!network.isEmpty()) {

@@ -62,7 +62,6 @@ private:
     void Step();
     void ShowOpen();
     void Finish();
-    bool Refused(const UdpMessage& response);
     QByteArray PageRecord(quint8 type) const;
     void StorePageRecord(quint8 type, const QByteArray& record);
 

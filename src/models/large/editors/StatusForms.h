@@ -14,6 +14,7 @@
 #include <vector>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 
 class TLargeStatusForm : public TEditForm
@@ -80,6 +81,7 @@ public:
     QLineEdit* GSMState = nullptr;
     QLineEdit* NumSimEdit = nullptr;
     QGroupBox* InputsGroupBox;
+    QLabel* NoStateLabel;  // shown while no state record is shown
     // Inp1 .. InpN in input order.
     std::vector<QLineEdit*> Inputs;
 
