@@ -14,7 +14,6 @@
 #include "sim/SimModels.h"
 #include "support/RequestTokens.h"
 #include "support/ScriptedWindow.h"
-#include "support/Typing.h"
 #include "support/Wait.h"
 
 #include <QAction>
@@ -22,6 +21,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
+#include <utility>
 #include <QTreeWidget>
 
 // The simulated panel becomes one of that type code with access code 777,
@@ -173,8 +174,12 @@ inline void RepeatsEditedThenReported(TScriptedWindow& form, const QString& path
     TCompactTimeForm* system = OpenSystemSettings(form);
     ASSERT_NE(system, nullptr);
     ASSERT_NE(system->NumRepeatUpDown, nullptr);
-    TypeInto(system->NumRepeatUpDown->findChild<QLineEdit*>(), "4");
-    TypeInto(system->RepeatPeriodUpDown->findChild<QLineEdit*>(), "20");
+    // Typed over as a user does: the field's text selected, then the number.
+    for (const auto& [spin, text] : {std::pair{system->NumRepeatUpDown, "4"}, {system->RepeatPeriodUpDown, "20"}}) {
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, text);
+    }
     ASSERT_TRUE(ApplyWithOk(form));
     system = OpenSystemSettings(form);
     ASSERT_NE(system, nullptr);
