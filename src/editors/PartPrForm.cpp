@@ -132,9 +132,9 @@ void TPartPrForm::Revert()
 bool TPartPrForm::ConfirmFewer(TSessionEngine* main, TPageHost* host)
 {
     if (main->Ui->AskRiskyYesNo("Количество разделов уменьшилось. Входы, выходы, локальные\n"
-                           "приборы, таймеры, коды доступа удаляемых разделов будут \n"
-                           "перенаправлены на раздел 1. Нажмите 'Да' для продолжения \n"
-                           "или 'Нет' для отмены изменения списка разделов."))
+                                "приборы, таймеры, коды доступа удаляемых разделов будут \n"
+                                "перенаправлены на раздел 1. Нажмите 'Да' для продолжения \n"
+                                "или 'Нет' для отмены изменения списка разделов."))
         return true;
     if (auto* form = dynamic_cast<TPartPrForm*>(host ? host->ShownEditor() : nullptr))
         form->Revert();

@@ -29,13 +29,12 @@ QString SerialErrorText(int serialPortError, bool accessible, const QString& gro
 {
     switch (serialPortError) {
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("такого порта нет в системе (проверьте, подключен ли адаптер, и выберите "
-                              "другой порт)");
+        return QStringLiteral("такого порта нет в системе");
     case QSerialPort::PermissionError:
         if (accessible)
-            return QStringLiteral("порт занят другой программой (закройте её или выберите другой порт)");
+            return QStringLiteral("порт занят другой программой");
         return group.isEmpty() ? QStringLiteral("нет прав на доступ к порту")
-                               : QStringLiteral("нет прав на доступ к порту (нужно членство в группе %1)").arg(group);
+                               : QStringLiteral("нет прав на доступ к порту (группа %1)").arg(group);
     case QSerialPort::OpenError:
         return QStringLiteral("порт уже открыт");
     case QSerialPort::ResourceError:

@@ -34,8 +34,9 @@ bool IsPseudoTerminal(const QString& devicePath);
 
 // Opens and configures the port.  On failure the port is closed again,
 // *error gets what went wrong (SerialErrorText; after the port opened, behind
-// the failing step's tag), and the result is false.  Modem lines that a pseudo-terminal cannot set are not a
-// failure there: *warning then says what was skipped.
+// the failing step's tag), and the result is false.  Modem lines that a
+// pseudo-terminal cannot set are not a failure there: *warning then says what
+// was skipped.
 bool OpenSerialLine(QSerialPort& port, const QString& devicePath, qint32 baud, QString* error, QString* warning);
 
 // Drops DTR (where the line has it) and closes the port.  Errors while

@@ -197,6 +197,15 @@ TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
             EXPECT_EQ(sim.Received, QStringList({"search", "1:94", "search", "1:93"}));
             EXPECT_EQ(sim.Network.mid(4, 4), QByteArray::fromHex("0A090807"));
             EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+            EXPECT_FALSE(form.Main.ChangesUnsaved);
+
+            // "Записать в прибор": the module's confirmations are the success shown.
+            sim.Received.clear();
+            form.ActionSaveToDevice->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return sim.Received.size() == 4 && form.Main.IdleFlag() == 1; }, 10000));
+            Spin(50);
+            EXPECT_EQ(form.StatusText->text(), "Конфигурация записана в прибор.");
+            EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
         }
         QFile::remove(profilePath);
     }

@@ -213,7 +213,7 @@ TEST(IOUnit, PortErrorTexts)
     } cases[] = {
         {QSerialPort::DeviceNotFoundError, false, "", "такого порта нет в системе"},
         {QSerialPort::PermissionError, true, "dialout", "порт занят другой программой"},
-        {QSerialPort::PermissionError, false, "dialout", "нет прав на доступ к порту (нужно членство в группе dialout)"},
+        {QSerialPort::PermissionError, false, "dialout", "нет прав на доступ к порту (группа dialout)"},
         {QSerialPort::PermissionError, false, "", "нет прав на доступ к порту"},
         {QSerialPort::ResourceError, true, "", "порт перестал отвечать"},
     };

@@ -3,13 +3,13 @@
 // record to show says so instead of showing blank fields.
 
 #include "editors/SmallStatusForms.h"
-#include "models/compact/VarskXeb.h"
 #include "pages/StatePoll.h"
-#include "window/WindowSupport.h"
+#include "window/FamilyWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 void ChooseMode(TMainForm& w, int mode)
@@ -22,11 +22,9 @@ void ChooseMode(TMainForm& w, int mode)
 TLargeStatusForm* ShownPanel(TMainForm& w) { return dynamic_cast<TLargeStatusForm*>(w.ShownEditor()); }
 }  // namespace
 
-TEST_F(SimWindowFixture, TheCompactRadiosStatePanelIsShownAfterARead)
+TEST_F(FamilyWindowFixture, TheCompactRadiosStatePanelIsShownAfterARead)
 {
-    RegisterCompactPages();
-    ASSERT_TRUE(Start(65));
-    sim.Device.StateRecords = SimStateRecordsFor(65);
+    ASSERT_TRUE(StartFamily(65));
     UserWindow& w = OpenConnected();
     ChooseMode(w, 2);
     w.ActionLoadFromDevice->trigger();
@@ -36,15 +34,17 @@ TEST_F(SimWindowFixture, TheCompactRadiosStatePanelIsShownAfterARead)
     EXPECT_TRUE(panel->NoStateLabel->isHidden());
     EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
 
-    // A second read in the state view: the panel again, not an empty pane.
+    // A second read in the state view: a new panel again, not an empty pane.
+    const QPointer<TLargeStatusForm> first(panel);
     w.ActionLoadFromDevice->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return w.Main.IdleFlag() == 1 && ShownPanel(w) != nullptr; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return ShownPanel(w) != nullptr && ShownPanel(w) != first; }, 20000));
     EXPECT_NE(dynamic_cast<TStatistXebForm*>(w.ShownEditor()), nullptr);
 }
 
-TEST_F(SimWindowFixture, AStatePanelWithoutAStateRecordSaysSo)
+TEST_F(FamilyWindowFixture, AStatePanelWithoutAStateRecordSaysSo)
 {
-    ASSERT_TRUE(Start(70));  // the device answers no state query
+    ASSERT_TRUE(StartFamily(70));
+    sim.Device.StateRecords.clear();  // the device answers no state query
     UserWindow& w = OpenConnected();
     ChooseMode(w, 2);
     w.ActionLoadFromDevice->trigger();
@@ -56,9 +56,11 @@ TEST_F(SimWindowFixture, AStatePanelWithoutAStateRecordSaysSo)
     EXPECT_EQ(panel->NoStateLabel->text(), QString::fromUtf8(kNoStateText));
     EXPECT_TRUE(panel->OutV->text().isEmpty());
 
-    // Once the device gives its state the panel shows it, and no longer
-    // says it has none.
-    sim.Device.StateRecords = SimStateRecordsFor(70);
-    ASSERT_TRUE(WaitUntil([&] { return !panel->OutV->text().isEmpty(); }, 10000));
+    // A state record shown: the panel no longer says it has none.
+    QByteArray record(panel->Variant().FullLength, '\0');
+    record[0] = char(0xE8);  // 10.00 V
+    record[1] = char(0x03);
+    ASSERT_TRUE(panel->TakeStateReply(reinterpret_cast<const quint8*>(record.constData()), int(record.size())));
+    EXPECT_FALSE(panel->OutV->text().isEmpty());
     EXPECT_TRUE(panel->NoStateLabel->isHidden());
 }

@@ -220,7 +220,7 @@ void TSessionEngine::SerialReceived(quint32 serial)
     ActionStopExecute();
     LoadedSerial = serial;
     if (Ui->AskRiskyYesNo("Обнаружен прибор c серийным номером: " + QString::number(serial) +
-                     "\nОбновить конфигурацию?"))
+                          "\nОбновить конфигурацию?"))
         ActionLoadFromDeviceExecute();
     else
         Ui->SetEditorModified();

@@ -43,7 +43,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <utility>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,6 +58,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 bool DebugFlag = false;
 int ApplicationTag = 0;
@@ -624,7 +624,7 @@ bool TMainForm::MayDropChanges()
     if (!Main.ConfigurationPage() || (!Main.ChangesUnsaved && !(editor_ && editor_->Modified)))
         return true;
     return AskRiskyYesNo("Изменения конфигурации не записаны в прибор и не сохранены в файл.\n"
-                    "Они будут потеряны. Продолжить?");
+                         "Они будут потеряны. Продолжить?");
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

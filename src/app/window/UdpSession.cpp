@@ -281,8 +281,11 @@ void TUdpSession::UdpResult(const UdpMessage& m)
             if (network.isEmpty())
                 Finish();
         } else if (m.Type() == Udp::ParamNetwork) {
+            // The module confirmed both records: the write is complete, and
+            // screen and module agree.
             Step();
-            Finish();
+            running_ = false;
+            main_.TXQueueIsEmptyEvent();
         }
     }
 }
