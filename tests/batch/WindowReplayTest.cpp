@@ -60,6 +60,27 @@ void TypeText(QWidget* field, const QString& text)
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::KeyAction::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
+// A receiver ("IP") profile in the window's places folder with these
+// objects (number, access code, remote access code); its path.
+QString WriteIpProfile(const QString& name, const QList<std::tuple<int, quint32, quint32>>& objects)
+{
+    TRemoteInfo head = NetworkProfile::BuiltInHeader();
+    head.LinkKind = LinkIp;
+    head.Port = NetworkProfile::kDefaultIpPort;
+    head.ConfiguratorAddress = 3001;
+    QList<TRemoteDeviceRow> rows;
+    for (const auto& [number, code, remote] : objects) {
+        TRemoteDeviceRow row;
+        row.NumberText = QString::number(number);
+        row.Name = "Object " + row.NumberText;
+        row.AccessCode = code;
+        row.RemoteAccessCode = remote;
+        rows << row;
+    }
+    const QString profile = NetworkProfile::ProfilePath(TIpProfileFile::PlacesDir(), name);
+    NetworkProfile::Write(profile, NetworkProfile::Build(head, rows, false));
+    return profile;
+}
 }  // namespace
 
 TEST(WindowReplay, RecordedChangeReachesAnotherObject)
@@ -76,23 +97,7 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
     }
     RegisterLargeSeriesPages();
     const QString name = "Batch " + QString::number(QCoreApplication::applicationPid());
-    const QString places = TIpProfileFile::PlacesDir();
-    ASSERT_TRUE(QDir(places).exists());
-    TRemoteInfo head = NetworkProfile::BuiltInHeader();
-    head.LinkKind = LinkIp;
-    head.Port = NetworkProfile::kDefaultIpPort;
-    head.ConfiguratorAddress = 3001;
-    QList<TRemoteDeviceRow> rows;
-    for (const auto& [number, code, remote] : {std::tuple{5, 777u, 4242u}, std::tuple{6, 888u, 5353u}}) {
-        TRemoteDeviceRow row;
-        row.NumberText = QString::number(number);
-        row.Name = "Object " + row.NumberText;
-        row.AccessCode = code;
-        row.RemoteAccessCode = remote;
-        rows << row;
-    }
-    const QString profile = NetworkProfile::ProfilePath(places, name);
-    NetworkProfile::Write(profile, NetworkProfile::Build(head, rows, false));
+    const QString profile = WriteIpProfile(name, {{5, 777u, 4242u}, {6, 888u, 5353u}});
     {
         ReplayWindow form;
         here.Prepare(form);
@@ -181,17 +186,7 @@ TEST(WindowReplay, RecordingOnTheReceiverLink)
     FillDistinctive(first.Device, 16);
     RegisterLargeSeriesPages();
     const QString name = "Record " + QString::number(QCoreApplication::applicationPid());
-    TRemoteInfo head = NetworkProfile::BuiltInHeader();
-    head.LinkKind = LinkIp;
-    head.Port = NetworkProfile::kDefaultIpPort;
-    head.ConfiguratorAddress = 3001;
-    TRemoteDeviceRow row;
-    row.NumberText = "5";
-    row.Name = "Object 5";
-    row.AccessCode = 777;
-    row.RemoteAccessCode = 4242;
-    const QString profile = NetworkProfile::ProfilePath(TIpProfileFile::PlacesDir(), name);
-    NetworkProfile::Write(profile, NetworkProfile::Build(head, {row}, false));
+    const QString profile = WriteIpProfile(name, {{5, 777u, 4242u}});
     {
         ReplayWindow form;
         here.Prepare(form);

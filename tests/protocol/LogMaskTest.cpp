@@ -2,6 +2,7 @@
 // shown as "**", on the serial line and in network frames, also when a reply
 // arrives in pieces; everything else stays readable.
 
+#include "protocol/Bytes.h"
 #include "protocol/LogMask.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +41,12 @@ TEST(LogMask, EveryCodeIsMaskedAndNothingElse)
         const QByteArray frame = Hex(c.frame);
         const QString text = LogMask::MaskedHexLine(frame);
         EXPECT_EQ(text.count("**"), c.masked) << c.what << ": " << text.toStdString();
-        EXPECT_EQ(text.contains("11 22 33 44"), c.masked == 0) << c.what;
-        EXPECT_EQ(text.size(), 3 * frame.size()) << c.what;
-        EXPECT_TRUE(text.endsWith("CC CC ")) << c.what;
+        EXPECT_FALSE(c.masked > 0 && text.contains("11 22 33 44")) << c.what;
+        // Only the code bytes change.
+        QString plain = text;
+        plain.replace("**", "??");
+        EXPECT_EQ(plain.size(), 3 * frame.size()) << c.what;
+        EXPECT_EQ(QString(text).replace("** ** ** **", "11 22 33 44"), HexLine(frame)) << c.what;
     }
 }
 
