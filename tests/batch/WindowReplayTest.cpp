@@ -157,6 +157,9 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
         EXPECT_FALSE(page->ObjectsListBox->isEnabled());
         ASSERT_TRUE(WaitUntil([&] { return page->ObjectsListBox->isEnabled(); }, 30000));
         EXPECT_EQ(page->ObjectsListBox->item(0)->checkState(), Qt::Checked);
+        // The line says what happened; nothing is awaited any more.
+        EXPECT_EQ(page->ObjectsListBox->item(0)->text(), "6 - выполнено");
+        EXPECT_TRUE(page->StateLabel->isHidden());
         EXPECT_EQ(form.Messages, QStringList{"Запись скрипта завершена!"});
         EXPECT_EQ(second.Device.Record(30, 1), DeviceName("Склад"));
         EXPECT_EQ(form.Main.RemoteInfo.ObjectNumber, 5);
