@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QToolBar>
@@ -62,7 +63,12 @@ TBatchForm::TBatchForm(TSessionEngine& engine, const QString& folder, QWidget* p
     ObjectsListBox = new QListWidget;
     auto* objectsBar = new QToolBar;
     objectsBar->addActions({ActionAddObject, ActionDelObject, ActionGoAll, ActionStop});
-    Tabs->addTab(Tab(ObjectsListBox, objectsBar), "Объекты");
+    QWidget* objectsTab = Tab(ObjectsListBox, objectsBar);
+    StateLabel = new QLabel;
+    StateLabel->setWordWrap(true);
+    StateLabel->setVisible(false);
+    objectsTab->layout()->addWidget(StateLabel);
+    Tabs->addTab(objectsTab, "Объекты");
 
     CommandList = new QListWidget;
     auto* scriptBar = new QToolBar;
@@ -87,6 +93,10 @@ TBatchForm::TBatchForm(TSessionEngine& engine, const QString& folder, QWidget* p
     };
 
     connect(Runner, &TBatchRunner::changed, this, &TBatchForm::Refresh);
+    connect(Runner, &TBatchRunner::waitChanged, this, [this](const QString& text) {
+        StateLabel->setText(text);
+        StateLabel->setVisible(!text.isEmpty());
+    });
     connect(ObjectsListBox, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!refreshing_ && !Runner->Running())
             Runner->Selected = row;
@@ -133,7 +143,10 @@ void TBatchForm::Refresh()
     refreshing_ = true;
     ObjectsListBox->clear();
     for (int i = 0; i < Runner->Objects.size(); ++i) {
-        auto* item = new QListWidgetItem(Runner->Objects[i], ObjectsListBox);
+        // The line as typed, then what the last run did with the object.
+        const QString result = Runner->Results.value(i);
+        auto* item = new QListWidgetItem(Runner->Objects[i] + (result.isEmpty() ? QString() : " - " + result),
+                                         ObjectsListBox);
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         item->setCheckState(i < Runner->Done.size() && Runner->Done[i] ? Qt::Checked : Qt::Unchecked);
     }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QLabel;
 class QListWidget;
 class QTabWidget;
 class TBatchRunner;
@@ -24,6 +25,8 @@ public:
 
     QTabWidget* Tabs;
     QListWidget* ObjectsListBox;
+    // While a run goes on: the object it is on and what it waits for.
+    QLabel* StateLabel;
     QListWidget* CommandList;
     QListWidget* WriteCommandList;
 

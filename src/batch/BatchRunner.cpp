@@ -13,6 +13,11 @@ TBatchRunner::TBatchRunner(TSessionEngine& engine, const QString& folder, QObjec
     : QObject(parent), Folder(folder), engine_(engine)
 {
     engine_.EndScriptObject = [this](int reason) { EndScriptObject(reason); };
+    connect(&engine_, &TSessionEngine::requestRefused, this, &TBatchRunner::Refused);
+    // What the run waits for changes with every reply and every retry.
+    waitTimer_.setInterval(250);
+    connect(&waitTimer_, &QTimer::timeout, this, &TBatchRunner::CheckStalled);
+    connect(&engine_, &TSessionEngine::progressChanged, this, &TBatchRunner::UpdateWait);
 }
 
 TBatchRunner::~TBatchRunner()
@@ -34,6 +39,7 @@ void TBatchRunner::LoadObjects()
 {
     Objects.clear();
     Done.clear();
+    Results.clear();
     Selected = -1;
     QFile file(ObjectsFile());
     // An object list is a few thousand short lines at most.
@@ -48,6 +54,7 @@ void TBatchRunner::LoadObjects()
                 break;
             Objects << FromCp1251(line);
             Done << false;
+            Results << QString();
         }
     }
     Q_EMIT changed();
@@ -66,6 +73,7 @@ void TBatchRunner::AddObject(const QString& text)
 {
     Objects << text;
     Done << false;
+    Results << QString();
     Q_EMIT changed();
 }
 
@@ -75,6 +83,8 @@ void TBatchRunner::DelObject()
         return;
     Objects.removeAt(Selected);
     Done.removeAt(Selected);
+    if (Selected < Results.size())
+        Results.removeAt(Selected);
     if (Selected >= Objects.size())
         Selected = int(Objects.size()) - 1;
     Q_EMIT changed();
@@ -133,6 +143,21 @@ void TBatchRunner::PrepareOutScript()
 
 // ---- the run ----------------------------------------------------------------------
 
+namespace {
+QString EndText(int reason)
+{
+    switch (reason) {
+    case ScriptNoAnswer: return QStringLiteral("нет ответа на запрос");
+    case ScriptNoSession: return QStringLiteral("нет ответа на начало сеанса");
+    case ScriptLoginRefused: return QStringLiteral("код доступа не принят");
+    case ScriptLoginBlocked: return QStringLiteral("код доступа заблокирован");
+    case ScriptLinkLost: return QStringLiteral("потеряна связь с приемником");
+    case -1: return QStringLiteral("нет кода доступа объекта");
+    default: return QStringLiteral("обмен прерван");
+    }
+}
+}  // namespace
+
 bool TBatchRunner::GoAll(QString* error)
 {
     if (running_)
@@ -144,13 +169,20 @@ bool TBatchRunner::GoAll(QString* error)
     }
     if (!CheckObjects(error))
         return false;
+    // On a serial port the requests go to the device on it: the port must
+    // open before the run begins (the reason has been shown otherwise).
+    if (engine_.DirectFraming && !engine_.EnsurePortOpen())
+        return false;
     PrepareOutScript();
-    for (bool& d : Done)
-        d = false;
+    Done = QList<bool>(Objects.size(), false);
+    Results = QStringList();
+    for (int i = 0; i < Objects.size(); ++i)
+        Results << QString();
     Selected = 0;
     saved_ = engine_.RemoteInfo;
     savedAccessCode_ = engine_.AccessCode;
     running_ = true;
+    waitTimer_.start();
     Q_EMIT changed();
     Go();
     return true;
@@ -172,19 +204,42 @@ void TBatchRunner::RunScriptForObject()
     engine_.RemoteInfo.AccessCode = codes.AccessCode;
     engine_.RemoteInfo.RemoteAccessCode = codes.RemoteAccessCode;
     engine_.AccessCode = codes.AccessCode;
-    engine_.Log("Выполнение скрипта для объекта " + QString::number(number));
-    // The cipher code and the session start go first; the session start's
-    // reply sends the configuration queue: a login with the object's own
-    // code, then the writes, the radio system record carrying the object's
-    // number.
-    engine_.BeginSeance(1);
+    refusal_.clear();
+    engine_.LogAlways("Выполнение скрипта для объекта " + QString::number(number));
+    if (codes.AccessCode == 0) {
+        // Nothing could log in: the object is not contacted at all.
+        EndScriptObject(-1);
+        return;
+    }
+    // Through the receiver (or the adaptor) the cipher code and the session
+    // start go first; the session start's reply sends the configuration
+    // queue.  On a serial port the queue goes at once.  The queue: a login
+    // with the object's own code, then the writes, the radio system record
+    // carrying the object's number.
+    if (engine_.DirectFraming) {
+        engine_.ControlQueue.Clear();
+        engine_.ConfigQueue.Clear();
+    } else {
+        engine_.BeginSeance(1);
+    }
     engine_.ConfigQueue.QueueLogin(codes.AccessCode);
     for (const QByteArray& request : WriteScript)
         engine_.ConfigQueue.Append(BatchScript::PatchForObject(request, number));
-    engine_.OnQueueEmpty = [this] { EndScriptObject(0); };
+    queued_ = engine_.ConfigQueue.Count();
+    engine_.OnQueueEmpty = [this] { EndScriptObject(ScriptQueueDrained); };
     engine_.SetIdleFlag(0);
-    engine_.SetProgress(0, engine_.ConfigQueue.Count());
+    engine_.SetProgress(0, queued_);
     Q_EMIT changed();
+    UpdateWait();
+    if (engine_.DirectFraming)
+        engine_.SendNext();
+}
+
+void TBatchRunner::Refused(const QByteArray& request, const QString& answer)
+{
+    // The first refusal of the object is the one reported.
+    if (running_ && refusal_.isEmpty())
+        refusal_ = "не принято: " + BatchScript::DescribeCommand(request) + " - " + answer;
 }
 
 void TBatchRunner::EndScriptObject(int reason)
@@ -193,16 +248,33 @@ void TBatchRunner::EndScriptObject(int reason)
     engine_.SetProgress(0, 0);
     if (!running_)
         return;
+    // Ticked only when the object confirmed every request sent to it.
+    const bool done = reason == ScriptQueueDrained && refusal_.isEmpty();
+    if (reason == ScriptQueueDrained)
+        SetResult(done ? QStringLiteral("выполнено") : refusal_);
+    else
+        SetResult(EndText(reason));
+    if (done)
+        MarkObjectDone();
     if (!Shown) {
         Finish();
         return;
     }
-    if (reason != 2)
-        MarkObjectDone();
     if (!NextObject()) {
         Finish();
         engine_.Ui->ShowMessage("Запись скрипта завершена!");
     }
+}
+
+void TBatchRunner::SetResult(const QString& text)
+{
+    if (Selected < 0 || Selected >= Objects.size())
+        return;
+    while (Results.size() < Objects.size())
+        Results << QString();
+    Results[Selected] = text;
+    engine_.LogAlways("Объект " + Objects[Selected].trimmed() + ": " + text);
+    Q_EMIT changed();
 }
 
 void TBatchRunner::MarkObjectDone()
@@ -225,6 +297,7 @@ void TBatchRunner::Stop()
 {
     if (!running_)
         return;
+    SetResult(QStringLiteral("остановлено"));
     Finish();
     engine_.ActionStopExecute();
 }
@@ -232,7 +305,56 @@ void TBatchRunner::Stop()
 void TBatchRunner::Finish()
 {
     running_ = false;
+    waitTimer_.stop();
     engine_.RemoteInfo = saved_;
     engine_.AccessCode = savedAccessCode_;
     Q_EMIT changed();
+    UpdateWait();
+}
+
+QString TBatchRunner::WaitText() const
+{
+    if (!running_ || Selected < 0 || Selected >= Objects.size())
+        return {};
+    QString what;
+    if (engine_.IsIPLink() && !engine_.ReceiverUp)
+        what = "ожидание связи с приемником";
+    else if (engine_.SessionStartPending())
+        what = "ожидание ответа на начало сеанса";
+    else if (!engine_.ConfigQueue.IsEmpty()) {
+        const QByteArray& head = engine_.ConfigQueue.Head();
+        if (head.size() > 2 && (quint8(head.at(2)) & 0x7F) == CmdLogin)
+            what = "ожидание ответа на вход с кодом доступа";
+        else
+            what = "ожидание ответа на запрос " + QString::number(queued_ - engine_.ConfigQueue.Count() + 1) +
+                   " из " + QString::number(queued_) + ": " + BatchScript::DescribeCommand(head);
+    } else
+        return {};
+    if (engine_.RetryCount > 0)
+        what += ", попытка " + QString::number(engine_.RetryCount + 1) + " из 10";
+    return "Объект " + Objects[Selected].trimmed() + " (" + QString::number(Selected + 1) + " из " +
+           QString::number(Objects.size()) + "): " + what;
+}
+
+void TBatchRunner::CheckStalled()
+{
+    // An exchange that ended without a word to the run (nothing queued,
+    // nothing awaited, no continuation) ends its object: the run never
+    // stands still.  Looked at from the event loop only, never while an
+    // exchange step runs.
+    if (running_ && engine_.IdleFlag() == 1 && engine_.ConfigQueue.IsEmpty() && engine_.ControlQueue.IsEmpty() &&
+        !engine_.OnQueueEmpty && !engine_.ResponseTimerActive()) {
+        EndScriptObject(-2);
+        return;
+    }
+    UpdateWait();
+}
+
+void TBatchRunner::UpdateWait()
+{
+    const QString text = WaitText();
+    if (text == waitText_)
+        return;
+    waitText_ = text;
+    Q_EMIT waitChanged(text);
 }

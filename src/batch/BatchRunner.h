@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -34,9 +35,12 @@ public:
     TRequestQueue WriteScript;
 
     // ---- the object list ----------------------------------------------------
-    // The lines as typed, and their check boxes.
+    // The lines as typed, their check boxes (ticked only when the object
+    // confirmed every write) and what the last run did with each (empty:
+    // not run).
     QStringList Objects;
     QList<bool> Done;
+    QStringList Results;
     int Selected = -1;
     QString ObjectsFile() const;
     // Loads "Objects.txt"; a file that cannot be read gives an empty list.
@@ -71,20 +75,36 @@ public:
     // Runs the selected object.
     void Go();
     void RunScriptForObject();
+    // Ends the current object with a TScriptEnd code and goes on with the
+    // next one.
     void EndScriptObject(int reason);
     void MarkObjectDone();
     bool NextObject();
     // Stops the run: the exchange under way ends, no next object starts.
     void Stop();
+    // While a run goes on: which object it is on and what it waits for.
+    QString WaitText() const;
 
 Q_SIGNALS:
     void changed();
+    // WaitText has changed.
+    void waitChanged(const QString& text);
 
 private:
     void Finish();
+    void SetResult(const QString& text);
+    void Refused(const QByteArray& request, const QString& answer);
+    void UpdateWait();
+    void CheckStalled();
     TSessionEngine& engine_;
     bool running_ = false;
     // The selected object before the run, selected again after it.
     TRemoteInfo saved_;
     quint32 savedAccessCode_ = 0;
+    // The current object: the requests queued for it and the first one it
+    // refused (with the device's answer).
+    int queued_ = 0;
+    QString refusal_;
+    QString waitText_;
+    QTimer waitTimer_;
 };

@@ -105,7 +105,15 @@ bool LoadScriptFile(const QString& fileName, TRequestQueue& script, QString* err
 bool SaveScriptFile(const QString& fileName, const TRequestQueue& script, QString* error)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(SerializeScript(script)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // The requests carry access codes (code writes, user records): readable
+    // by the owner only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(SerializeScript(script)) < 0 || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;
@@ -115,16 +123,17 @@ bool SaveScriptFile(const QString& fileName, const TRequestQueue& script, QStrin
 
 QByteArray PatchForObject(const QByteArray& request, int objectNumber)
 {
-    // 29 data bytes and the zero pad: the length byte counts 4 + 30.
-    constexpr int kRecordSize = 29;
-    constexpr int kRequestSize = kHeadSize + kRecordSize + 1;
-    if (request.size() != kRequestSize || quint8(request.at(1)) != kRequestSize - 1 ||
-        (quint8(request.at(2)) & 0x7F) != CmdWriteParam || quint8(request.at(3)) != 9 || request.at(kRequestSize - 1) != 0)
+    // Every write of the record that reaches data byte 28: the 29-byte
+    // record (sent with its pad byte) and the 30-byte one alike.
+    constexpr int kNumberAt = kHeadSize + 24;
+    constexpr int kFlagsAt = kHeadSize + 28;
+    if (request.size() <= kFlagsAt || quint8(request.at(1)) != request.size() - 1 ||
+        (quint8(request.at(2)) & 0x7F) != CmdWriteParam || quint8(request.at(3)) != 9)
         return request;
     QByteArray out = request;
-    out[kHeadSize + 24] = char(objectNumber & 0xFF);
-    out[kHeadSize + 25] = char((objectNumber >> 8) & 0xFF);
-    out[kHeadSize + 28] = char(quint8(out.at(kHeadSize + 28)) | 0x40);
+    out[kNumberAt] = char(objectNumber & 0xFF);
+    out[kNumberAt + 1] = char((objectNumber >> 8) & 0xFF);
+    out[kFlagsAt] = char(quint8(out.at(kFlagsAt)) | 0x40);
     return out;
 }
 

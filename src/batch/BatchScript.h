@@ -36,8 +36,9 @@ bool SaveScriptFile(const QString& fileName, const TRequestQueue& script, QStrin
 
 // The copy of a type-9 write (the radio system record) carrying the
 // object's number: data bytes 24-25 the number (low byte first), bit 6 of
-// data byte 28 set.  Only a record of 29 data bytes has these fields; any
-// other request comes back unchanged.
+// data byte 28 set.  Every such write whose data reaches byte 28 (the
+// 29- and 30-byte records) is patched; any other request comes back
+// unchanged.
 QByteArray PatchForObject(const QByteArray& request, int objectNumber);
 
 }  // namespace BatchScript

@@ -1,11 +1,14 @@
-// A batch run through the simulated receiver: three objects, one of which
-// stays silent.  Each answering object gets its own login and the write
-// script with its own number in the radio system record and is ticked; the
-// silent one is left unticked after its time-outs and the run goes on.
+// Batch runs through the simulated receiver.  Each answering object gets its
+// own login and the write script with its own number in the radio system
+// record and is ticked once every write was confirmed; an object whose
+// exchange ends in any other way (silence, a refused or blocked login, a
+// refused write, the channel lost) is left unticked with its reason, and the
+// run goes on to the end of the list.
 
 #include "batch/BatchRunner.h"
 #include "batch/BatchScript.h"
 #include "protocol/Cp1251.h"
+#include "sim/SimModels.h"
 #include "support/ReceiverFixture.h"
 
 #include <QFile>
@@ -23,6 +26,7 @@ struct BatchRun : ReceiverFixture
     QByteArray channelRecord;
     QByteArray channelWrite;
     QByteArray settingsWrite;
+    QByteArray settings;
 
     BatchRun()
     {
@@ -44,7 +48,7 @@ struct BatchRun : ReceiverFixture
             channelRecord[i] = char(0x20 + i);
         channelRecord[28] = char(0x01);
         channelWrite = *MakeRequest(CmdWriteParam, reinterpret_cast<const quint8*>(channelRecord.constData()), 29, 9, 0);
-        const QByteArray settings(object->Device.Record(32, 0).size(), '\x5A');
+        settings = QByteArray(object->Device.Record(32, 0).size(), '\x5A');
         settingsWrite = *MakeRequest(CmdWriteParam, reinterpret_cast<const quint8*>(settings.constData()),
                                      int(settings.size()), 32, 0);
         // What a recording holds: the serial-number read and two writes (the
@@ -55,6 +59,17 @@ struct BatchRun : ReceiverFixture
         runner.Script.Append(settingsWrite);
     }
 
+    // Control packets (port 19) sent to the object.
+    int ControlTo(int number) const
+    {
+        int n = 0;
+        const quint16 address = quint16(number > 10000 ? number - 10000 : number);
+        for (const QByteArray& f : receiver.Frames) {
+            const NetFrameHeader h = NetFrameHeader::Decode(reinterpret_cast<const quint8*>(f.constData()));
+            n += h.port == PortControl && h.destination == address;
+        }
+        return n;
+    }
     QList<QByteArray> RequestsTo(int number) const
     {
         QList<QByteArray> out;
@@ -86,7 +101,9 @@ TEST_F(BatchRun, ThreeObjectsOneSilent)
     EXPECT_EQ(runner.WriteScript.Count(), 2);
     ASSERT_TRUE(WaitUntil([&] { return !runner.Running(); }, 30000));
     EXPECT_EQ(runner.Done, (QList<bool>{true, false, true}));
+    EXPECT_EQ(runner.Results, (QStringList{"выполнено", "нет ответа на начало сеанса", "выполнено"}));
     EXPECT_EQ(ui.Messages, QStringList{"Запись скрипта завершена!"});
+    EXPECT_TRUE(LogHas("Объект 12: нет ответа на начало сеанса"));
 
     // Each answering object: its own login, then the two writes, its own
     // number in the radio system record.
@@ -98,8 +115,10 @@ TEST_F(BatchRun, ThreeObjectsOneSilent)
         EXPECT_EQ(sent[2], settingsWrite) << number;
         EXPECT_EQ(receiver.Object(number)->Device.Record(9, 0), Patched(channelRecord, number)) << number;
     }
-    // The silent object was asked again and again and holds nothing new.
-    EXPECT_GE(RequestsTo(12).size(), 2);
+    // The silent object was asked for its session ten times; nothing was
+    // sent to it behind the session start, and it holds nothing new.
+    EXPECT_EQ(ControlTo(12), 10);
+    EXPECT_TRUE(RequestsTo(12).isEmpty());
     EXPECT_NE(receiver.Object(12)->Device.Record(9, 0), Patched(channelRecord, 12));
     // The selected object is the one before the run.
     EXPECT_EQ(engine.RemoteInfo.ObjectNumber, kObject);
@@ -156,4 +175,136 @@ TEST_F(BatchRun, ObjectListFileKeepsTheLinesAsTyped)
     missing.AddObject("1");
     EXPECT_FALSE(missing.SaveObjects());
     EXPECT_EQ(missing.Objects, QStringList{"1"});
+}
+
+namespace {
+// Objects 5, 6 and 7; object 6 is the one whose exchange goes wrong.
+struct OutcomeCase
+{
+    const char* Name;
+    std::function<void(TSimObject&, TScriptedUi&)> SetUp;
+    QString Result;     // object 6's result in the list and the log
+    QString Message;    // shown besides "Запись скрипта завершена!"
+    bool GotWrites;     // object 6 holds the settings write
+};
+
+struct BatchOutcome : BatchRun, ::testing::WithParamInterface<OutcomeCase>
+{
+};
+}  // namespace
+
+TEST_P(BatchOutcome, OnlyTheObjectThatFailedStaysUnticked)
+{
+    const OutcomeCase& c = GetParam();
+    receiver.AddObject(6, 65, 6006, 606);
+    receiver.AddObject(7, 65, 7007, 707);
+    runner.FindObject = [](int number) -> std::optional<TBatchObjectCodes> {
+        if (number == 6 || number == 7)
+            return TBatchObjectCodes{quint32(number * 1001), quint32(number * 101)};
+        return std::nullopt;
+    };
+    c.SetUp(*receiver.Object(6), ui);
+    runner.Objects = {"5", "6", "7"};
+    runner.Done = {false, false, false};
+    QStringList waits;
+    QObject::connect(&runner, &TBatchRunner::waitChanged, [&](const QString& t) { waits << t; });
+    ASSERT_TRUE(runner.GoAll(nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !runner.Running(); }, 30000)) << waits.join('\n').toStdString();
+    EXPECT_EQ(runner.Done, (QList<bool>{true, false, true}));
+    EXPECT_EQ(runner.Results.value(0), "выполнено");
+    EXPECT_TRUE(runner.Results.value(1).startsWith(c.Result)) << runner.Results.value(1).toStdString();
+    EXPECT_EQ(runner.Results.value(2), "выполнено");
+    EXPECT_TRUE(LogHas("Объект 6: " + c.Result));
+    QStringList messages;
+    if (!c.Message.isEmpty())
+        messages << c.Message;
+    messages << "Запись скрипта завершена!";
+    EXPECT_EQ(ui.Messages, messages);
+    for (int number : {5, 7})
+        EXPECT_EQ(receiver.Object(number)->Device.Record(32, 0), settings) << number;
+    EXPECT_EQ(receiver.Object(6)->Device.Record(32, 0) == settings, c.GotWrites);
+    // While it waited, the page said which object and for what.
+    EXPECT_TRUE(waits.filter("Объект 6 (2 из 3): ожидание").size() > 0) << waits.join('\n').toStdString();
+    EXPECT_EQ(engine.RemoteInfo.ObjectNumber, kObject);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BatchOutcome,
+    ::testing::Values(
+        OutcomeCase{"Blocked", [](TSimObject& o, TScriptedUi&) { o.LoginAnswer = 22; }, "код доступа заблокирован",
+                    "Пароль заблокирован, ждите 3 мин...!", false},
+        OutcomeCase{"WrongCodePromptCancelled",
+                    [](TSimObject& o, TScriptedUi& ui) {
+                        o.LoginAnswer = 21;
+                        ui.AccessCodes = {std::nullopt};
+                    },
+                    "код доступа не принят", "Неправильный или устаревший пароль!", false},
+        OutcomeCase{"Silent", [](TSimObject& o, TScriptedUi&) { o.Silent = true; }, "нет ответа на начало сеанса", "",
+                    false},
+        OutcomeCase{"OneWriteRefused",
+                    [](TSimObject& o, TScriptedUi&) { o.RefusedWrites.insert(9 << 8, 20); },
+                    "не принято: Запись параметра 'Системная конф.' [0] - Неверный формат команды", "", true}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(BatchRun, ChannelLostEndsTheObjectAndTheRunGoesOn)
+{
+    receiver.AddObject(6, 65, 6006, 606).Silent = true;
+    runner.FindObject = [](int number) -> std::optional<TBatchObjectCodes> {
+        if (number == 6)
+            return TBatchObjectCodes{6006, 606};
+        return std::nullopt;
+    };
+    engine.ResponseTimeout = 3000;
+    runner.Objects = {"6", "5"};
+    runner.Done = {false, false};
+    ASSERT_TRUE(runner.GoAll(nullptr));
+    // The receiver drops the connection while object 6 is awaited.
+    ASSERT_TRUE(WaitUntil([&] { return receiver.HasClient() && ControlTo(6) > 0; }, 5000));
+    receiver.Close();
+    ASSERT_TRUE(receiver.Listen(QHostAddress::LocalHost, engine.ReceiverPort));
+    ASSERT_TRUE(WaitUntil([&] { return !runner.Running(); }, 20000));
+    EXPECT_EQ(runner.Results, (QStringList{"потеряна связь с приемником", "выполнено"}));
+    EXPECT_EQ(runner.Done, (QList<bool>{false, true}));
+}
+
+// A script recorded on a small GSM panel: its radio system record is 30
+// bytes; each object receives its own number in data bytes 24-25 and bit 6
+// of data byte 28 set.
+TEST_F(BatchRun, SmallGsmRecordCarriesEachObjectsNumber)
+{
+    for (int number : {4, 838}) {
+        TSimObject& o = number == 838 ? *receiver.Object(838) : receiver.AddObject(4, 68, kAccess, kRemote);
+        o.Silent = false;
+        o.Device.TypeCode = 68;
+        o.Device.SetModel(SimModelFor(68));
+    }
+    runner.FindObject = [](int number) -> std::optional<TBatchObjectCodes> {
+        if (number == 838)
+            return TBatchObjectCodes{9001, 5151};
+        return std::nullopt;
+    };
+    // As recorded: the serial-number read and the 30-byte record (type 9).
+    const QByteArray recorded = QByteArray::fromHex("D0220109"
+                                                    "00"
+                                                    "0102030405060708090A0B0C0D0E0F10"
+                                                    "1112131415161718" "FFFF" "1B1C" "01" "1E");
+    ASSERT_EQ(recorded.size(), 35);
+    runner.Script.Clear();
+    runner.Script.Append(QByteArray::fromHex("D004021100"));
+    runner.Script.Append(recorded);
+    runner.Objects = {"4", "838"};
+    runner.Done = {false, false};
+    ASSERT_TRUE(runner.GoAll(nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !runner.Running(); }, 30000));
+    EXPECT_EQ(runner.Done, (QList<bool>{true, true}));
+    for (const auto& [number, lo, hi] : {std::tuple{4, 0x04, 0x00}, std::tuple{838, 0x46, 0x03}}) {
+        const QList<QByteArray> sent = RequestsTo(number);
+        ASSERT_EQ(sent.size(), 2) << number;
+        QByteArray expected = recorded;
+        expected[5 + 24] = char(lo);
+        expected[5 + 25] = char(hi);
+        expected[5 + 28] = char(0x41);
+        EXPECT_EQ(sent[1].toHex(), expected.toHex()) << number;
+        EXPECT_EQ(receiver.Object(number)->Device.Record(9, 0), expected.mid(5)) << number;
+    }
 }

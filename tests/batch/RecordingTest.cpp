@@ -1,5 +1,5 @@
 // The recording hook copies what an applied edit queued, without the login
-// and its access code.
+// and its access code; the script file is readable by its owner only.
 
 #include "app/engine/SessionEngine.h"
 #include "batch/BatchScript.h"
@@ -25,6 +25,8 @@ TEST(Recording, CopiesTheQueueButNeverTheLogin)
     QTemporaryDir dir;
     const QString name = dir.filePath("record.sc");
     ASSERT_TRUE(BatchScript::SaveScriptFile(name, engine.ScriptQueue, nullptr));
+    // The requests may carry codes: the file is its owner's alone.
+    EXPECT_EQ(QFile(name).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();

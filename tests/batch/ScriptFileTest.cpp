@@ -146,29 +146,34 @@ TEST(ScriptFile, WriteScriptKeepsWritesOnlyInOrder)
     EXPECT_EQ(script.Count(), 7);
 }
 
-TEST(ScriptFile, ObjectNumberPatchOnlyOnTheRadioSystemRecord)
+TEST(ScriptFile, ObjectNumberPatchOnEveryRadioSystemRecord)
 {
     QByteArray record(29, '\0');
     for (int i = 0; i < 29; ++i)
         record[i] = char(0x10 + i);
     record[28] = char(0x81);
+    // The 29-byte record (with its pad byte) and the 30-byte one of the
+    // small GSM and small radio panels.
     const QByteArray write = *MakeRequest(CmdWriteParam, reinterpret_cast<const quint8*>(record.constData()), 29, 9, 0);
-    ASSERT_EQ(write.size(), 35);
-    for (const auto& [object, lo, hi] : {std::tuple{4, 0x04, 0x00}, std::tuple{838, 0x46, 0x03}}) {
-        const QByteArray p = PatchForObject(write, object);
-        ASSERT_EQ(p.size(), write.size());
-        EXPECT_EQ(quint8(p[5 + 24]), lo);
-        EXPECT_EQ(quint8(p[5 + 25]), hi);
-        EXPECT_EQ(quint8(p[5 + 28]), 0xC1);
-        QByteArray rest = p, orig = write;
-        for (int i : {29, 30, 33})
-            rest[i] = orig[i] = 0;
-        EXPECT_EQ(rest, orig);
-    }
-    // Other sizes, other types and reads are sent as they are.
-    const QByteArray shorter = *MakeRequest(CmdWriteParam, reinterpret_cast<const quint8*>(record.constData()), 27, 9, 0);
     const QByteArray thirty = *MakeRequest(CmdWriteParam, reinterpret_cast<const quint8*>((record + "\x07").constData()), 30, 9, 0);
+    ASSERT_EQ(write.size(), 35);
+    ASSERT_EQ(thirty.size(), 35);
+    for (const QByteArray& w : {write, thirty})
+        for (const auto& [object, lo, hi] : {std::tuple{4, 0x04, 0x00}, std::tuple{838, 0x46, 0x03}}) {
+            const QByteArray p = PatchForObject(w, object);
+            ASSERT_EQ(p.size(), w.size());
+            EXPECT_EQ(quint8(p[5 + 24]), lo);
+            EXPECT_EQ(quint8(p[5 + 25]), hi);
+            EXPECT_EQ(quint8(p[5 + 28]), 0xC1);
+            QByteArray rest = p, orig = w;
+            for (int i : {29, 30, 33})
+                rest[i] = orig[i] = 0;
+            EXPECT_EQ(rest, orig);
+        }
+    // Records that do not reach data byte 28, other types and reads are
+    // sent as they are.
+    const QByteArray shorter = *MakeRequest(CmdWriteParam, reinterpret_cast<const quint8*>(record.constData()), 27, 9, 0);
     const QByteArray other = *MakeRequest(CmdWriteParam, reinterpret_cast<const quint8*>(record.constData()), 29, 32, 0);
-    for (const QByteArray& r : {shorter, thirty, other, Hex("D004020900")})
+    for (const QByteArray& r : {shorter, other, Hex("D004020900")})
         EXPECT_EQ(PatchForObject(r, 838), r);
 }

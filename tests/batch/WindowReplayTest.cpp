@@ -1,15 +1,18 @@
 // Recording in the real window and replaying through the batch page: a
 // partition's name changed on object 5 while recording, "Завершить" writes
 // record.sc, and the batch page sends it to object 6, which then holds the
-// new name; the recorded file holds no login.
+// new name; the recorded file holds no login.  Recording through the
+// receiver takes a system settings apply too.
 
 #include "app/engine/Settings.h"
 #include "app/window/MainForm.h"
 #include "app/window/NetworkBar.h"
 #include "batch/BatchForm.h"
 #include "batch/BatchRunner.h"
+#include "batch/BatchScript.h"
 #include "connection/RemoteProfile.h"
 #include "models/LargeSupport.h"
+#include "models/large/editors/SystemEditors.h"
 #include "support/ReceiverWindow.h"
 #include "support/Wait.h"
 
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +60,27 @@ void TypeText(QWidget* field, const QString& text)
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::KeyAction::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
+// A receiver ("IP") profile in the window's places folder with these
+// objects (number, access code, remote access code); its path.
+QString WriteIpProfile(const QString& name, const QList<std::tuple<int, quint32, quint32>>& objects)
+{
+    TRemoteInfo head = NetworkProfile::BuiltInHeader();
+    head.LinkKind = LinkIp;
+    head.Port = NetworkProfile::kDefaultIpPort;
+    head.ConfiguratorAddress = 3001;
+    QList<TRemoteDeviceRow> rows;
+    for (const auto& [number, code, remote] : objects) {
+        TRemoteDeviceRow row;
+        row.NumberText = QString::number(number);
+        row.Name = "Object " + row.NumberText;
+        row.AccessCode = code;
+        row.RemoteAccessCode = remote;
+        rows << row;
+    }
+    const QString profile = NetworkProfile::ProfilePath(TIpProfileFile::PlacesDir(), name);
+    NetworkProfile::Write(profile, NetworkProfile::Build(head, rows, false));
+    return profile;
+}
 }  // namespace
 
 TEST(WindowReplay, RecordedChangeReachesAnotherObject)
@@ -72,23 +97,7 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
     }
     RegisterLargeSeriesPages();
     const QString name = "Batch " + QString::number(QCoreApplication::applicationPid());
-    const QString places = TIpProfileFile::PlacesDir();
-    ASSERT_TRUE(QDir(places).exists());
-    TRemoteInfo head = NetworkProfile::BuiltInHeader();
-    head.LinkKind = LinkIp;
-    head.Port = NetworkProfile::kDefaultIpPort;
-    head.ConfiguratorAddress = 3001;
-    QList<TRemoteDeviceRow> rows;
-    for (const auto& [number, code, remote] : {std::tuple{5, 777u, 4242u}, std::tuple{6, 888u, 5353u}}) {
-        TRemoteDeviceRow row;
-        row.NumberText = QString::number(number);
-        row.Name = "Object " + row.NumberText;
-        row.AccessCode = code;
-        row.RemoteAccessCode = remote;
-        rows << row;
-    }
-    const QString profile = NetworkProfile::ProfilePath(places, name);
-    NetworkProfile::Write(profile, NetworkProfile::Build(head, rows, false));
+    const QString profile = WriteIpProfile(name, {{5, 777u, 4242u}, {6, 888u, 5353u}});
     {
         ReplayWindow form;
         here.Prepare(form);
@@ -148,6 +157,9 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
         EXPECT_FALSE(page->ObjectsListBox->isEnabled());
         ASSERT_TRUE(WaitUntil([&] { return page->ObjectsListBox->isEnabled(); }, 30000));
         EXPECT_EQ(page->ObjectsListBox->item(0)->checkState(), Qt::Checked);
+        // The line says what happened; nothing is awaited any more.
+        EXPECT_EQ(page->ObjectsListBox->item(0)->text(), "6 - выполнено");
+        EXPECT_TRUE(page->StateLabel->isHidden());
         EXPECT_EQ(form.Messages, QStringList{"Запись скрипта завершена!"});
         EXPECT_EQ(second.Device.Record(30, 1), DeviceName("Склад"));
         EXPECT_EQ(form.Main.RemoteInfo.ObjectNumber, 5);
@@ -159,6 +171,60 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
         QFile objects(dir.filePath("Objects.txt"));
         ASSERT_TRUE(objects.open(QIODevice::ReadOnly));
         EXPECT_EQ(objects.readAll(), "6\r\n");
+    }
+    QFile::remove(profile);
+}
+
+// Recording through the receiver: the 16-input GSM panel's system settings
+// applied with OK add their writes to the script; an apply that sends
+// nothing (a configuration made offline has no device to write to) says
+// that nothing was added.
+TEST(WindowReplay, RecordingOnTheReceiverLink)
+{
+    TReceiverHere here;
+    TReceiverSimulator& receiver = here.receiver;
+    ASSERT_TRUE(here.Listening);
+    TSimObject& first = receiver.AddObject(5, 70, 777, 4242);
+    first.Device.SetModel(SimModelFor(70));
+    FillDistinctive(first.Device, 16);
+    RegisterLargeSeriesPages();
+    const QString name = "Record " + QString::number(QCoreApplication::applicationPid());
+    const QString profile = WriteIpProfile(name, {{5, 777u, 4242u}});
+    {
+        ReplayWindow form;
+        here.Prepare(form);
+        form.show();
+        ASSERT_TRUE(ChooseProfile(form, name));
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
+        form.PlacesDir = here.dir.path();
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() > 0; },
+                              60000));
+        form.ActionBeginRecord->trigger();
+        const auto applySystem = [&] {
+            QTreeWidgetItem* system = Top(form.TreeView1(), "Системные настройки");
+            ASSERT_NE(system, nullptr);
+            form.TreeView1()->setCurrentItem(system);
+            auto* editor = dynamic_cast<TLargeSystemForm*>(form.ShownEditor());
+            ASSERT_NE(editor, nullptr);
+            editor->NumRepeatUpDown->setValue(editor->NumRepeatUpDown->value() == 3 ? 4 : 3);
+            ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }, 3000));
+            form.ActionOK->trigger();
+        };
+        applySystem();
+        EXPECT_NE(form.RecordLabel->text(), "Идет запись 0");
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 20000));
+        TRequestQueue writes;
+        BatchScript::PrepareWriteScript(form.Main.ScriptQueue, writes);
+        ASSERT_GE(writes.Count(), 1);
+        EXPECT_EQ(quint8(writes.Head().at(3)), 63) << writes.Head().toHex().constData();
+
+        // The same edit on a configuration made offline writes nothing.
+        const QString before = form.RecordLabel->text();
+        form.Main.CreateDeviceItemClick(70);
+        applySystem();
+        EXPECT_EQ(form.RecordLabel->text(), before);
+        EXPECT_EQ(form.StatusText->text(), "В скрипт ничего не добавлено: изменение не дало запросов к прибору");
     }
     QFile::remove(profile);
 }

@@ -253,7 +253,24 @@ void TReceiverSimulator::HandleConfig(Client* client, TSimObject& object, const 
     const QByteArray req = request.left(quint8(request[0]));
     TDeviceSimulator& dev = object.Device;
     QList<QByteArray> replies;
-    if (quint8(req[1]) == CmdReadParam && quint8(req[2]) == kBulkType && quint8(req[3]) == 0 && dev.LoggedIn()) {
+    // A failure reply: length 5, the command with bit 7 set, type, index,
+    // the answer code.
+    const auto refusal = [&req](quint8 code) {
+        QByteArray r;
+        r.append(char(5));
+        r.append(char(0x80 | quint8(req[1])));
+        r.append(req[2]);
+        r.append(req[3]);
+        r.append(char(code));
+        return r;
+    };
+    const quint8 command = quint8(req[1]);
+    const int key = (quint8(req[2]) << 8) | quint8(req[3]);
+    if (command == CmdLogin && object.LoginAnswer) {
+        replies.append(refusal(*object.LoginAnswer));
+    } else if (command == CmdWriteParam && object.RefusedWrites.contains(key)) {
+        replies.append(refusal(object.RefusedWrites.value(key)));
+    } else if (quint8(req[1]) == CmdReadParam && quint8(req[2]) == kBulkType && quint8(req[3]) == 0 && dev.LoggedIn()) {
         // The serial number first, then the identity texts, then the records
         // in the model's order: the order of a direct read.
         QByteArray asked;

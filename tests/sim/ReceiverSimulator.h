@@ -22,6 +22,8 @@
 // - port 20, remote-node requests: while the session is open, the request
 //   goes to the object's device as a direct frame of channel D1 (answered by
 //   its RemoteNode, e.g. a relay node) and the reply comes back the same way.
+// An object can be told to answer its logins with a network answer code (21,
+// 22) and to refuse chosen writes with a failure reply.
 // Frames with a bad CRC, to an unknown address or of another port are
 // recorded and not answered.
 
@@ -30,6 +32,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <functional>
@@ -52,6 +55,12 @@ struct TSimObject
     bool SessionOpen = false;
     // Answers nothing at all (an object that is switched off or out of reach).
     bool Silent = false;
+    // When set, every login is answered with this network answer code (21
+    // wrong code, 22 code blocked) instead of reaching the device.
+    std::optional<quint8> LoginAnswer;
+    // Writes answered with a failure code instead of reaching the device:
+    // (type << 8) | index -> answer code.
+    QMap<int, quint8> RefusedWrites;
     // Control blocks of the commands received, deciphered.
     QList<QByteArray> ControlBlocks;
 

@@ -153,6 +153,23 @@ int RunReceiver(QCoreApplication& app, const QCommandLineParser& parser, const T
             Refuse(QStringLiteral("no such object: ") + item);
         object->Silent = true;
     }
+    // NUMBER:CODE: the object answers its logins with that answer code.
+    for (const QString& item : parser.values(QStringLiteral("login-answer"))) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        TSimObject* object = receiver.Object(int(Number(parts.value(0), "object number", 14095)));
+        if (!object || parts.size() != 2)
+            Refuse(QStringLiteral("bad login answer: ") + item);
+        object->LoginAnswer = quint8(Number(parts[1], "answer code", 255));
+    }
+    // NUMBER:TYPE:INDEX[:CODE]: the object refuses that write (default code 20).
+    for (const QString& item : parser.values(QStringLiteral("refuse-write"))) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        TSimObject* object = receiver.Object(int(Number(parts.value(0), "object number", 14095)));
+        if (!object || parts.size() < 3 || parts.size() > 4)
+            Refuse(QStringLiteral("bad refused write: ") + item);
+        const int key = int(Number(parts[1], "type", 255) << 8 | Number(parts[2], "index", 255));
+        object->RefusedWrites.insert(key, quint8(parts.size() == 4 ? Number(parts[3], "answer code", 255) : 20));
+    }
     QString error;
     if (!receiver.Listen(listenOn, port, &error))
         Refuse(QStringLiteral("cannot listen on %1:%2: %3").arg(host).arg(port).arg(error));
@@ -252,6 +269,16 @@ int main(int argc, char* argv[])
     const QCommandLineOption silentOpt(QStringLiteral("silent"),
                                        QStringLiteral("With --receiver: this object answers nothing (repeatable)."),
                                        QStringLiteral("number"));
+    const QCommandLineOption loginAnswerOpt(
+        QStringLiteral("login-answer"),
+        QStringLiteral("With --receiver: NUMBER:CODE, the object answers every login with this answer code "
+                       "(21 wrong code, 22 code blocked; repeatable)."),
+        QStringLiteral("text"));
+    const QCommandLineOption refuseWriteOpt(
+        QStringLiteral("refuse-write"),
+        QStringLiteral("With --receiver: NUMBER:TYPE:INDEX[:CODE], the object refuses that write with the answer "
+                       "code (default 20; repeatable)."),
+        QStringLiteral("text"));
     const QCommandLineOption dropOpt(QStringLiteral("drop"),
                                      QStringLiteral("With --receiver: leave TYPE:INDEX out of the bulk load "
                                                     "(repeatable)."),
@@ -288,7 +315,8 @@ int main(int argc, char* argv[])
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
                        calibrationOpt,
                        delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
-                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, dropOpt, endMarkOpt,
+                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, loginAnswerOpt, refuseWriteOpt, dropOpt,
+                       endMarkOpt,
                        udpOpt, macOpt, udpCrcOpt});
     parser.process(app);
 

@@ -86,7 +86,9 @@ void TSessionEngine::EndTO()
         return;
     }
 
-    if (!ConfigQueue.IsEmpty()) {
+    // Requests that wait for the session start are not sent before it: the
+    // session start is what goes again.
+    if (!ConfigQueue.IsEmpty() && !SessionStartPending()) {
         // Without an access code nothing could be sent again: give up at once
         // instead of leaving the window busy.
         if (RetryCount++ < 9 && AccessCode != 0) {
@@ -101,7 +103,7 @@ void TSessionEngine::EndTO()
         SetIdleFlag(1);
         if (IsBatchRunning()) {
             if (EndScriptObject)
-                EndScriptObject(2);
+                EndScriptObject(ScriptNoAnswer);
         } else {
             Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
             AccessCode = 0;
@@ -117,6 +119,11 @@ void TSessionEngine::EndTO()
             Log("Останов");
             OnQueueEmpty = nullptr;
             SetIdleFlag(1);
+            // A batch run goes on with the next object.
+            if (IsBatchRunning() && EndScriptObject) {
+                EndScriptObject(ScriptNoSession);
+                return;
+            }
             Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
             AccessCode = 0;
         } else {
@@ -231,7 +238,7 @@ void TSessionEngine::PortLost(const QString& message)
     SetIdleFlag(1);
     if (IsBatchRunning()) {
         if (EndScriptObject)
-            EndScriptObject(2);
+            EndScriptObject(ScriptLinkLost);
     } else {
         Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
     }

@@ -67,6 +67,20 @@ void TSessionEngine::ClientSocketDisconnect()
     ReceiverUp = false;
     if (IsIPLink())
         ShowNetLinkState(TLinkState::Closed);
+    // A batch run: the object whose exchange the channel carried is ended
+    // (its session is gone with the channel) and the run goes on; the next
+    // object waits for the channel to open again.
+    const bool exchange = idleFlag_ == 0 || !ConfigQueue.IsEmpty() || !ControlQueue.IsEmpty();
+    if (!IsIPLink() || !exchange || !IsBatchRunning() || !EndScriptObject)
+        return;
+    ConfigQueue.Clear();
+    ControlQueue.Clear();
+    OnQueueEmpty = nullptr;
+    pendingStep_ = nullptr;
+    sendTimer_.stop();
+    StopResponseTimer();
+    SetIdleFlag(1);
+    EndScriptObject(ScriptLinkLost);
 }
 
 void TSessionEngine::OnChannelOpen()
@@ -111,6 +125,17 @@ void TSessionEngine::OnChannelError(const QString& text)
 void TSessionEngine::QueueRequestCipherCode(int)
 {
     ControlQueue.Append(CipherCodeRequest());
+}
+
+bool TSessionEngine::SessionStartPending() const
+{
+    if (ControlQueue.IsEmpty())
+        return false;
+    const QByteArray& head = ControlQueue.Head();
+    if (head.size() < 4 || (quint8(head.at(2)) >> 2) != ObjectDevice)
+        return false;
+    const quint8 command = quint8(head.at(3));
+    return command == CtlCipherCode || command == CtlStartSession;
 }
 
 void TSessionEngine::QueueDeviceCommand(quint8 command)

@@ -8,6 +8,7 @@
 #include "protocol/Bytes.h"
 #include "protocol/Crc16.h"
 #include "protocol/Frame.h"
+#include "protocol/LogMask.h"
 #include "protocol/Names.h"
 
 namespace {
@@ -38,6 +39,17 @@ void TSessionEngine::RunContinuation()
     auto continuation = std::move(OnQueueEmpty);
     OnQueueEmpty = nullptr;
     continuation();
+}
+
+void TSessionEngine::EndObjectOrDropContinuation(int code)
+{
+    if (IsBatchRunning() && EndScriptObject)
+        OnQueueEmpty = [this, code] {
+            if (EndScriptObject)
+                EndScriptObject(code);
+        };
+    else
+        OnQueueEmpty = nullptr;
 }
 
 void TSessionEngine::Defer(int delay, std::function<void()> step)
@@ -107,7 +119,7 @@ void TSessionEngine::HandleDirectFailure(quint8 code, quint8 command)
     if (code == 255 && (command & 0x7F) == CmdLogin) {
         AccessCode = 0;
         ConfigQueue.Clear();
-        OnQueueEmpty = nullptr;
+        EndObjectOrDropContinuation(ScriptLoginRefused);
         SetIdleFlag(1);
         StopResponseTimer();
         Ui->Beep();
@@ -233,8 +245,11 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
             LogRaw(QString());
 
             const bool keepHead = failure && (code == 8 || code == 9);
-            if (!keepHead)
+            if (!keepHead) {
+                if (failure && !ConfigQueue.IsEmpty())
+                    Q_EMIT requestRefused(ConfigQueue.Head(), DirectAnswerText(code, command));
                 ConfigQueue.RemoveHead();
+            }
             const quint64 sentBefore = sendCount_;
             try {
                 DispatchReply(command, type, index, data, count, false);
@@ -332,9 +347,9 @@ void TSessionEngine::OnPacket(const quint8* data, int length)
 {
     if (length <= 0)
         return;
-    if (LogShown)
-        Q_EMIT logLine(TimePrefix() + "OnPacket:" + HexLine(data, length));
     QByteArray buffer(reinterpret_cast<const char*>(data), length);
+    if (LogShown)
+        Q_EMIT logLine(TimePrefix() + "OnPacket:" + LogMask::MaskedHexLine(buffer));
     ParseNetFrames(buffer);
 }
 
@@ -461,7 +476,7 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
                     ConfigQueue.Append(r);
             } else {
                 ConfigQueue.Clear();
-                OnQueueEmpty = nullptr;
+                EndObjectOrDropContinuation(ScriptLoginRefused);
                 SetIdleFlag(1);
             }
             rebuilt = true;
@@ -471,7 +486,7 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
             AccessCode = 0;
             ConfigQueue.Clear();
             StopResponseTimer();
-            OnQueueEmpty = nullptr;
+            EndObjectOrDropContinuation(ScriptLoginBlocked);
             SetIdleFlag(1);
             Ui->Beep();
             Ui->ShowMessage("Пароль заблокирован, ждите 3 мин...!");
@@ -488,8 +503,10 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
 
     const quint64 sentBefore = sendCount_;
     if (failure) {
-        if (!keepHead && !rebuilt)
+        if (!keepHead && !rebuilt && !ConfigQueue.IsEmpty()) {
+            Q_EMIT requestRefused(ConfigQueue.Head(), NetAnswerText(code));
             ConfigQueue.RemoveHead();
+        }
         if (command == (0x80 | CmdReadParam))
             DispatchReply(command, type, index, data, count, true);
     } else {

@@ -6,6 +6,7 @@
 #include "link/IOUnit.h"
 #include "protocol/Bytes.h"
 #include "protocol/Frame.h"
+#include "protocol/LogMask.h"
 #include "protocol/Names.h"
 
 #include <QDateTime>
@@ -220,23 +221,10 @@ void TSessionEngine::SendQueueHead()
         LogRaw(">> " + LoggedFrameText(head, frame));
 }
 
-QString TSessionEngine::LoggedFrameText(const QByteArray& request, const QByteArray& frame)
+QString TSessionEngine::LoggedFrameText(const QByteArray&, const QByteArray& frame)
 {
-    QString text = HexLine(frame);
-    // Access codes (the login and the code writes) never reach the log in
-    // clear: their data bytes, which end the frame before its CRC, are
-    // shown as "**".
-    const quint8 command = ByteAt(request, 2) & 0x7F;
-    const quint8 type = ByteAt(request, 3);
-    const bool secret = request.size() > 5 && ByteAt(request, 0) == kConfigChannel &&
-                        (command == CmdLogin || (command == CmdWriteParam && (type == 37 || type == 54 || type == 55)));
-    if (!secret)
-        return text;
-    const int data = int(request.size()) - 5;
-    const int end = int(frame.size()) - 2;
-    for (int i = std::max(0, end - data); i < end; ++i)
-        text.replace(3 * i, 2, "**");
-    return text;
+    // Access codes never reach the log in clear: they are shown as "**".
+    return LogMask::MaskedHexLine(frame);
 }
 
 void TSessionEngine::SendControlHead()
@@ -294,5 +282,7 @@ void TSessionEngine::LogReceived(int count, const QByteArray& buffer)
     if (!LogShown)
         return;
     count = qBound(0, count, int(buffer.size()));
-    Q_EMIT logLine("<<" + HexLine(UBytes(buffer) + buffer.size() - count, count));
+    // The whole buffer shows where frames begin: a code in a reply that
+    // arrives in pieces is masked in every piece.
+    Q_EMIT logLine("<<" + LogMask::MaskedHexLine(buffer, int(buffer.size()) - count));
 }

@@ -35,6 +35,17 @@ class TComSearcher;
 
 enum class TLinkState { Closed, Open, Error };
 
+// How one object's exchange of a batch run ended: the code the batch
+// continuation (EndScriptObject) is called with.
+enum TScriptEnd : int {
+    ScriptQueueDrained = 0,  // every request of the object was answered
+    ScriptNoAnswer = 2,      // a request stayed unanswered through its retries
+    ScriptNoSession,         // the session start stayed unanswered
+    ScriptLoginRefused,      // the access code was refused and no other given
+    ScriptLoginBlocked,      // the access code is blocked for a while
+    ScriptLinkLost,          // the receiver channel (or the port) went
+};
+
 class TSessionEngine : public QObject
 {
     Q_OBJECT
@@ -147,8 +158,8 @@ public:
     // Throws TFrameError for a head that is no request.
     void SendQueueHead();
     void SendControlHead();
-    // The log's hex text of a request's frame; the data of a login or an
-    // access-code write is masked.
+    // The log's hex text of a request's frame; every access code in it is
+    // masked (LogMask).
     static QString LoggedFrameText(const QByteArray& request, const QByteArray& frame);
 
     // ---- reply parsing ---------------------------------------------------
@@ -179,6 +190,9 @@ public:
     void QueueRequestCipherCode(int objectNumber);
     void QueueDeviceCommand(quint8 command);
     void QueueTftpUpdateCommand();
+    // The control queue holds the cipher-code request or the session start:
+    // the configuration requests wait for the session.
+    bool SessionStartPending() const;
     void BeginSeance(int mode);
     void BeginTftpUpdate();
     // A port-19 packet from the object the session addresses.
@@ -198,7 +212,8 @@ public:
     bool IsBatchRunning() { return Ui->IsBatchPageShown(); }
     bool ResponseTimerActive() const { return Timer1.isActive(); }
     QTimer Timer1;
-    // The batch continuation (ends the current object's run).
+    // The batch continuation (ends the current object's run with a
+    // TScriptEnd code).
     std::function<void(int code)> EndScriptObject;
 
     // ---- device session ----------------------------------------------------
@@ -376,10 +391,17 @@ Q_SIGNALS:
     void namePanelChanged(const QString& text);
     void pageChanged(TDevicePage* page);
     void recordCountChanged(int count);
+    // A failure reply has taken a request off ConfigQueue (busy and CRC
+    // answers, which send it again, do not count); answer: its text.
+    void requestRefused(const QByteArray& request, const QString& answer);
 
 private:
     void DestroyUsb();
     void RunContinuation();
+    // An exchange that ends otherwise than by draining its queue: during a
+    // batch run the continuation ends the current object with the code
+    // (the queue step calls it), otherwise it is dropped.
+    void EndObjectOrDropContinuation(int code);
     void Defer(int delay, std::function<void()> step);
     void DirectQueueStep(bool sentMeanwhile);
     // A request has gone out and waits for its reply (or for its resend).

@@ -1152,10 +1152,19 @@ void TMainForm::ActionOKExecute()
     if (!editor_ || !editor_->Modified)
         return;
     try {
+        const int queued = Main.ConfigQueue.Count();
         editor_->Apply();
         Main.ChangesUnsaved = true;
-        if (Main.Recording)
+        if (Main.Recording) {
             Main.RecordRequests();
+            // An apply that sent nothing to a device adds nothing to the
+            // script: said, not left to the counter.
+            if (Main.ConfigQueue.Count() <= queued) {
+                const QString text = QStringLiteral("В скрипт ничего не добавлено: изменение не дало запросов к прибору");
+                Main.LogAlways(text);
+                ShowStatus(text);
+            }
+        }
     } catch (const std::exception& e) {
         if (!AskYesNo(TEditForm::CorrectOrRevertText(ErrorText(e))) && editor_)
             editor_->Revert();
