@@ -335,7 +335,7 @@ TEST_P(EditRoad, AppliedEditorsWriteTheirRecords)
         editor->Apply();
         ASSERT_TRUE(WaitIdle());
         const QStringList writes = edit.Writes(*this);
-        EXPECT_EQ(Tokens(Requests()), QStringList({"L", "r17.0"}) + writes);
+        EXPECT_EQ(Tokens(Requests()), QStringList({"L", "i0", "r17.0"}) + writes);
         for (const QByteArray& r : Requests()) {
             const int type = ByteAt(r, 3), index = ByteAt(r, 4);
             if (ByteAt(r, 2) != 1)
