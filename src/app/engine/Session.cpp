@@ -228,6 +228,8 @@ void TSessionEngine::RefuseOtherDeviceType()
     Log("Неверный тип устройства");
     StopResponseTimer();
     ConfigQueue.Clear();
+    // The progress stays where the exchange stopped.
+    stoppedMidway_ = true;
     Ui->ShowMessage("Произвести запись невозможно, так как тип подключенного\n"
                     "прибора отличается от указанного в конфигурации!");
     OnQueueEmpty = nullptr;
