@@ -110,7 +110,7 @@ TEST_F(ObjectsList, LaterRemovalWinsAndAnAddressTypedTwoWaysIsTwoRows)
     EXPECT_EQ(TRelayListForm::Sub(RowOf("7"), 4), "3");
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before).mid(0, 7), (QStringList{"L", "i0", "r17.0", "n2.2:0", "n2.3:30", "n2.2:0", "n2.2:0", "n2.2:0"}));
+    EXPECT_EQ(Received(before).mid(0, 8), (QStringList{"L", "i0", "r17.0", "n2.2:0", "n2.3:30", "n2.2:0", "n2.2:0", "n2.2:0"}));
     EXPECT_EQ(node.Objects.count(30), 0u);
     EXPECT_EQ(ByteAt(node.Objects[7], 2), 3);
 }
@@ -123,7 +123,7 @@ TEST_F(ObjectsList, ApplyLeavesOtherQueuedRequestsAloneAndLogsIn)
     engine.QueueReadParam(88, 0);  // waiting before the list is applied
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before).mid(0, 4), (QStringList{"r88.0", "L", "i0", "r17.0", "n2.3:22"}));
+    EXPECT_EQ(Received(before).mid(0, 5), (QStringList{"r88.0", "L", "i0", "r17.0", "n2.3:22"}));
     EXPECT_EQ(Page()->LocalObjects.count(22), 0u);
 }
 

@@ -66,7 +66,7 @@ TEST_F(WuzStateFixture, ThePollsReadTheIdentityOnceThenAlternateTheQueries)
     EXPECT_EQ(form->objectName(), "StatWuzForm");
     EXPECT_TRUE(form->Timer1.isActive());
     EXPECT_EQ(form->Timer1.interval(), 1000);
-    EXPECT_EQ(Queue(), (QStringList{"L", "i0", "r17.0", "i1", "i2", "i3", "c13"}));
+    EXPECT_EQ(Queue(), (QStringList{"L", "r17.0", "i1", "i2", "i3", "c13"}));
     EXPECT_EQ(engine.ConfigQueue.At(5), QByteArray::fromHex("d0040d0489"));
     // At most one query outstanding.
     form->Timer1Timer();
