@@ -150,7 +150,17 @@ bool TCommForm::QueueWrite(quint8 type, int index)
 
 bool TCommForm::BeginGuardedWrite()
 {
-    return main_->DeviceInfo.Serial() != 0 && main_->BeginSingleWrite();
+    if (SingleWritesNeedDevice && KeptWithoutDevice())
+        return false;
+    return main_->BeginSingleWrite();
+}
+
+bool TCommForm::KeptWithoutDevice()
+{
+    if (main_->DeviceInfo.Serial() != 0)
+        return false;
+    main_->KeepChangeOffline();
+    return true;
 }
 
 // ---- files -------------------------------------------------------------------------
@@ -226,10 +236,10 @@ void TCommForm::ShowEditor(TEditForm* editor)
 
 // ---- short exchanges -------------------------------------------------------------------
 
-void TCommForm::ShortExchange(const std::function<void()>& queue, std::function<void()> then)
+bool TCommForm::ShortExchange(const std::function<void()>& queue, std::function<void()> then)
 {
     if (!main_->BeginSession())
-        return;
+        return false;
     queue();
     const QPointer<TCommForm> self(this);
     main_->OnQueueEmpty = [self, then = std::move(then)] {
@@ -237,6 +247,7 @@ void TCommForm::ShortExchange(const std::function<void()>& queue, std::function<
             then();
     };
     main_->SendNext();
+    return true;
 }
 
 std::optional<QString> TCommForm::EndClockRead()

@@ -109,11 +109,18 @@ public:
     // Writes the record's bytes on the wire; false when the record or its
     // wire bytes do not lie inside the image.
     bool QueueWrite(quint8 type, int index = 0);
-    // Begins the writes that follow an editor's apply: false (nothing to
-    // queue) for a configuration made offline or loaded from a file, which
-    // goes to a device only with a whole write; otherwise the session begins
-    // with a serial number read that refuses another device.
+    // Begins the writes that follow an editor's apply, on every page: the
+    // session begins with the reads of the device's type code and serial
+    // number that refuse another device (TSessionEngine::BeginSingleWrite).
+    // False when nothing is to be queued: the session did not start, or the
+    // page writes only into a device it has read (SingleWritesNeedDevice)
+    // and none has been read yet.
     bool BeginGuardedWrite();
+    // No device has been read (a configuration made offline or loaded from
+    // a file without a serial number): the change stays in the
+    // configuration, unsaved, for the next whole write, and the window says
+    // so.  True then.
+    bool KeptWithoutDevice();
 
     // ---- configuration files -----------------------------------------------
     // Header, scrambled image, identity record; written whole or not at all,
@@ -151,8 +158,8 @@ public:
 protected:
     // A short exchange of the page's own (clock, codes): a session, the
     // requests, then the continuation once the queue has drained (not when the
-    // page is gone).  Nothing is queued when the login is cancelled.
-    void ShortExchange(const std::function<void()>& queue, std::function<void()> then);
+    // page is gone).  Nothing is queued when the login is cancelled: false.
+    bool ShortExchange(const std::function<void()>& queue, std::function<void()> then);
     // The end of a clock read: the exchange ends, and the text of the device
     // clock's difference from the computer's (nothing for a clock that is no
     // date).
@@ -166,6 +173,10 @@ protected:
     void SaveConfigFile(const QString& fileName, std::vector<quint8> body);
     // Descrambles the first whole words of a file body read with that seed.
     static void DescrambleBody(quint8* body, int size, quint16 seed);
+
+    // The page's single writes wait until a device has been read; a change
+    // applied before goes with the next whole write.
+    bool SingleWritesNeedDevice = false;
 
     const TConfigLayout* layout_;
     TPageHost* host_;

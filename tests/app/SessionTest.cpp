@@ -4,6 +4,8 @@
 #include "app/window/Application.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -16,6 +18,8 @@ struct FakeDevice
     std::map<std::pair<int, int>, QByteArray> records;
     QList<QByteArray> requests;
     int silentFor = 0;
+    bool refuseWrites = false;
+    bool refuseIdentity = false;
 
     QByteArray Answer(const QByteArray& request)
     {
@@ -23,6 +27,8 @@ struct FakeDevice
         const QByteArray data = request.mid(5, ByteAt(request, 1) - 4);
         switch (cmd) {
         case 7:
+            if (type == 0 && refuseIdentity)
+                return DirectReply(0x87, 0, 0, Hex("FF"));
             if (type == 0)
                 return DirectReply(7, 0, 0, QByteArray(1, char(typeCode)) + char(typeCode >> 8));
             return DirectReply(7, type, 0, type == 1 ? name : QByteArray("v1.0"));
@@ -35,6 +41,8 @@ struct FakeDevice
             return DirectReply(2, type, index, it == records.end() ? QByteArray(4, '\0') : it->second);
         }
         case 1:
+            if (refuseWrites)
+                return DirectReply(0x81, type, index, Hex("FF"));
             records[{type, index}] = data;
             return DirectReply(1, type, index);
         default:
@@ -208,6 +216,67 @@ TEST_F(Session, SingleWritesCheckTheSerialNumber)
         EXPECT_NE(ByteAt(r, 2), 1) << "no write may reach the other device";
     EXPECT_EQ(ui.EditorModifiedMarks, 1);
     EXPECT_EQ(engine.LoadedSerial, 2u);
+}
+
+// The single write's outcome: refused for a device of another type before
+// anything is written, a refused record named, a device that does not tell
+// its type written nothing; only a write the device took clears the
+// unsaved mark.
+TEST_F(Session, SingleWritesTellWhatBecameOfThem)
+{
+    device.records[{17, 0}] = Hex("01 00 00 00");
+    engine.ActionLoadFromDeviceExecute();
+    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1; }));
+    QList<std::pair<bool, QString>> ends;
+    QObject::connect(&engine, &TSessionEngine::singleWriteEnded,
+                     [&](bool written, const QString& why) { ends.append({written, why}); });
+    const auto write = [&] {
+        ends.clear();
+        device.requests.clear();
+        engine.ChangesUnsaved = true;
+        ASSERT_TRUE(engine.BeginSingleWrite());
+        const quint8 rec[5] = {9, 9, 9, 9, 9};
+        engine.QueueWriteParam(rec, 5, 63, 0);
+        engine.RunQueue();
+        ASSERT_TRUE(WaitUntil([&] { return !ends.isEmpty() && engine.IdleFlag() == 1; }));
+        Spin(10);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> device;
+        bool written;
+        QString why;
+        QString message;
+    };
+    const QString typeMessage = "Произвести запись невозможно, так как тип подключенного\n"
+                                "прибора отличается от указанного в конфигурации!";
+    const Case cases[] = {
+        {"taken", [&] {}, true, QString(), QString()},
+        {"another type", [&] { device.typeCode = 9; }, false,
+         "Тип подключенного прибора (9) отличается от указанного в конфигурации (52).", typeMessage},
+        {"a record refused", [&] { device.refuseWrites = true; }, false,
+         "Прибор ответил «Неверный формат команды» на запрос «Запись параметра 'Системная конф.'[0]».",
+         QString()},
+        {"no type told", [&] { device.refuseIdentity = true; }, false,
+         "Прибор ответил «Неверный формат команды» на запрос «Чтение идентификатора прибора».", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.typeCode = 52;
+        device.refuseWrites = device.refuseIdentity = false;
+        c.device();
+        ui.Messages.clear();
+        write();
+        ASSERT_EQ(ends.size(), 1);
+        EXPECT_EQ(ends[0].first, c.written);
+        EXPECT_EQ(ends[0].second.toStdString(), c.why.toStdString());
+        EXPECT_EQ(engine.ChangesUnsaved, !c.written);
+        EXPECT_EQ((ui.Messages.isEmpty() ? QString() : ui.Messages.last()).toStdString(), c.message.toStdString());
+        const bool wrote = std::any_of(device.requests.begin(), device.requests.end(),
+                                       [](const QByteArray& r) { return ByteAt(r, 2) == 1; });
+        EXPECT_EQ(wrote, c.written || QString(c.what) == "a record refused");
+    }
 }
 
 TEST_F(Session, FactoryServesTheTableAndRefusesTheRest)

@@ -125,7 +125,7 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
         ASSERT_TRUE(editor->Modified);
         ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }, 3000));
         form.ActionOK->trigger();
-        EXPECT_EQ(form.RecordLabel->text(), "Идет запись 4");
+        EXPECT_EQ(form.RecordLabel->text(), "Идет запись 5");  // login, type code, serial, two writes
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 20000));
         EXPECT_EQ(first.Device.Record(30, 1), DeviceName("Склад"));
         EXPECT_NE(second.Device.Record(30, 1), DeviceName("Склад"));
@@ -136,7 +136,7 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray recorded = file.readAll();
         EXPECT_FALSE(recorded.contains("D00804")) << recorded.constData();
-        EXPECT_EQ(recorded.count("\r\n"), 4) << recorded.constData();
+        EXPECT_EQ(recorded.count("\r\n"), 5) << recorded.constData();
 
         // The batch page replays it to object 6.
         form.ActionExecuteScript->trigger();
@@ -149,9 +149,10 @@ TEST(WindowReplay, RecordedChangeReachesAnotherObject)
         ASSERT_EQ(page->ObjectsListBox->count(), 1);
         page->AskScriptFile = [&](bool) { return dir.filePath("record.sc"); };
         page->ActionLoadFile->trigger();
-        EXPECT_EQ(page->CommandList->count(), 4);
-        EXPECT_EQ(page->WriteCommandList->count(), 3);
-        EXPECT_EQ(page->WriteCommandList->item(0)->text(), "Запись параметра 'Наименования разделов' [1]");
+        EXPECT_EQ(page->CommandList->count(), 5);
+        EXPECT_EQ(page->WriteCommandList->count(), 4);
+        EXPECT_EQ(page->WriteCommandList->item(0)->text(), "Чтение идентификатора прибора");
+        EXPECT_EQ(page->WriteCommandList->item(1)->text(), "Запись параметра 'Наименования разделов' [1]");
         ASSERT_TRUE(page->ActionGoAll->isEnabled());
         page->ActionGoAll->trigger();
         EXPECT_FALSE(page->ObjectsListBox->isEnabled());

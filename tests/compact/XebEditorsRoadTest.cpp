@@ -37,7 +37,7 @@ TEST_F(XebRoad, EveryNodeOpensItsEditorAndEachEditorWritesItsRecords)
     inputForm->UseCheckBox->click();
     TypeInto(inputForm->TreshEdit, "55");
     inputForm->Apply();
-    applied({"L", "r17.0", "w0.0"});
+    applied({"L", "i0", "r17.0", "w0.0"});
     EXPECT_EQ(ByteAt(sim.Device.Record(0, 0), 8), 55);
     EXPECT_NE(ByteAt(sim.Device.Record(0, 0), 9) & 0x40, 0);
     EXPECT_EQ(OverlayIndex(input), -1);
@@ -57,7 +57,7 @@ TEST_F(XebRoad, EveryNodeOpensItsEditorAndEachEditorWritesItsRecords)
     if (channelForm->SenderEdit)
         TypeInto(channelForm->SenderEdit, "12");
     channelForm->Apply();
-    applied({"L", "r17.0", "w9.0"});
+    applied({"L", "i0", "r17.0", "w9.0"});
     EXPECT_EQ(GetLe16(UBytes(sim.Device.Record(9, 0)) + 12), 4095);
 
     // The system settings go with the groups.
@@ -65,7 +65,7 @@ TEST_F(XebRoad, EveryNodeOpensItsEditorAndEachEditorWritesItsRecords)
     ASSERT_NE(systemForm, nullptr);
     systemForm->NumRepeatUpDown->setValue(9);
     systemForm->Apply();
-    applied({"L", "r17.0", "w9.0", "w32.0", "w97.0", "w98.0"});
+    applied({"L", "i0", "r17.0", "w9.0", "w32.0", "w97.0", "w98.0"});
     EXPECT_EQ(ByteAt(sim.Device.Record(32, 0), 1), 9);
 
     // A user's code.
@@ -75,7 +75,7 @@ TEST_F(XebRoad, EveryNodeOpensItsEditorAndEachEditorWritesItsRecords)
     EXPECT_EQ(userForm->NameEdit->text(), "Пользователь 1");
     TypeInto(userForm->KodeEdit, "246810");
     userForm->Apply();
-    applied({"L", "r17.0", "w5.0"});
+    applied({"L", "i0", "r17.0", "w5.0"});
     EXPECT_EQ(GetLe32(UBytes(sim.Device.Record(5, 0)) + 2), 246810u);
     EXPECT_EQ(OverlayIndex(user), -1);
 

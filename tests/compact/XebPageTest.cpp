@@ -226,7 +226,9 @@ TEST_F(XebPage, SingleWritesWaitForAnIdentifiedDevice)
     QTreeWidget* tree = hosted.host.TreeView1();
     p->BuildTree(tree);
     // A configuration without a serial number (made offline, or a file with
-    // serial 0) queues nothing, whatever the editor.
+    // serial 0) queues nothing, whatever the editor, and says so each time.
+    int kept = 0;
+    QObject::connect(&engine, &TSessionEngine::changeKeptOffline, [&] { ++kept; });
     engine.DeviceInfo.SetSerial(0);
     p->Input(2).SetEnabled(true);
     p->WriteInput(2, 0);
@@ -235,6 +237,8 @@ TEST_F(XebPage, SingleWritesWaitForAnIdentifiedDevice)
     p->WriteSystemSettings(0, 0);
     p->WriteUser(3, 0);
     EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+    EXPECT_EQ(kept, 5);
+    EXPECT_TRUE(engine.ChangesUnsaved);
     // The overlay follows the input at once all the same.
     EXPECT_EQ(OverlayIndex(tree->topLevelItem(3)->child(2)), -1);
 }

@@ -68,7 +68,7 @@ TEST(XebWindow, ReadEveryNodeKeyReadFilesReportAndStop)
         EXPECT_TRUE(editor->Modified);
         sim.Device.ClearLog();
         ASSERT_TRUE(ApplyWithOk(form));
-        EXPECT_EQ(SentTokens(sim), (QStringList{"L", "r17.0", "w5.2"}));
+        EXPECT_EQ(SentTokens(sim), (QStringList{"L", "i0", "r17.0", "w5.2"}));
         EXPECT_EQ(sim.Device.Record(5, 2).mid(6, 6), QByteArray::fromHex("A1B2C3D4E5F6"));
         EXPECT_EQ(OverlayIndex(user), -1);
         form.Messages.clear();

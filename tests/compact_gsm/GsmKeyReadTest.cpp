@@ -61,7 +61,7 @@ TEST(GsmKeyRead, TheKeyReachesTheOpenUserEditorAndOkWritesTheWholeRecord)
         EXPECT_EQ(device.Record(5, 2), before);
         device.ClearLog();
         ASSERT_TRUE(ApplyWithOk(form));
-        EXPECT_EQ(SentTokens(on.sim), (QStringList{"L", "r17.0", "w5.2"}));
+        EXPECT_EQ(SentTokens(on.sim), (QStringList{"L", "i0", "r17.0", "w5.2"}));
         QByteArray expected = before;
         expected.replace(6, 6, QByteArray::fromHex("A1B2C3D4E5F6"));
         EXPECT_EQ(device.Record(5, 2), expected);
@@ -86,7 +86,7 @@ TEST(GsmKeyRead, TheKeyReachesTheOpenUserEditorAndOkWritesTheWholeRecord)
         EXPECT_EQ(editor->KodeEdit->text(), "1234567");
         device.ClearLog();
         ASSERT_TRUE(ApplyWithOk(form));
-        EXPECT_EQ(SentTokens(on.sim), (QStringList{"L", "r17.0", "w5.3"}));
+        EXPECT_EQ(SentTokens(on.sim), (QStringList{"L", "i0", "r17.0", "w5.3"}));
         EXPECT_EQ(device.Record(5, 3), QByteArray::fromHex("000087D6120087D6120000000000"));
     }
 }

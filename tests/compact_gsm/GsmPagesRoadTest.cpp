@@ -240,6 +240,9 @@ TEST_F(Road, SmallGsmPanelFollowsTheCurrentTypeCode)
     auto* page = dynamic_cast<TWyv*>(made);
     ASSERT_NE(page, nullptr);
     page->InitDefaults();
+    // The configuration is of the device's current type: the single write
+    // checks it before it writes.
+    made->TypeCode = 61;
     engine.DeviceInfo.SetTypeCode(61);
     engine.DeviceInfo.SetSerial(sim.Device.Serial());
     engine.LoadedSerial = sim.Device.Serial();

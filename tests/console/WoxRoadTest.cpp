@@ -102,7 +102,7 @@ TEST_F(ConsoleRoad, EachEditorWritesItsRecord)
     TypeInto(system->SenderEdit, "321");
     EXPECT_TRUE(system->Modified);
     ASSERT_TRUE(ApplyShown());
-    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "r17.0", "w9.0"}));
+    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "i0", "r17.0", "w9.0"}));
     EXPECT_EQ(GetLe16(UBytes(sim.Device.Record(9, 0))), 321);
     EXPECT_EQ(GetLe32(UBytes(sim.Device.Record(9, 0)) + 4), 1234567u);
     // A new object-device code entered with its button is written with the
@@ -125,7 +125,7 @@ TEST_F(ConsoleRoad, EachEditorWritesItsRecord)
     TypeInto(part->NameEdit, "Склад");
     part->ChainedList->item(0)->setCheckState(Qt::Unchecked);
     ASSERT_TRUE(ApplyShown());
-    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "r17.0", "w28.0", "w30.0"}));
+    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "i0", "r17.0", "w28.0", "w30.0"}));
     const QByteArray nameFrame = Requests().last();
     EXPECT_EQ(nameFrame.mid(5, 17), ToCp1251(QString::fromUtf8("Склад")) + QByteArray(11, ' ') + '\0');
     EXPECT_EQ(sim.Device.Record(30, 0), ToCp1251(QString::fromUtf8("Склад")) + QByteArray(11, ' '));
@@ -141,7 +141,7 @@ TEST_F(ConsoleRoad, EachEditorWritesItsRecord)
     TypeInto(dev->SenderEdit, "5");
     dev->PartCombo->setCurrentIndex(2);
     ASSERT_TRUE(ApplyShown());
-    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "r17.0", "w28.4"}));
+    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "i0", "r17.0", "w28.4"}));
     EXPECT_EQ(GetLe16(UBytes(sim.Device.Record(28, 4)) + 2), 0x2005);
     EXPECT_EQ(OverlayIndex(device), -1);
     EXPECT_EQ(OverlayIndex(parts->child(4)), -1);
@@ -155,7 +155,7 @@ TEST_F(ConsoleRoad, EachEditorWritesItsRecord)
     ASSERT_EQ(user->ChainedList->count(), 3);  // partitions 1, 3 and 5 have devices
     user->ChainedList->item(2)->setCheckState(Qt::Checked);
     ASSERT_TRUE(ApplyShown());
-    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "r17.0", "w49.5"}));
+    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "i0", "r17.0", "w49.5"}));
     EXPECT_EQ(sim.Device.Record(49, 5), UserBytes(4321, 0x0010));
     EXPECT_EQ(OverlayIndex(Top("Пользователи")->child(5)), -1);
     EXPECT_EQ(engine.FailedReplies, 0);

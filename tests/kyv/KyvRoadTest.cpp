@@ -158,7 +158,7 @@ TEST_F(KyvRoad, EachEditorsApplyWritesItsRecords)
         sim.Device.ClearLog();
         form->Apply();
         ASSERT_TRUE(WaitIdle(10000));
-        EXPECT_EQ(Sent(), QStringList({"L", "r17.0"}) + c.writes);
+        EXPECT_EQ(Sent(), QStringList({"L", "i0", "r17.0"}) + c.writes);
     }
 
     // A key typed into the user editor reaches the device whole.

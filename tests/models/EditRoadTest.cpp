@@ -335,7 +335,7 @@ TEST_P(EditRoad, AppliedEditorsWriteTheirRecords)
         editor->Apply();
         ASSERT_TRUE(WaitIdle());
         const QStringList writes = edit.Writes(*this);
-        EXPECT_EQ(Tokens(Requests()), QStringList({"L", "r17.0"}) + writes);
+        EXPECT_EQ(Tokens(Requests()), QStringList({"L", "i0", "r17.0"}) + writes);
         for (const QByteArray& r : Requests()) {
             const int type = ByteAt(r, 3), index = ByteAt(r, 4);
             if (ByteAt(r, 2) != 1)
@@ -369,11 +369,12 @@ TEST_P(EditRoad, TimerWriteOnTheWire)
     editor->Apply();
     ASSERT_TRUE(WaitIdle());
     const QList<QByteArray> sent = Requests();
-    ASSERT_EQ(sent.size(), 3);
+    ASSERT_EQ(sent.size(), 4);
     EXPECT_EQ(sent[0], QByteArray::fromHex("D00804000009030000"));  // access code 777
-    EXPECT_EQ(sent[1], QByteArray::fromHex("D004021100"));
+    EXPECT_EQ(sent[1], QByteArray::fromHex("D004070000"));          // the type code
+    EXPECT_EQ(sent[2], QByteArray::fromHex("D004021100"));
     const QByteArray timer = Image(14, 2, 5);
-    EXPECT_EQ(sent[2], QByteArray::fromHex("D00A010E02") + timer + QByteArray(1, '\0'));
+    EXPECT_EQ(sent[3], QByteArray::fromHex("D00A010E02") + timer + QByteArray(1, '\0'));
     EXPECT_EQ(ByteAt(timer, 1), 33);
     EXPECT_EQ(ByteAt(timer, 2), 10);
     EXPECT_EQ(ByteAt(timer, 3), 20);

@@ -77,7 +77,7 @@ struct Editing : PageFixture
         return host.ShownEditor();
     }
     QStringList Queued() const { return Tokens(engine.ConfigQueue); }
-    static QStringList Session(QStringList writes) { return QStringList{"L", "r17.0"} + writes; }
+    static QStringList Session(QStringList writes) { return QStringList{"L", "i0", "r17.0"} + writes; }
 };
 
 QByteArray Bytes(std::initializer_list<int> values)
@@ -120,7 +120,7 @@ TEST_F(Editing, ArmingTypeAndPartitionWrites)
     Reset();
     page->PartitionApplied(0, 0);
     page->PartitionsApplied(0, 0);
-    EXPECT_EQ(Queued(), QStringList({"L", "r17.0", "L", "r17.0"}));
+    EXPECT_EQ(Queued(), QStringList({"L", "i0", "r17.0", "L", "i0", "r17.0"}));
 }
 
 TEST_F(Editing, PartitionNameOfThe8InputRadioPageIsPaddedAlsoOffline)

@@ -78,7 +78,7 @@ TEST(MainWindowRoad, ReadEditAnInputAndApplyIt)
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
         Spin(10);
 
-        EXPECT_EQ(Tokens(sim.Device.Requests()), (QStringList{"L", "r17.0", "w2.1", "w60.1", "w15.0"}));
+        EXPECT_EQ(Tokens(sim.Device.Requests()), (QStringList{"L", "i0", "r17.0", "w2.1", "w60.1", "w15.0"}));
         EXPECT_EQ(sim.Device.Record(2, 1), DeviceName("Garage"));
         EXPECT_EQ(ByteAt(sim.Device.Record(60, 1), 11), 50);
         EXPECT_EQ(inputs->child(1)->text(0), "<2> Garage");

@@ -96,7 +96,7 @@ TEST_F(RelayEditors, RelaySystemSettingsCheckFrequencyInHertzAndStoreEveryField)
     const QByteArray stored(reinterpret_cast<const char*>(Qop()->RelaySystemSettings()), 13);
     EXPECT_EQ(stored.toHex(), "a0f1e519" "0c00" "2c01" "3c" "0f" "01" "00" "04");
     EXPECT_FALSE(form->Modified);
-    EXPECT_EQ(Queue(), (QStringList{"L", "r17.0", "w88.0"}));
+    EXPECT_EQ(Queue(), (QStringList{"L", "i0", "r17.0", "w88.0"}));
 }
 
 TEST_F(RelayEditors, RelayAddressesAndAnUnreportedRangeAreRefused)
@@ -139,7 +139,7 @@ TEST_F(RelayEditors, TransmitterSettingsAreAllCheckedBeforeAnyIsStored)
     EXPECT_EQ(GetLe16(t + 2), 33);
     EXPECT_EQ(GetLe16(t), 11);
     EXPECT_EQ(page->EventSendSettings()[1], 4);
-    EXPECT_EQ(Queue(), (QStringList{"L", "r17.0", "w9.0", "w32.0"}));
+    EXPECT_EQ(Queue(), (QStringList{"L", "i0", "r17.0", "w9.0", "w32.0"}));
 }
 
 TEST_F(RelayEditors, UserCodesAreDigitsAndMarkTheirNode)
@@ -159,7 +159,7 @@ TEST_F(RelayEditors, UserCodesAreDigitsAndMarkTheirNode)
     EXPECT_EQ(GetLe32(record + 2), 4321u);
     EXPECT_EQ(form->Label3->text(), "Код доступа (активен)");
     EXPECT_EQ(OverlayIndex(user), -1);
-    EXPECT_EQ(Queue(), (QStringList{"L", "r17.0", "w5.2"}));
+    EXPECT_EQ(Queue(), (QStringList{"L", "i0", "r17.0", "w5.2"}));
     engine.ConfigQueue.Clear();
 
     // A text that is not a number never removes the code.

@@ -54,7 +54,7 @@ TEST(RelayListWindow, ListsRoutingAndStatisticsThroughTheWindow)
         form.ActionOK->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
         Spin(20);
-        EXPECT_EQ(requests(before), (QStringList{"L", "r17.0", "n2.2:0", "n2.3:21", "n2.0:0", "n2.1:0", "n2.1:0"}));
+        EXPECT_EQ(requests(before), (QStringList{"L", "i0", "r17.0", "n2.2:0", "n2.3:21", "n2.0:0", "n2.1:0", "n2.1:0"}));
         EXPECT_EQ(node.Objects[40], Hex("2800" "0f" "0a"));
         objects = dynamic_cast<TLocalObjForm*>(form.ShownEditor());
         ASSERT_NE(objects, nullptr);
@@ -82,8 +82,8 @@ TEST(RelayListWindow, ListsRoutingAndStatisticsThroughTheWindow)
         form.ActionOK->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
         Spin(20);
-        EXPECT_EQ(requests(before).mid(0, 7),
-                  (QStringList{"L", "r17.0", "n0.3:5/1", "n0.3:5/2", "n0.3:5", "n0.2:2", "n0.2:2/1"}));
+        EXPECT_EQ(requests(before).mid(0, 8),
+                  (QStringList{"L", "i0", "r17.0", "n0.3:5/1", "n0.3:5/2", "n0.3:5", "n0.2:2", "n0.2:2/1"}));
         routes = dynamic_cast<TQop_RListForm*>(form.ShownEditor());
         ASSERT_NE(routes, nullptr);
         QStringList order;

@@ -74,7 +74,7 @@ TEST_F(ObjectsList, RelayRouterEditsGoOutInOrderAndAreReadBack)
 
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before), (QStringList{"L", "r17.0", "n2.2:0", "n2.2:0", "n2.3:21", "n2.2:0", "n2.2:0", "n2.0:0",
+    EXPECT_EQ(Received(before), (QStringList{"L", "i0", "r17.0", "n2.2:0", "n2.2:0", "n2.3:21", "n2.2:0", "n2.2:0", "n2.0:0",
                                              "n2.1:0", "n2.1:0", "n2.1:0", "n2.1:0"}));
     const auto writes = Payloads(before, "n2.2:0");
     ASSERT_EQ(writes.size(), 4);
@@ -110,7 +110,7 @@ TEST_F(ObjectsList, LaterRemovalWinsAndAnAddressTypedTwoWaysIsTwoRows)
     EXPECT_EQ(TRelayListForm::Sub(RowOf("7"), 4), "3");
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before).mid(0, 7), (QStringList{"L", "r17.0", "n2.2:0", "n2.3:30", "n2.2:0", "n2.2:0", "n2.2:0"}));
+    EXPECT_EQ(Received(before).mid(0, 8), (QStringList{"L", "i0", "r17.0", "n2.2:0", "n2.3:30", "n2.2:0", "n2.2:0", "n2.2:0"}));
     EXPECT_EQ(node.Objects.count(30), 0u);
     EXPECT_EQ(ByteAt(node.Objects[7], 2), 3);
 }
@@ -123,7 +123,7 @@ TEST_F(ObjectsList, ApplyLeavesOtherQueuedRequestsAloneAndLogsIn)
     engine.QueueReadParam(88, 0);  // waiting before the list is applied
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before).mid(0, 4), (QStringList{"r88.0", "L", "r17.0", "n2.3:22"}));
+    EXPECT_EQ(Received(before).mid(0, 5), (QStringList{"r88.0", "L", "i0", "r17.0", "n2.3:22"}));
     EXPECT_EQ(Page()->LocalObjects.count(22), 0u);
 }
 
@@ -137,7 +137,7 @@ TEST_F(ObjectsList, ApplyToAnotherDeviceThanTheOneReadWritesNothing)
     const qsizetype before = Requests().size();
     form->Apply();
     ASSERT_TRUE(WaitIdle(20000));
-    EXPECT_EQ(Received(before), (QStringList{"L", "r17.0"}));
+    EXPECT_EQ(Received(before), (QStringList{"L", "i0", "r17.0"}));
     EXPECT_EQ(node.Objects.count(22), 1u);
     ASSERT_EQ(ui.Questions.size(), 1);
     EXPECT_TRUE(ui.Questions[0].startsWith("Обнаружен прибор c серийным номером: " + QString::number(0x9999)));
@@ -305,5 +305,5 @@ TEST_F(ObjectsList, ApplyWithNothingChangedLogsInAndReadsBack)
     OpenObjects(46);
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before), (QStringList{"L", "r17.0", "n2.0:0", "n2.1:0", "n2.1:0"}));
+    EXPECT_EQ(Received(before), (QStringList{"L", "i0", "r17.0", "n2.0:0", "n2.1:0", "n2.1:0"}));
 }

@@ -200,7 +200,7 @@ TEST_F(RelayRoad, TransmitterIsReadAndWrittenWithItsSettings)
     before = int(Requests().size());
     form->Apply();
     ASSERT_TRUE(WaitIdle(20000));
-    EXPECT_EQ(Received(before), (QStringList{"L", "r17.0", "w9.0", "w32.0"}));
+    EXPECT_EQ(Received(before), (QStringList{"L", "i0", "r17.0", "w9.0", "w32.0"}));
     EXPECT_EQ(sim.Device.Record(9, 0).toHex(), "0a0021001e05");
     EXPECT_EQ(sim.Device.Record(32, 0).toHex(), "1e0700");
 }

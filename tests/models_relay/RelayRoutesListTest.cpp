@@ -139,7 +139,7 @@ TEST_F(RoutesList, AnAlternativeNeedsItsMainRouteAndRemovingTheMainRouteRemovesA
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
     const QStringList wire = Received(before);
-    EXPECT_EQ(wire.mid(0, 9), (QStringList{"L", "r17.0", "n0.2:7", "n0.2:7/1", "n0.2:7/1", "n0.3:5/1", "n0.3:5/2", "n0.3:5",
+    EXPECT_EQ(wire.mid(0, 10), (QStringList{"L", "i0", "r17.0", "n0.2:7", "n0.2:7/1", "n0.2:7/1", "n0.3:5/1", "n0.3:5/2", "n0.3:5",
                                            "n0.2:7/1"}));
     const auto writes = Payloads(before, "n0.2:7");
     ASSERT_EQ(writes.size(), 1);
@@ -254,7 +254,7 @@ TEST_F(RoutesList, TransmitterRoutesKeepTheProtocolAndStopAtEight)
 
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before).mid(0, 10), (QStringList{"L", "r17.0", "n0.2:300", "n0.2:40", "n0.2:300", "n0.2:50", "n0.2:51",
+    EXPECT_EQ(Received(before).mid(0, 11), (QStringList{"L", "i0", "r17.0", "n0.2:300", "n0.2:40", "n0.2:300", "n0.2:50", "n0.2:51",
                                                        "n0.2:52", "n0.2:53", "n0.3:53"}));
     const auto writes = Payloads(before, "n0.2:300");
     ASSERT_EQ(writes.size(), 2);

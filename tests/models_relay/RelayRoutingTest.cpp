@@ -87,7 +87,7 @@ TEST_F(Routing, StoredValuesPerMode)
         ASSERT_TRUE(Apply(form)) << c.before;
         EXPECT_EQ(Record().toHex(), QByteArray(c.after)) << c.before;
         EXPECT_EQ(form->ReceiverEdit->text(), c.receiverShown) << c.before;
-        EXPECT_EQ(Received(before), (QStringList{"L", "r17.0", "w87.0"})) << c.before;
+        EXPECT_EQ(Received(before), (QStringList{"L", "i0", "r17.0", "w87.0"})) << c.before;
         EXPECT_EQ(sim.Device.Record(87, 0), Record()) << c.before;
     }
     // Shown in compatibility mode, the addresses are stored as typed.

@@ -103,7 +103,7 @@ TEST_F(OlderFixture, EditorsAppliedUnchangedKeepTheImage)
             if (page->ConfigBlock[i] != before[i] && i != maskAt && i != maskAt + 1)
                 changed << QString("%1: %2 -> %3").arg(i).arg(before[i], 2, 16, QChar('0')).arg(page->ConfigBlock[i], 2, 16, QChar('0'));
         EXPECT_TRUE(changed.isEmpty()) << changed.join(", ").toStdString();
-        ASSERT_GE(Queue().size(), 3);
-        EXPECT_EQ(Queue().at(2), c.FirstWrite.isEmpty() ? "w12.6" : c.FirstWrite);
+        ASSERT_GE(Queue().size(), 4);
+        EXPECT_EQ(Queue().at(3), c.FirstWrite.isEmpty() ? "w12.6" : c.FirstWrite);
     }
 }

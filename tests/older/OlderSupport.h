@@ -75,7 +75,7 @@ struct OlderFixture : EngineFixture
         return page;
     }
     // The session a single write begins with, then its writes.
-    static QStringList Session(QStringList writes) { return QStringList{"L", "r17.0"} + writes; }
+    static QStringList Session(QStringList writes) { return QStringList{"L", "i0", "r17.0"} + writes; }
 
     // The data of the queued request with that token.
     QByteArray Sent(const QString& token) const

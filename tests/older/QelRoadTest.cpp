@@ -53,7 +53,7 @@ TEST_F(QelRoad, ReadEditWriteAndKeepAConfiguration)
     // ---- an input edited in its editor reaches the device ----
     host.Panel()->show();
     ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TInputsForm>(Top("Входы")->child(3), "Porch"));
-    EXPECT_EQ(Tokens(Requests()).mid(0, 4), (QStringList{"L", "r17.0", "w2.3", "w0.3"}));
+    EXPECT_EQ(Tokens(Requests()).mid(0, 5), (QStringList{"L", "i0", "r17.0", "w2.3", "w0.3"}));
     EXPECT_EQ(sim.Device.Record(2, 3), DeviceName("Porch"));
 
     // ---- whole write: the device forgets, the page gives it back ----

@@ -205,11 +205,11 @@ TEST_F(QimRoad, ReadEditWriteAndKeepAConfiguration)
 
     host.Panel()->show();
     ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TInputsForm>(Top("Входы")->child(3), "Porch"));
-    EXPECT_EQ(Tokens(Requests()), (QStringList{"L", "r17.0", "w2.3", "w0.3"}));
+    EXPECT_EQ(Tokens(Requests()), (QStringList{"L", "i0", "r17.0", "w2.3", "w0.3"}));
     EXPECT_EQ(sim.Device.Record(2, 3), DeviceName("Porch"));
 
     ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TAccessEditFrm>(Top("Пользователи")->child(4), "Guard"));
-    EXPECT_EQ(Tokens(Requests()), (QStringList{"L", "r17.0", "w6.5", "w5.5"}));
+    EXPECT_EQ(Tokens(Requests()), (QStringList{"L", "i0", "r17.0", "w6.5", "w5.5"}));
     EXPECT_EQ(sim.Device.Record(6, 5), DeviceName("Guard"));
     EXPECT_EQ(GetLe16(page->UserPartitionMask(5)), 1);
 
@@ -220,7 +220,7 @@ TEST_F(QimRoad, ReadEditWriteAndKeepAConfiguration)
     sim.Device.ClearLog();
     system->Apply();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Tokens(Requests()), (QStringList{"L", "r17.0", "w32.0"}));
+    EXPECT_EQ(Tokens(Requests()), (QStringList{"L", "i0", "r17.0", "w32.0"}));
     EXPECT_EQ(quint8(sim.Device.Record(32, 0).at(1)), 9);
 
     WriteBackForgotten();

@@ -54,12 +54,12 @@ TEST_P(VariantRoad, ReadEditWriteAndKeepAConfiguration)
     host.Panel()->show();
     // ---- an input ----
     ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TInputsForm>(Top("Входы")->child(3), "Porch"));
-    EXPECT_EQ(Tokens(Requests()).mid(0, 5), (QStringList{"L", "r17.0", "w2.3", "w0.3", "w15.0"}));
+    EXPECT_EQ(Tokens(Requests()).mid(0, 6), (QStringList{"L", "i0", "r17.0", "w2.3", "w0.3", "w15.0"}));
     EXPECT_EQ(sim.Device.Record(2, 3), DeviceName("Porch"));
 
     // ---- a user ----
     ASSERT_NO_FATAL_FAILURE(RenameThroughEditor<TAccessEditFrm>(Top("Пользователи")->child(4), "Guard"));
-    EXPECT_EQ(Tokens(Requests()).mid(0, 5), (QStringList{"L", "r17.0", "w6.5", "w5.5", "w31.5"}));
+    EXPECT_EQ(Tokens(Requests()).mid(0, 6), (QStringList{"L", "i0", "r17.0", "w6.5", "w5.5", "w31.5"}));
     EXPECT_EQ(sim.Device.Record(6, 5), DeviceName("Guard"));
     if (code == 5 || code == 11)  // the cable variant's users belong to partition 1
         EXPECT_EQ(sim.Device.Record(31, 5), QByteArray::fromHex("0100"));
@@ -72,7 +72,7 @@ TEST_P(VariantRoad, ReadEditWriteAndKeepAConfiguration)
     sim.Device.ClearLog();
     system->Apply();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Tokens(Requests()).mid(0, 4), (QStringList{"L", "r17.0", "w9.0", "w32.0"}));
+    EXPECT_EQ(Tokens(Requests()).mid(0, 5), (QStringList{"L", "i0", "r17.0", "w9.0", "w32.0"}));
     EXPECT_EQ(quint8(sim.Device.Record(32, 0).at(1)), 9);
 
     // ---- whole write and file ----

@@ -69,7 +69,7 @@ TEST_F(VoxSystem, TheRemoteControlBoxOfType48WritesItsBit)
     ASSERT_TRUE(form->Modified);
     form->Apply();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "r17.0", "w9.0", "w32.0"}));
+    EXPECT_EQ(Tokens(Requests()), QStringList({"L", "i0", "r17.0", "w9.0", "w32.0"}));
     EXPECT_EQ(sim.Device.Record(9, 0), ChannelsWithRemoteBit(channels, false));
     // Revert shows the stored state again.
     form->RemoteCheckBox->setChecked(true);

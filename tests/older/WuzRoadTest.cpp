@@ -79,7 +79,7 @@ TEST_F(WuzRoad, AnEditIsAppliedAndWrittenBeforeItsCalibration)
     EXPECT_EQ(ui.Questions.value(1).left(36), "Производится калибровка входа №7\n\nУб");
     EXPECT_EQ(ui.Messages, QStringList{"Не удалось откалибровать шлейфы: 7"});
     const QStringList sent = Tokens(Requests());
-    EXPECT_EQ(sent, (QStringList{"L", "r17.0", "w2.6", "w0.6", "w15.0", "L", "c17"})) << sent.join(' ').toStdString();
+    EXPECT_EQ(sent, (QStringList{"L", "i0", "r17.0", "w2.6", "w0.6", "w15.0", "L", "c17"})) << sent.join(' ').toStdString();
     EXPECT_EQ(GetLe16(UBytes(sim.Device.Record(0, 6)) + 3), 25);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(form->CalibrateBtn->isEnabled());

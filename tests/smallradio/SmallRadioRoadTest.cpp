@@ -137,7 +137,7 @@ TEST_F(XarRoad, EachEditorWritesItsRecords)
     inputForm->FuncComboBox->setCurrentIndex(2);
     inputForm->TreshEdit->setText("55");
     inputForm->Apply();
-    applied({"L", "r17.0", "w0.0"});
+    applied({"L", "i0", "r17.0", "w0.0"});
     EXPECT_EQ(ByteAt(sim.Device.Record(0, 0), 8), 55);
     EXPECT_EQ(ByteAt(sim.Device.Record(0, 0), 9) & 0x7F, 0x40 | 2);
     EXPECT_EQ(OverlayIndex(input), -1);
@@ -152,7 +152,7 @@ TEST_F(XarRoad, EachEditorWritesItsRecords)
         keyForm->EKEdit1Change();
     }
     keyForm->Apply();
-    applied({"L", "r17.0", "w5.11"});
+    applied({"L", "i0", "r17.0", "w5.11"});
     EXPECT_EQ(sim.Device.Record(5, 11), QByteArray::fromHex("010203040506"));
 
     // "<3> Индикатор 1" edits output function records 12-17.
@@ -167,7 +167,7 @@ TEST_F(XarRoad, EachEditorWritesItsRecords)
     channelForm->RetransEdit->setText("19");
     channelForm->FrequencyEdit->setText("150012600");
     channelForm->Apply();
-    applied({"L", "r17.0", "w9.0"});
+    applied({"L", "i0", "r17.0", "w9.0"});
     const QByteArray block = sim.Device.Record(9, 0);
     EXPECT_EQ(GetLe32(UBytes(block) + 8), 150012500u);
     EXPECT_EQ(GetLe16(UBytes(block) + 24), 17);
@@ -179,7 +179,7 @@ TEST_F(XarRoad, EachEditorWritesItsRecords)
     systemForm->Enable_short_pack->setChecked(true);
     systemForm->NumRepeatUpDown->setValue(7);
     systemForm->Apply();
-    applied({"L", "r17.0", "w9.0", "w32.0"});
+    applied({"L", "i0", "r17.0", "w9.0", "w32.0"});
     EXPECT_EQ(ByteAt(sim.Device.Record(32, 0), 1), 7);
     EXPECT_TRUE(ByteAt(sim.Device.Record(9, 0), 28) & 0x10);
 }
@@ -197,7 +197,7 @@ TEST_F(XarRoad, SingleWritesGoOnlyToTheDeviceTheConfigurationCameFrom)
     page->WriteInput(2, 0);
     ASSERT_TRUE(WaitIdle(10000));
     Spin(20);
-    EXPECT_EQ(Sent(), (QStringList{"L", "r17.0"}));
+    EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0"}));
     EXPECT_EQ(sim.Device.Record(0, 2), before);
     ASSERT_EQ(ui.Questions.size(), 1);
     EXPECT_TRUE(ui.Questions[0].contains("Обнаружен прибор c серийным номером"));
@@ -214,16 +214,22 @@ TEST_F(XarRoad, SingleWritesGoOnlyToTheDeviceTheConfigurationCameFrom)
     page->WriteInput(2, 0);
     ASSERT_TRUE(WaitIdle(10000));
     Spin(20);
-    EXPECT_EQ(Sent(), (QStringList{"L", "r17.0"}));
+    EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0"}));
     EXPECT_EQ(sim.Device.Record(0, 2), before);
     ASSERT_FALSE(ui.Messages.isEmpty());
     EXPECT_EQ(ui.Messages.last(), "Прибор не сообщил свой серийный номер. Запись не выполнена.");
     sim.Device.Faults.Tamper = nullptr;
 
-    // A configuration without a serial number (made offline) is written only whole.
+    // A configuration that was never read from a device (made offline) is
+    // written into the device connected, once its type has been checked.
     engine.DeviceInfo.SetSerial(0);
+    engine.LoadedSerial = 0;
     sim.Device.ClearLog();
+    ui.Messages.clear();
     page->WriteInput(2, 0);
-    Spin(50);
-    EXPECT_TRUE(Sent().isEmpty());
+    ASSERT_TRUE(WaitIdle(10000));
+    Spin(20);
+    EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w0.2"}));
+    EXPECT_EQ(ByteAt(sim.Device.Record(0, 2), 8), 99);
+    EXPECT_TRUE(ui.Messages.isEmpty());
 }

@@ -57,7 +57,7 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
         EXPECT_TRUE(editor->Modified);
         sim.Device.ClearLog();
         ASSERT_TRUE(ApplyWithOk(form));
-        EXPECT_EQ(SentTokens(sim), (QStringList{"L", "r17.0", "w0.1"}));
+        EXPECT_EQ(SentTokens(sim), (QStringList{"L", "i0", "r17.0", "w0.1"}));
         EXPECT_EQ(ByteAt(sim.Device.Record(0, 1), 8), 42);
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
 

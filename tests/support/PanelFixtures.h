@@ -271,7 +271,7 @@ struct TPanelRoad : SimFixture, TPanelHost
         outputForm->PulseWidth->setText("10");
         outputForm->Period->setText("20");
         outputForm->Apply();
-        ExpectApplied({"L", "r17.0", "w7.12", "w7.13", "w7.14", "w7.15", "w7.16", "w7.17"});
+        ExpectApplied({"L", "i0", "r17.0", "w7.12", "w7.13", "w7.14", "w7.15", "w7.16", "w7.17"});
         const QByteArray f12 = sim.Device.Record(7, 12);
         EXPECT_EQ(GetLe16(UBytes(f12)), 123);
         EXPECT_EQ(ByteAt(f12, 6) & 0x3F, 20);

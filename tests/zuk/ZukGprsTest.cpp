@@ -66,7 +66,7 @@ TEST_F(ZukRoad, TheGprsNodeEditsAndWritesTheSimAndServerRecords)
     ASSERT_TRUE(WaitIdle(10000));
     Spin(10);
     EXPECT_EQ(engine.FailedReplies, 0);
-    EXPECT_EQ(Sent(), (QStringList{"L", "r17.0", "w89.0", "w89.1", "w90.0", "w90.1", "w99.0", "w9.0"}));
+    EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w89.0", "w89.1", "w90.0", "w90.1", "w99.0", "w9.0"}));
     EXPECT_EQ(LastData("w9.0").size(), 30);  // the system record, both gateway slots and the pad
 
     // The texts are followed by zeros to their fields' ends.
@@ -115,7 +115,7 @@ TEST_F(ZukRoad, TheModemNodeKeepsAStoredRateWithoutChoice)
     form->Apply();
     ASSERT_TRUE(WaitIdle(10000));
     Spin(10);
-    EXPECT_EQ(Sent(), (QStringList{"L", "r17.0", "w94.0"}));
+    EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w94.0"}));
     EXPECT_EQ(sim.Device.Record(94, 0), QByteArray::fromHex("FA0006FF"));
     EXPECT_EQ(ZukBytes(page->ConfigBlock.data() + 493, 4), QByteArray::fromHex("FA0006FF"));
 }

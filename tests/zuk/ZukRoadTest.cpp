@@ -196,7 +196,7 @@ TEST_F(ZukRoad, EachEditorWritesItsRecords)
     keyForm->EKEdits[0]->selectAll();
     QTest::keyClicks(keyForm->EKEdits[0], "1");
     keyForm->Apply();
-    applied({"L", "r17.0", "w5.3"});
+    applied({"L", "i0", "r17.0", "w5.3"});
     EXPECT_EQ(sim.Device.Record(5, 3), QByteArray::fromHex("010000000000"));
     EXPECT_EQ(OverlayIndex(Top("Пользователи")->child(3)), -1);
     sim.Device.ClearLog();
@@ -209,7 +209,7 @@ TEST_F(ZukRoad, EachEditorWritesItsRecords)
     channel->AlertCUsedCheckBox->setChecked(!(flagsBefore & 1));
     channel->AGateCBox->setCurrentIndex(1);
     channel->Apply();
-    applied({"L", "r17.0", "w9.0", "w64.0"});
+    applied({"L", "i0", "r17.0", "w9.0", "w64.0"});
     EXPECT_EQ(LastData("w9.0").size(), 6);  // 5 and the pad
     EXPECT_EQ(ByteAt(sim.Device.Record(64, 0), 5), flagsBefore ^ 1);
     EXPECT_EQ(ByteAt(sim.Device.Record(64, 0), 3), 1);
@@ -225,7 +225,7 @@ TEST_F(ZukRoad, EachEditorWritesItsRecords)
     gateway->BoundRecord[12] = 0xEE;  // whatever the editor keeps there
     gateway->Edit2->setText("100");
     gateway->Apply();
-    applied({"L", "r17.0", "w10.1"});
+    applied({"L", "i0", "r17.0", "w10.1"});
     EXPECT_EQ(ZukBytes(page->ConfigBlock.data() + 285, 68), simBefore);
     EXPECT_EQ(ZukBytes(page->ConfigBlock.data() + 261, 12), gateway1Before);
     EXPECT_EQ(sim.Device.Record(10, 1).left(12), ZukBytes(page->ConfigBlock.data() + 273, 12));
@@ -238,24 +238,24 @@ TEST_F(ZukRoad, EachEditorWritesItsRecords)
     ASSERT_NE(input, nullptr);
     input->UseCheckBox->click();
     input->Apply();
-    applied({"L", "r17.0", "w42.0"});
+    applied({"L", "i0", "r17.0", "w42.0"});
     EXPECT_EQ(ByteAt(sim.Device.Record(42, 0), 9) & 0x40, 0x40);
     EXPECT_EQ(OverlayIndex(Top("Входы")->child(0)), -1);
     sim.Device.ClearLog();
 
     // The GPRS and the system writes of the page.
     page->WriteGprsSettings(0, 0);
-    applied({"L", "r17.0", "w89.0", "w89.1", "w90.0", "w90.1", "w99.0", "w9.0"});
+    applied({"L", "i0", "r17.0", "w89.0", "w89.1", "w90.0", "w90.1", "w99.0", "w9.0"});
     EXPECT_EQ(LastData("w9.0").size(), 30);  // 29 and the pad
     sim.Device.ClearLog();
     page->WriteSystemSettings(0, 0);
-    applied({"L", "r17.0", "w9.0", "w97.0", "w98.0", "w64.0"});
+    applied({"L", "i0", "r17.0", "w9.0", "w97.0", "w98.0", "w64.0"});
     sim.Device.ClearLog();
     page->WriteModemSettings(0, 0);
-    applied({"L", "r17.0", "w94.0"});
+    applied({"L", "i0", "r17.0", "w94.0"});
     sim.Device.ClearLog();
     page->WriteOutput(1, 0);
-    applied({"L", "r17.0", "w7.6", "w7.7", "w7.8", "w7.9", "w7.10", "w7.11"});
+    applied({"L", "i0", "r17.0", "w7.6", "w7.7", "w7.8", "w7.9", "w7.10", "w7.11"});
 }
 
 TEST_F(ZukRoad, TheLocalCodeIsTheSessionsOnlyOnceTheDeviceTookIt)

@@ -9,6 +9,7 @@
 #include "link/IOUnit.h"
 #include "link/SerialLine.h"
 #include "link/SerialPortList.h"
+#include "protocol/Names.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -39,6 +40,19 @@ void TSessionEngine::UdpTimeout()
     Log("Таймаут");
     Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
 }
+
+namespace {
+// What the request at the head of the queue asks, in the log's words.
+QString HeadDescription(const TRequestQueue& queue)
+{
+    if (queue.IsEmpty())
+        return {};
+    const QByteArray& r = queue.Head();
+    if (r.size() >= 5 && quint8(r[0]) == kConfigChannel)
+        return CommandDescription(quint8(r[2]), quint8(r[3]), quint8(r[4]));
+    return QStringLiteral("Запрос к узлу сети");
+}
+}  // namespace
 
 void TSessionEngine::EndTO()
 {
@@ -96,6 +110,8 @@ void TSessionEngine::EndTO()
             return;
         }
         RetryCount = 0;
+        if (singleWriteRuns_)
+            NoteSingleWriteFailure("Нет ответа от прибора на запрос «" + HeadDescription(ConfigQueue) + "».");
         ConfigQueue.Clear();
         ActionStopExecute();
         Log("Останов");
@@ -232,7 +248,10 @@ void TSessionEngine::PortLost(const QString& message)
     RereadMode = false;
     OnQueueEmpty = nullptr;
     pendingStep_ = nullptr;
-    singleWriteRuns_ = false;
+    if (singleWriteRuns_) {
+        NoteSingleWriteFailure(LastPortError + ".");
+        EndSingleWrite();
+    }
     sendTimer_.stop();
     StopResponseTimer();
     SetIdleFlag(1);

@@ -34,15 +34,7 @@ void TDevicePage::OnCalibrationReply(const quint8* data, int count, quint8, quin
 bool TDevicePage::StoreSerialReply(const quint8* data, int count, SerialCopy copy, const QString& refusal)
 {
     if (!data || count < 4) {
-        // The device about to be written cannot be told: the write does not
-        // go on with the serial number of an earlier read.
-        const bool guarding = main_->SerialCheckPending();
-        if (guarding)
-            main_->ActionStopExecute();
-        if (!refusal.isEmpty())
-            main_->Ui->ShowMessage(refusal);
-        else if (guarding)
-            main_->Ui->ShowMessage("Прибор не сообщил свой серийный номер. Запись не выполнена.");
+        main_->SerialUnanswered(refusal);
         return false;
     }
     const quint32 serial = GetLe32(data);

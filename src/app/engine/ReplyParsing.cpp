@@ -120,6 +120,10 @@ void TSessionEngine::HandleDirectFailure(quint8 code, quint8 command)
         AccessCode = 0;
         ConfigQueue.Clear();
         EndObjectOrDropContinuation(ScriptLoginRefused);
+        if (singleWriteRuns_) {
+            NoteSingleWriteFailure("Прибор не принял код доступа.");
+            EndSingleWrite();
+        }
         SetIdleFlag(1);
         StopResponseTimer();
         Ui->Beep();
@@ -170,6 +174,15 @@ void TSessionEngine::DispatchReply(quint8 command, quint8 type, quint8 index, co
     case 0x80 | CmdReadParam:
         if (type == 96)
             BulkTransferEnd(index);
+        else if (type == 17 && SerialCheckPending())
+            SerialUnanswered();
+        break;
+    case 0x80 | CmdReadInfo:
+        // A device that does not tell its type takes no single write.
+        if (type == InfoTypeCode && singleWriteTypeCheck_) {
+            singleWriteTypeCheck_ = false;
+            ActionStopExecute();
+        }
         break;
     case CmdInitDevice:
     case 0x80 | CmdInitDevice: {
@@ -236,9 +249,11 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
             const bool failure = (command & 0x80) != 0;
             const quint8 code = failure ? (count > 0 ? data[0] : kMissingCode) : 0;
             if (failure) {
-                HandleDirectFailure(code, command);
                 if (LogShown)
                     Q_EMIT logAppend("..." + DirectAnswerText(code, command));
+                if (code != 8 && code != 9)
+                    NoteRefusedRequest(command, type, index, DirectAnswerText(code, command));
+                HandleDirectFailure(code, command);
             } else if (LogShown) {
                 Q_EMIT logAppend("...OK");
             }
@@ -487,6 +502,10 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
             ConfigQueue.Clear();
             StopResponseTimer();
             EndObjectOrDropContinuation(ScriptLoginBlocked);
+            if (singleWriteRuns_) {
+                NoteSingleWriteFailure("Пароль заблокирован.");
+                EndSingleWrite();
+            }
             SetIdleFlag(1);
             Ui->Beep();
             Ui->ShowMessage("Пароль заблокирован, ждите 3 мин...!");
@@ -495,6 +514,8 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
             break;
         }
         Log("<<..." + NetAnswerText(code));
+        if (!keepHead && code != 21 && code != 22)
+            NoteRefusedRequest(command, type, index, NetAnswerText(code));
     } else {
         Log("CFG<<...OK");
     }
@@ -507,7 +528,7 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
             Q_EMIT requestRefused(ConfigQueue.Head(), NetAnswerText(code));
             ConfigQueue.RemoveHead();
         }
-        if (command == (0x80 | CmdReadParam))
+        if (command == (0x80 | CmdReadParam) || command == (0x80 | CmdReadInfo))
             DispatchReply(command, type, index, data, count, true);
     } else {
         ConfigQueue.RemoveHead();

@@ -7,6 +7,7 @@
 #include "app/engine/ModelTable.h"
 #include "link/IOUnit.h"
 #include "protocol/Bytes.h"
+#include "protocol/Names.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -71,6 +72,26 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
 {
     switch (item) {
     case InfoTypeCode: {
+        if (singleWriteTypeCheck_) {
+            // The device that a single write is about to go to: the records
+            // are the configuration's model's, and only that model takes them.
+            singleWriteTypeCheck_ = false;
+            const TDevicePage* config = ConfigurationPage();
+            if (count < 2) {
+                NoteSingleWriteFailure("Прибор не сообщил свой тип.");
+                ActionStopExecute();
+                return;
+            }
+            const quint16 code = GetLe16(data);
+            if (config && code != config->TypeCode) {
+                NoteSingleWriteFailure("Тип подключенного прибора (" + QString::number(code) +
+                                       ") отличается от указанного в конфигурации (" +
+                                       QString::number(config->TypeCode) + ").");
+                RefuseOtherDeviceType();
+                EndSingleWrite();
+            }
+            return;
+        }
         if (count < 2)
             return;
         const quint16 code = GetLe16(data);
@@ -112,13 +133,7 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
                     return;
                 }
                 if (code != page->TypeCode) {
-                    Log("Неверный тип устройства");
-                    StopResponseTimer();
-                    ConfigQueue.Clear();
-                    Ui->ShowMessage("Произвести запись невозможно, так как тип подключенного\n"
-                                    "прибора отличается от указанного в конфигурации!");
-                    OnQueueEmpty = nullptr;
-                    SetIdleFlag(1);
+                    RefuseOtherDeviceType();
                     return;
                 }
             }
@@ -208,15 +223,31 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
     }
 }
 
+void TSessionEngine::RefuseOtherDeviceType()
+{
+    Log("Неверный тип устройства");
+    StopResponseTimer();
+    ConfigQueue.Clear();
+    // The progress stays where the exchange stopped.
+    stoppedMidway_ = true;
+    Ui->ShowMessage("Произвести запись невозможно, так как тип подключенного\n"
+                    "прибора отличается от указанного в конфигурации!");
+    OnQueueEmpty = nullptr;
+    SetIdleFlag(1);
+}
+
 void TSessionEngine::SerialReceived(quint32 serial)
 {
     // Checked before the writes that follow an editor's apply, so that a
     // change is never written into another device than the one it was read
-    // from.
+    // from.  A configuration that was never read from a device (made
+    // offline, or a file without a serial number) has no such device: its
+    // changes go to the device connected, once its type has been checked.
     const bool check = singleWriteCheck_;
     singleWriteCheck_ = false;
-    if (!currentPage_ || !check || serial == LoadedSerial)
+    if (!currentPage_ || !check || serial == LoadedSerial || LoadedSerial == 0)
         return;
+    NoteSingleWriteFailure("Подключен прибор с другим серийным номером: " + QString::number(serial) + ".");
     ActionStopExecute();
     LoadedSerial = serial;
     if (Ui->AskRiskyYesNo("Обнаружен прибор c серийным номером: " + QString::number(serial) +
@@ -448,7 +479,10 @@ void TSessionEngine::ActionStopExecute()
     pendingStep_ = nullptr;
     sendTimer_.stop();
     singleWriteCheck_ = false;
-    singleWriteRuns_ = false;
+    if (singleWriteRuns_) {
+        NoteSingleWriteFailure("Запись остановлена.");
+        EndSingleWrite();
+    }
     StopResponseTimer();
     PortState = TLinkState::Closed;
     Q_EMIT linkStateChanged();
@@ -504,6 +538,10 @@ void TSessionEngine::TXQueueIsEmptyEvent()
         // The read or the whole write has ended: screen and device agree.
         ChangesUnsaved = false;
         ReadIncomplete = false;
+        // Writes of an editor followed by a read back (the relay lists)
+        // end with it.
+        if (singleWriteRuns_)
+            EndSingleWrite();
         Ui->RebuildTree();
         if (IOUnit)
             IOUnit->OnData = nullptr;
@@ -522,11 +560,66 @@ void TSessionEngine::TXQueueIsEmptyEvent()
 
 bool TSessionEngine::BeginSingleWrite()
 {
-    if (!BeginSession())
+    // Said first: the access-code prompt of the session may follow.
+    Q_EMIT singleWriteStarted();
+    singleWriteFailure_.clear();
+    if (!BeginSession()) {
+        Q_EMIT singleWriteEnded(false, QString());
         return false;
+    }
+    QueueReadInfo(InfoTypeCode);
+    singleWriteTypeCheck_ = true;
     QueueSerialCheck();
     singleWriteRuns_ = true;
     return true;
+}
+
+void TSessionEngine::NoteSingleWriteFailure(const QString& why)
+{
+    if (singleWriteFailure_.isEmpty())
+        singleWriteFailure_ = why;
+}
+
+void TSessionEngine::EndSingleWrite()
+{
+    const QString why = singleWriteFailure_;
+    singleWriteRuns_ = false;
+    singleWriteTypeCheck_ = false;
+    singleWriteCheck_ = false;
+    singleWriteFailure_.clear();
+    // Only what the device confirmed is off the list of unsaved changes.
+    ChangesUnsaved = !why.isEmpty();
+    Q_EMIT singleWriteEnded(why.isEmpty(), why);
+}
+
+void TSessionEngine::KeepChangeOffline()
+{
+    ChangesUnsaved = true;
+    Q_EMIT changeKeptOffline();
+}
+
+void TSessionEngine::NoteRefusedRequest(quint8 command, quint8 type, quint8 index, const QString& answer)
+{
+    if (!singleWriteRuns_ || (command & 0x7F) == CmdLogin)
+        return;
+    const QString why = "Прибор ответил «" + answer + "» на запрос «" + CommandDescription(command, type, index) + "».";
+    LogAlways(TimePrefix() + why);
+    NoteSingleWriteFailure(why);
+}
+
+void TSessionEngine::SerialUnanswered(const QString& refusal)
+{
+    // The device about to be written cannot be told: the write does not go
+    // on with the serial number of an earlier read.
+    const bool guarding = singleWriteCheck_;
+    if (guarding) {
+        NoteSingleWriteFailure("Прибор не сообщил свой серийный номер.");
+        ActionStopExecute();
+    }
+    if (!refusal.isEmpty())
+        Ui->ShowMessage(refusal);
+    else if (guarding)
+        Ui->ShowMessage("Прибор не сообщил свой серийный номер. Запись не выполнена.");
 }
 
 void TSessionEngine::QueueSerialCheck()
@@ -559,10 +652,10 @@ void TSessionEngine::RunQueue()
 
 void TSessionEngine::QueueFinished()
 {
-    // The single write went out whole: what was applied is on the device.
+    // The single write went out whole: what was applied is on the device
+    // unless the device refused a record.
     if (singleWriteRuns_)
-        ChangesUnsaved = false;
-    singleWriteRuns_ = false;
+        EndSingleWrite();
     StopResponseTimer();
     WriteModeTag = 0;
     OnQueueEmpty = nullptr;

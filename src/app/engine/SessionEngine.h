@@ -221,6 +221,9 @@ public:
     void StartIdentification();
     void OnInfoReply(const quint8* data, int count, int item);
     void SerialReceived(quint32 serial);
+    // The serial number read was answered short or refused: a write it was
+    // to guard stops, with the refusal given (or the common one) shown.
+    void SerialUnanswered(const QString& refusal = QString());
 
     // ---- pages -----------------------------------------------------------
     // The page replies go to: the configuration's, or the page of a device
@@ -253,8 +256,23 @@ public:
     void BeginWriteAll();
     void StartTransfer();
     void TXQueueIsEmptyEvent();
-    // False when the session could not start; the caller queues nothing then.
+    // The writes that follow an editor's apply begin: a session, then the
+    // device's type code and serial number, so that the records never go
+    // into a device of another type or another device than the one the
+    // configuration was read from.  False when the session could not start;
+    // the caller queues nothing then.
     bool BeginSingleWrite();
+    bool SingleWriteRuns() const { return singleWriteRuns_; }
+    // A single write that cannot go on: the first reason given is the one
+    // reported when the write ends.
+    void NoteSingleWriteFailure(const QString& why);
+    // A change applied while the configuration has no device to go to: it
+    // stays in the configuration, unsaved, and the window says so.
+    void KeepChangeOffline();
+    void Announce(const QString& text) { Q_EMIT announced(text); }
+    // A write into a device of another type than the configuration's is
+    // refused (the whole write's message); the exchange ends.
+    void RefuseOtherDeviceType();
     // Queues the serial number read that refuses another device than the
     // one the configuration was read from (as before a single write).
     void QueueSerialCheck();
@@ -394,6 +412,16 @@ Q_SIGNALS:
     // A failure reply has taken a request off ConfigQueue (busy and CRC
     // answers, which send it again, do not count); answer: its text.
     void requestRefused(const QByteArray& request, const QString& answer);
+    // A single write begins (before the session asks for anything) and ends:
+    // written when the device confirmed every record, otherwise why not (a
+    // sentence; empty when the window knows better, as for a cancelled
+    // access code).
+    void singleWriteStarted();
+    void singleWriteEnded(bool written, const QString& why);
+    // An applied change stays in the configuration only (no device read).
+    void changeKeptOffline();
+    // A line for the status line: what a short exchange does or did.
+    void announced(const QString& text);
 
 private:
     void DestroyUsb();
@@ -406,6 +434,11 @@ private:
     void DirectQueueStep(bool sentMeanwhile);
     // A request has gone out and waits for its reply (or for its resend).
     bool RequestUnderWay() const;
+    // The single write under way ends: its outcome is reported.
+    void EndSingleWrite();
+    // A failure reply to a request of a single write (busy and CRC answers
+    // excepted, which are sent again).
+    void NoteRefusedRequest(quint8 command, quint8 type, quint8 index, const QString& answer);
     void HandleDirectFailure(quint8 code, quint8 command);
     void DispatchReply(quint8 command, quint8 type, quint8 index, const quint8* data, int count, bool network);
     void BulkTransferEnd(quint8 index);
@@ -440,6 +473,8 @@ private:
     bool udpTimeout_ = false;
     bool singleWriteCheck_ = false;
     bool singleWriteRuns_ = false;
+    bool singleWriteTypeCheck_ = false;
+    QString singleWriteFailure_;
     bool stoppedMidway_ = false;  // "Стоп" ended an exchange under way
     bool portOpen_ = false;
 };

@@ -211,6 +211,12 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     connect(&Main, &TSessionEngine::pageChanged, this, &TMainForm::UpdateActions);
     // A transfer's end is looked at once the engine has settled.
     connect(&Main, &TSessionEngine::idleChanged, this, &TMainForm::TransferMayHaveEnded, Qt::QueuedConnection);
+    connect(&Main, &TSessionEngine::singleWriteStarted, this, [this] { StartTransfer(TTransfer::SingleWrite); });
+    // After the message boxes of the exchange's end, so that the line
+    // keeps the write's outcome.
+    connect(&Main, &TSessionEngine::singleWriteEnded, this, &TMainForm::SingleWriteEnded, Qt::QueuedConnection);
+    connect(&Main, &TSessionEngine::changeKeptOffline, this, &TMainForm::ChangeKeptOffline);
+    connect(&Main, &TSessionEngine::announced, this, &TMainForm::ShowStatus);
     connect(&Main, &TSessionEngine::recordCountChanged, this,
             [this](int n) { RecordLabel->setText("Идет запись " + QString::number(n)); });
     Main.OnKeyNotRead = [this] {
@@ -801,14 +807,45 @@ void TMainForm::StartTransfer(TTransfer transfer)
     transfer_ = transfer;
     transferProblem_.clear();
     transferStopped_ = false;
-    ShowStatus(transfer == TTransfer::Read    ? "Чтение конфигурации из прибора..."
-               : transfer == TTransfer::State ? "Чтение состояния прибора..."
-                                              : "Запись конфигурации в прибор...");
+    ShowStatus(transfer == TTransfer::Read          ? "Чтение конфигурации из прибора..."
+               : transfer == TTransfer::State       ? "Чтение состояния прибора..."
+               : transfer == TTransfer::SingleWrite ? "Запись изменения в прибор..."
+                                                    : "Запись конфигурации в прибор...");
+}
+
+void TMainForm::SingleWriteEnded(bool written, const QString& why)
+{
+    const QString reason = why.isEmpty() ? transferProblem_ : why;
+    if (transfer_ == TTransfer::SingleWrite)
+        transfer_ = TTransfer::None;
+    transferProblem_.clear();
+    if (written)
+        ShowAndLog("Изменение записано в прибор.");
+    else
+        ShowAndLog("Изменение не записано в прибор. " + (reason.isEmpty() ? QString() : reason + " ") +
+                   "Оно осталось в конфигурации.");
+    UpdateTitle();
+}
+
+void TMainForm::ChangeKeptOffline()
+{
+    ShowAndLog("Изменение внесено в конфигурацию, в прибор не записано: конфигурация не прочитана из прибора. "
+               "Запишите её командой «Записать в прибор».");
+    UpdateTitle();
+}
+
+void TMainForm::ShowAndLog(const QString& text)
+{
+    ShowStatus(text);
+    Main.LogAlways(TSessionEngine::TimePrefix() + text);
 }
 
 void TMainForm::TransferMayHaveEnded()
 {
     if (transfer_ == TTransfer::None || Main.IsBusy() || Main.IdleFlag() != 1 || !Main.ConfigQueue.IsEmpty())
+        return;
+    // A single write's end is reported by the engine (SingleWriteEnded).
+    if (transfer_ == TTransfer::SingleWrite)
         return;
     // The transfer ended without reaching its end (a whole transfer's end
     // rebuilds the tree and is reported there).

@@ -247,8 +247,16 @@ private:
     void EditorNodeGoing();
     bool NodeAmongRows(QTreeWidgetItem* node, const QModelIndex& parent, int first, int last) const;
 
-    // A whole read or write the window started, until it ends.
-    enum class TTransfer { None, Read, Write, State };
+    // A whole read or write the window started, or the single write that
+    // follows an editor's OK, until it ends.
+    enum class TTransfer { None, Read, Write, State, SingleWrite };
+    // The end of a single write, in the status line and the log: written, or
+    // why not (the engine's reason, else what went wrong meanwhile).
+    void SingleWriteEnded(bool written, const QString& why);
+    // An applied change that stays in the configuration (no device read).
+    void ChangeKeptOffline();
+    // The status line's text, also written to the log.
+    void ShowAndLog(const QString& text);
     void StartTransfer(TTransfer transfer);
     void TransferMayHaveEnded();
     TTransfer transfer_ = TTransfer::None;

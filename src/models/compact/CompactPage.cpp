@@ -28,6 +28,8 @@ constexpr int kGatewaysImage = 5;
 TCompactPage::TCompactPage(TSessionEngine* main, const TCompactModel& model)
     : TCommForm(main, &model.Layout), model_(model)
 {
+    // The compact pages write single records only into a device they have read.
+    SingleWritesNeedDevice = true;
 }
 
 KeyRecord TCompactPage::Key(int user)

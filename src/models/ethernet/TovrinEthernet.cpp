@@ -185,7 +185,7 @@ void TTovrinEthernet::WriteSystemSettings(int, int)
             udp->WriteModule();
         return;
     }
-    if (!main_->BeginSingleWrite())
+    if (!BeginGuardedWrite())
         return;
     QueueWrite(Udp::ParamSystem);
     QueueWrite(Udp::ParamNetwork);

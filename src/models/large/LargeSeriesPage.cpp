@@ -23,6 +23,8 @@ constexpr int kMaxIndexes = 256;          // an index travels in one byte
 TLargeSeriesPage::TLargeSeriesPage(TSessionEngine* main, const TLargeSeriesModel& model)
     : TCommForm(main, &model.Layout), model_(model)
 {
+    // Single records go only into a device that has been read.
+    SingleWritesNeedDevice = true;
 }
 
 TLargeCodeCaps TLargeSeriesPage::Caps() const

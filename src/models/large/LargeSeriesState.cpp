@@ -57,12 +57,17 @@ void TLargeSeriesPage::OnKeyReply(const quint8* data, int count, quint8, quint8)
 
 void TLargeSeriesPage::ReadClockClick()
 {
-    ShortExchange([this] { main_->QueueReadParam(PClock, 0); }, [this] { EndReadClock(); });
+    // Said before the access code may be asked for: the device connected is
+    // read, whatever the configuration came from.
+    main_->Announce("Чтение времени подключенного прибора...");
+    if (!ShortExchange([this] { main_->QueueReadParam(PClock, 0); }, [this] { EndReadClock(); }))
+        main_->Announce("Время прибора не прочитано.");
 }
 
 void TLargeSeriesPage::EndReadClock()
 {
     const std::optional<QString> text = EndClockRead();
+    main_->Announce(text ? "Время прибора прочитано." : "Время прибора не прочитано.");
     if (text && systemEditor_)
         systemEditor_->DeltaEdit->setText(*text);
 }

@@ -210,7 +210,7 @@ void TVarskVox::ReadAll()
 void TVarskVox::WriteSystemSettings(int first, int second)
 {
     // Not while the device's serial number is unknown.
-    if (main_->DeviceInfo.Serial() == 0)
+    if (KeptWithoutDevice())
         return;
     TVarskQel::WriteSystemSettings(first, second);
 }

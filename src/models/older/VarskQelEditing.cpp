@@ -274,7 +274,7 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
 // The older pages write whatever the configuration's serial number is.
 bool TVarskQel::BeginWrite()
 {
-    return main_->BeginSingleWrite();
+    return BeginGuardedWrite();
 }
 
 void TVarskQel::WriteRecords(std::initializer_list<std::pair<quint8, int>> records)

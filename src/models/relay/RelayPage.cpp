@@ -227,7 +227,7 @@ void TRelayPage::ReadLocalObjects()
 
 void TRelayPage::WriteRecords(const std::vector<TRecordRef>& records)
 {
-    if (!main_->BeginSingleWrite())
+    if (!BeginGuardedWrite())
         return;
     QueueRecords(records);
     main_->RunQueue();

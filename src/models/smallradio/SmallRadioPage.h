@@ -13,7 +13,8 @@ class TVarskXar : public TCompactPage
 {
     Q_OBJECT
 public:
-    explicit TVarskXar(TSessionEngine* main) : TCompactPage(main, XarModel()) {}
+    // Its single writes run whether or not a device has been read.
+    explicit TVarskXar(TSessionEngine* main) : TCompactPage(main, XarModel()) { SingleWritesNeedDevice = false; }
 
     void TreeChange(QTreeWidgetItem* node) override;
     void ControlViewChange(QTreeWidgetItem* node) override;

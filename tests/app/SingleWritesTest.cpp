@@ -1,0 +1,201 @@
+// The write that follows OK in an editor, through the real window against
+// the simulated device: it goes only into a device of the configuration's
+// type, says in the status line and the log what became of it, and a change
+// it could not write stays in the configuration, marked unsaved.  Pages
+// whose writes run without a device read write into the device connected;
+// the others keep the change and say so.
+
+#include "protocol/Request.h"
+#include "window/FamilyWindow.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+int WritesSeen(const TDeviceSimulator& device)
+{
+    int writes = 0;
+    for (const QByteArray& request : device.Requests())
+        if (request.size() > 2 && quint8(request[2]) == CmdWriteParam)
+            ++writes;
+    return writes;
+}
+
+struct SingleWrites : FamilyWindowFixture
+{
+    // The first check box of the shown editor clicked (or, with none, the
+    // first field given another number), then OK.
+    void ChangeAndApply(UserWindow& w)
+    {
+        TEditForm* editor = w.ShownEditor();
+        ASSERT_NE(editor, nullptr);
+        const auto usable = [&](QWidget* c) { return c->isVisibleTo(&w) && c->isEnabledTo(&w); };
+        QCheckBox* box = nullptr;
+        for (QCheckBox* c : editor->findChildren<QCheckBox*>())
+            if (usable(c)) {
+                box = c;
+                break;
+            }
+        if (box) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        } else {
+            QLineEdit* field = nullptr;
+            for (QLineEdit* e : editor->findChildren<QLineEdit*>())
+                if (usable(e) && !e->isReadOnly()) {
+                    field = e;
+                    break;
+                }
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, field->text() == "7" ? "8" : "7");
+        }
+        ASSERT_TRUE(WaitUntil([&] { return w.ActionOK->isEnabled(); }, 2000));
+        w.ActionOK->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return Idle() && w.StatusText->text() != "Запись изменения в прибор..."; },
+                              20000));
+        Spin(30);
+    }
+    // The status line's text, and whether the log pane holds it too.
+    std::string Status(UserWindow& w) { return w.StatusText->text().toStdString(); }
+    bool Logged(UserWindow& w, const QString& text)
+    {
+        return WaitUntil([&] { return w.Memo1->toPlainText().contains(text); }, 2000);
+    }
+    void Select(UserWindow& w, const QString& text)
+    {
+        QTreeWidgetItem* node = ChildNode(Tree(), nullptr, text);
+        ASSERT_NE(node, nullptr) << text.toStdString();
+        ClickNode(Tree(), node);
+        Spin(30);
+        ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 20000));
+        ASSERT_NE(w.ShownEditor(), nullptr);
+    }
+};
+}  // namespace
+
+// A 16-input GSM configuration opened from its file, an 8-input panel on the
+// port: OK in the system settings writes nothing into it.  The same
+// configuration's own device refusing a record, and then taking it.
+TEST_F(SingleWrites, GoOnlyIntoTheConfigurationsTypeAndSayWhatBecameOfThem)
+{
+    ASSERT_TRUE(StartFamily(70));
+    DialogWatcher dialogs;
+    UserWindow& w = OpenConnected();
+    ASSERT_TRUE(Read());
+    const QString file = dir.path() + "/cfg70.vkf";
+    ASSERT_TRUE(w.ExportFile(file));
+    const auto deviceOfType = [&](quint16 type) {
+        sim.Device.TypeCode = type;
+        sim.Device.SetModel(SimModelFor(type));
+        sim.Device.SetSerial(1234567);
+    };
+    deviceOfType(9);
+    ASSERT_TRUE(w.ImportFile(file));
+    ASSERT_EQ(w.StatusText->text(), "Конфигурация загружена из файла cfg70.vkf.");
+    Select(w, "Системные настройки");
+    const int writesBefore = WritesSeen(sim.Device);
+    w.Messages.clear();
+    ASSERT_NO_FATAL_FAILURE(ChangeAndApply(w));
+
+    // Refused with the whole write's message; nothing reached the device.
+    EXPECT_EQ(w.Messages, QStringList{"Произвести запись невозможно, так как тип подключенного\n"
+                                      "прибора отличается от указанного в конфигурации!"});
+    const QString refused = "Изменение не записано в прибор. Тип подключенного прибора (9) отличается от "
+                            "указанного в конфигурации (70). Оно осталось в конфигурации.";
+    EXPECT_EQ(Status(w), refused.toStdString());
+    EXPECT_TRUE(Logged(w, refused));
+    EXPECT_EQ(WritesSeen(sim.Device), writesBefore);
+    EXPECT_TRUE(w.Main.ChangesUnsaved);
+    EXPECT_TRUE(w.windowTitle().startsWith("cfg70.vkf *")) << w.windowTitle().toStdString();
+
+    // The configuration's own device refuses the system record.
+    deviceOfType(70);
+    sim.Device.Faults.Tamper = [](const QByteArray& reply) {
+        if (reply.size() > 5 && quint8(reply[3]) == CmdWriteParam && quint8(reply[4]) == 63)
+            return SimFailureFrame(CmdWriteParam, 63, 0, TDeviceSimulator::AnswerRefused);
+        return reply;
+    };
+    ASSERT_NO_FATAL_FAILURE(ChangeAndApply(w));
+    const QString failed = "Изменение не записано в прибор. Прибор ответил «Неверный формат команды» на запрос "
+                           "«Запись параметра 'Системная конф.'[0]». Оно осталось в конфигурации.";
+    EXPECT_EQ(Status(w), failed.toStdString());
+    EXPECT_TRUE(Logged(w, failed));
+    EXPECT_TRUE(w.Main.ChangesUnsaved);
+    EXPECT_TRUE(w.windowTitle().startsWith("cfg70.vkf *")) << w.windowTitle().toStdString();
+
+    // Taken: said so, and nothing is left unsaved.
+    sim.Device.Faults.Tamper = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ChangeAndApply(w));
+    EXPECT_EQ(Status(w), "Изменение записано в прибор.");
+    EXPECT_FALSE(w.Main.ChangesUnsaved);
+    EXPECT_TRUE(w.windowTitle().startsWith("cfg70.vkf - ")) << w.windowTitle().toStdString();
+}
+
+// A device that stops answering in the middle of a single write: the
+// request left unanswered is named.
+TEST_F(SingleWrites, ASilentDeviceIsNamedWithTheRequestItLeftUnanswered)
+{
+    ASSERT_TRUE(StartFamily(70));
+    DialogWatcher dialogs;
+    UserWindow& w = OpenConnected();
+    ASSERT_TRUE(Read());
+    Select(w, "Системные настройки");
+    w.Main.ResponseTimeout = 30;
+    sim.Device.Faults.Tamper = [](const QByteArray& reply) {
+        return reply.size() > 5 && quint8(reply[3]) == CmdWriteParam ? QByteArray() : reply;
+    };
+    w.Messages.clear();
+    ASSERT_NO_FATAL_FAILURE(ChangeAndApply(w));
+    EXPECT_EQ(w.Messages, QStringList{"Нет ответа от прибора. Сеанс связи будет завершен!"});
+    const QString silent = "Изменение не записано в прибор. Нет ответа от прибора на запрос "
+                           "«Запись параметра 'Системная конф.'[0]». Оно осталось в конфигурации.";
+    EXPECT_EQ(Status(w), silent.toStdString());
+    EXPECT_TRUE(Logged(w, silent));
+    EXPECT_TRUE(w.Main.ChangesUnsaved);
+}
+
+// New configurations made offline: the small radio panel and the console
+// write into the device connected (of their type), the 16-input panel keeps
+// the change for the whole write and says so, asking nothing.
+TEST_F(SingleWrites, WithoutADeviceReadEachFamilyDoesWhatItSays)
+{
+    struct Case
+    {
+        quint16 type;
+        const char* node;
+        bool written;
+    };
+    const Case cases[] = {{32, "Системные настройки", true}, {55, "Системные настройки", true},
+                          {70, "Системные настройки", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(StartFamily(c.type));
+        DialogWatcher dialogs;
+        UserWindow& w = OpenConnected();
+        w.Main.CreateDeviceItemClick(c.type);
+        Spin(30);
+        ASSERT_EQ(w.Main.DeviceInfo.Serial(), 0u);
+        Select(w, c.node);
+        const int writesBefore = WritesSeen(sim.Device);
+        const int promptsBefore = w.CodePrompts;
+        ASSERT_NO_FATAL_FAILURE(ChangeAndApply(w));
+        if (c.written) {
+            EXPECT_EQ(Status(w), "Изменение записано в прибор.") << w.Messages.join("|").toStdString();
+            EXPECT_GT(WritesSeen(sim.Device), writesBefore);
+            EXPECT_FALSE(w.Main.ChangesUnsaved);
+        } else {
+            const QString kept = "Изменение внесено в конфигурацию, в прибор не записано: конфигурация не "
+                                 "прочитана из прибора. Запишите её командой «Записать в прибор».";
+            EXPECT_EQ(Status(w), kept.toStdString());
+            EXPECT_TRUE(Logged(w, kept));
+            EXPECT_EQ(WritesSeen(sim.Device), writesBefore);
+            EXPECT_EQ(w.CodePrompts, promptsBefore);
+            EXPECT_TRUE(w.Main.ChangesUnsaved);
+        }
+        form.reset();
+        sim.Stop();
+    }
+}
