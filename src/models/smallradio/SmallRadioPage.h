@@ -15,6 +15,10 @@ class TVarskXar : public TCompactPage
 public:
     explicit TVarskXar(TSessionEngine* main) : TCompactPage(main, XarModel()) {}
 
+    // The radio band of the panel's transmitter, kHz.
+    static constexpr qint64 BandStartKHz = 146000;
+    static constexpr qint64 BandWidthKHz = 28000;
+
     void TreeChange(QTreeWidgetItem* node) override;
     void ControlViewChange(QTreeWidgetItem* node) override;
 
