@@ -125,7 +125,7 @@ TEST_F(WuzFixture, RepliesLandInTheirRecords)
     Reply(page, 2, 16, ToCp1251("Вход семнадцать"));
     Reply(page, 2, 31, ToCp1251("Последний"));
     Reply(page, 2, 32, ToCp1251("Лишний"));
-    EXPECT_EQ(page->Name(2, 16).Text(), "Вход семнадцать");
+    EXPECT_EQ(At(page, 3297 + 16 * 17, 17), ToCp1251("Вход семнадцать").leftJustified(16, ' ') + QByteArray(1, '\0'));
     EXPECT_EQ(At(page, 3297 + 31 * 17, 17), ToCp1251("Последний").leftJustified(16, ' ') + QByteArray(1, '\0'));
     EXPECT_EQ(At(page, 3841, 1), QByteArray(1, '\0'));
     EXPECT_EQ(At(page, 256, 4), QByteArray(4, '\0'));
