@@ -118,11 +118,10 @@ quint16 LimitCode(QLineEdit* field, const QString& caption, float slope, float o
         return 0;
     const float value = float(LeadingNumber(text));
     if (!Calibrated(slope, offset))
-        RefuseField(field, caption, "Коэффициент преобразования входа равен 0: откалибруйте вход, затем "
-                                              "задайте порог!");
-    if (!(value >= offset))
         RefuseField(field, caption,
-                              "Значение порога не может быть меньше " + QString::number(double(offset)) + "!");
+                    "Коэффициент преобразования входа равен 0: откалибруйте вход, затем задайте порог!");
+    if (!(value >= offset))
+        RefuseField(field, caption, "Значение порога не может быть меньше " + QString::number(double(offset)) + "!");
     const double difference = std::trunc(double(value) - double(offset));
     const double code = std::trunc(double(quint32(difference)) / double(slope) + base);
     if (!(code >= 0 && code <= 65535))
