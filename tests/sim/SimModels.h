@@ -33,6 +33,10 @@ void SetSimLiveState(TDeviceSimulator& device);
 void SetSimModelTraits(TDeviceSimulator& device);
 // The measuring panel's calibration (types 14, 21; OlderSimModel.cpp).
 void AttachSimMeasuringCalibration(TDeviceSimulator& device);
+// Gives a device of a compact model the event settings a new device holds
+// (repeat period 15 s, one repeat: the least its settings take) instead of
+// zeros; others are left as they are.
+void SetSimDeviceSettings(TDeviceSimulator& device);
 // The Zuk GSM panel (type codes 60, 64) and the Kyv radio device (34).
 QList<TSimRecordKind> ZukSimModel();
 QMap<quint8, QByteArray> ZukSimStates(quint16 typeCode);
