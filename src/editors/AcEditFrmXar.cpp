@@ -2,6 +2,7 @@
 
 #include "app/engine/SessionEngine.h"
 #include "pages/CommForm.h"
+#include "pages/FieldError.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 #include "protocol/CompactRecords.h"
@@ -121,7 +122,7 @@ void TKeyEditBase::Apply()
         return;
     // All six fields are converted before any byte is stored.
     if (KeyEditTag != 0 && !ReadHexKey(EKEdits, record_))
-        ParamError(Label6->text(), "Код ключа задается шестнадцатеричными числами 00-FF!");
+        RefuseField(BadHexKeyEdit(EKEdits), Label6->text(), "Код ключа задается шестнадцатеричными числами 00-FF!");
     KeyEditTag = 0;
     ShowKeyState();
     Modified = false;

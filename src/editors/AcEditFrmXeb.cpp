@@ -3,6 +3,7 @@
 #include "app/engine/EngineUi.h"
 #include "app/engine/SessionEngine.h"
 #include "pages/CommForm.h"
+#include "pages/FieldError.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
@@ -139,7 +140,7 @@ void TAcEditXebBase::Apply()
     std::memcpy(key, record_ + kKeyOffset, sizeof key);
     const bool keyChanged = KeyEditTag != 0;
     if (keyChanged && !ReadHexKey(EKEdits, key))
-        ParamError(Label6->text(), "Код ключа задается шестнадцатеричными числами 00-FF!");
+        RefuseField(BadHexKeyEdit(EKEdits), Label6->text(), "Код ключа задается шестнадцатеричными числами 00-FF!");
     bool anyKey = false;
     for (quint8 b : key)
         anyKey = anyKey || b != 0;

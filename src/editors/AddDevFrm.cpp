@@ -1,5 +1,6 @@
 #include "editors/AddDevFrm.h"
 
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
 
@@ -105,9 +106,10 @@ void TAddDevFrm::Apply()
 {
     if (!block_)
         return;
-    // The pair is checked before anything is stored.
-    if (pair_ && PeriodUD->value() <= ResetTimeUD->value())
-        throw TEditError("Период измерений должен быть больше времени предустановки питания!");
+    // The pair is checked before anything is stored: a period shorter than
+    // the preset time is refused, an equal one (as two zeros) is not.
+    if (pair_ && PeriodUD->value() < ResetTimeUD->value())
+        RefuseFieldText(PeriodUD, "Период измерений должен быть больше времени предустановки питания!");
     quint8* flags = block_ + kFlags;
     SetBit(flags, 3, AccCheckBox->isChecked());
     if (!ResetSupplCheckBox->isHidden() || !Sup485->isHidden()) {

@@ -1,5 +1,6 @@
 #include "editors/ChanEditFrm.h"
 
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 
 #include <QCheckBox>
@@ -194,9 +195,9 @@ void TChanEditFrm::Apply()
         const qint64 night = Number(NigthTMEdit, 0);
         const qint64 day = Number(DayTMEdit, 0);
         if (night < 0 || night > 255)
-            ParamError("Период телеметрии, ночь", kPeriodReason);
+            RefuseField(NigthTMEdit, "Период телеметрии, ночь", kPeriodReason);
         if (day < 0 || day > 255)
-            ParamError("Период телеметрии, день", kPeriodReason);
+            RefuseField(DayTMEdit, "Период телеметрии, день", kPeriodReason);
         block_[bytes_.Night] = quint8(night);
         block_[bytes_.Day] = quint8(day);
         StoreGateway(block_ + gateways[0], TGateCBox);
@@ -213,7 +214,7 @@ void TChanEditFrm::Apply()
     case Measuring: {
         const qint64 period = Number(MeasureRepTimeEdit, 0);
         if (period < 0 || period > 255)
-            ParamError("Период измерения", kPeriodReason);
+            RefuseField(MeasureRepTimeEdit, "Период измерения", kPeriodReason);
         SetBit(flags, 2, MeasureCheckBox->isChecked());
         block_[bytes_.MeasurePeriod] = quint8(period);
         StoreGateway(block_ + gateways[3], MGateCBox);
@@ -222,7 +223,7 @@ void TChanEditFrm::Apply()
     case Phone: {
         const qint64 period = Number(TelemEdit, -1);
         if (period < 0 || period > 255)
-            ParamError("Период телеметрии,м", "Параметр задается целым числом в диапазоне 0-255!");
+            RefuseField(TelemEdit, "Период телеметрии,м", "Параметр задается целым числом в диапазоне 0-255!");
         SetBit(flags, 7, TLFPanelChBox->isChecked());
         block_[bytes_.MeasurePeriod] = quint8(period);
         break;

@@ -1,6 +1,7 @@
 #include "editors/CompactInputForm.h"
 
 #include "app/engine/SessionEngine.h"
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/CompactRecords.h"
 #include "protocol/Request.h"
@@ -105,11 +106,11 @@ void ZeroWhenEmpty(QLineEdit* e)
 
 // The number in the edit; a text that is no number (an empty threshold
 // among them) fails with the field's message.
-qint64 Checked(const QLineEdit* edit, qint64 low, qint64 high, const QString& caption, const QString& reason)
+qint64 Checked(QLineEdit* edit, qint64 low, qint64 high, const QString& caption, const QString& reason)
 {
     qint64 v = 0;
     if (!TEditForm::ReadNumber(edit, &v) || v < low || v > high)
-        TEditForm::ParamError(caption, reason);
+        RefuseField(edit, caption, reason);
     return v;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "editors/CompactTimeForm.h"
 
 #include "app/engine/SessionEngine.h"
+#include "pages/FieldError.h"
 #include "pages/SmallDialogs.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
@@ -484,12 +485,12 @@ void TCompactTimeForm::Apply()
     if (RecEdit) {
         receiver = NumberOf(RecEdit);
         if (receiver < 1 || receiver > 4095)
-            throw TEditError("Проверьте параметр 'Адрес получателя'! Его значение должно лежать в диапазоне 1-4095.");
+            RefuseFieldText(RecEdit, "Проверьте параметр 'Адрес получателя'! Его значение должно лежать в диапазоне 1-4095.");
     }
     if (SenderEdit) {
         sender = NumberOf(SenderEdit);
         if (sender < 1 || sender > 4095)
-            throw TEditError("Проверьте параметр 'Адрес прибора'! Его значение должно лежать в диапазоне 1-4095.");
+            RefuseFieldText(SenderEdit, "Проверьте параметр 'Адрес прибора'! Его значение должно лежать в диапазоне 1-4095.");
     }
 
     if (RecEdit) {

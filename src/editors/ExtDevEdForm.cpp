@@ -1,6 +1,7 @@
 #include "editors/ExtDevEdForm.h"
 
 #include "editors/PartitionChoice.h"
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -66,8 +67,8 @@ void TExtDevEdForm::Apply()
         // The address and partition are stored, active or not.
         qint64 address = 0;
         if (!AdressEdit->text().isEmpty() && (!ReadNumber(AdressEdit, &address) || address > MaxAddress))
-            ParamError("Адрес", "Значение параметра должно находиться в пределах 0-" + QString::number(MaxAddress) +
-                                    "!");
+            RefuseField(AdressEdit, "Адрес",
+                        "Значение параметра должно находиться в пределах 0-" + QString::number(MaxAddress) + "!");
         rec.SetAddress(quint16(address));
         if (const int chosen = ChosenPartition(PartNamesCombo); chosen >= 0) {
             partition = chosen;

@@ -1,5 +1,6 @@
 #include "editors/GatewayEdFrm.h"
 
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -328,17 +329,17 @@ void TGatewayEditBase::Apply()
     // Required fields.
     for (const Address& a : addresses)
         if (a.edit->text().trimmed().isEmpty())
-            ParamError(a.caption, QString(a.caption) + " должен быть указан!");
+            RefuseField(a.edit, a.caption, QString(a.caption) + " должен быть указан!");
     if (withFrequency && Edit11->text().trimmed().isEmpty())
-        ParamError(FrequencyCaption(), "Частота канала должна быть указана!");
+        RefuseField(Edit11, FrequencyCaption(), "Частота канала должна быть указана!");
 
     // Ranges.
     for (Address& a : addresses)
         if (!ReadNumber(a.edit, &a.value) || a.value > 4095)
-            ParamError(a.caption, QString(a.caption) + " должен находится в диапазоне 0-4095!");
+            RefuseField(a.edit, a.caption, QString(a.caption) + " должен находится в диапазоне 0-4095!");
     qint64 mask = 0;
     if (withMask && (!ReadNumber(SubNetMaskEdit2, &mask) || mask > 4095))
-        ParamError("Маска субсети", "Значение должно находится в диапазоне 0-4095!");
+        RefuseField(SubNetMaskEdit2, "Маска субсети", "Значение должно находится в диапазоне 0-4095!");
 
     // Frequency: a typed value is put on the channel grid first.
     const GatewayRecord g(BoundRecord);
@@ -346,13 +347,13 @@ void TGatewayEditBase::Apply()
     qint64 frequency = g.Frequency() & ~kFrequencyFlag;
     if (withFrequency) {
         if (!ReadNumber(Edit11, &frequency))
-            throw TEditError("Введенная частота находится вне диапазона!");
+            RefuseFieldText(Edit11, "Введенная частота находится вне диапазона!");
         if (frequencyTyped) {
             frequency = frequency / FrequencyGrid() * FrequencyGrid();
             Edit11->setText(QString::number(frequency));
         }
         if (MinFrequency != 0 && (frequency < MinFrequency || frequency > MinFrequency + BandWidth))
-            throw TEditError("Введенная частота находится вне диапазона!");
+            RefuseFieldText(Edit11, "Введенная частота находится вне диапазона!");
     }
 
     // ---- store ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 namespace {
 class SelectOnFocus : public QObject
@@ -75,19 +76,37 @@ bool HexKeyPresent(const THexKeyEdits& edits)
     return any;
 }
 
+namespace {
+std::optional<quint8> HexByte(const QLineEdit* edit)
+{
+    const QString text = edit->text().trimmed();
+    bool ok = false;
+    const uint v = text.toUInt(&ok, 16);
+    if (!ok || text.size() > 2 || v > 0xFF)
+        return std::nullopt;
+    return quint8(v);
+}
+}  // namespace
+
 bool ReadHexKey(const THexKeyEdits& edits, quint8* key)
 {
     quint8 bytes[6];
     for (int i = 0; i < 6; ++i) {
-        const QString text = edits[size_t(i)]->text().trimmed();
-        bool ok = false;
-        const uint v = text.toUInt(&ok, 16);
-        if (!ok || text.size() > 2 || v > 0xFF)
+        const std::optional<quint8> v = HexByte(edits[size_t(i)]);
+        if (!v)
             return false;
-        bytes[i] = quint8(v);
+        bytes[i] = *v;
     }
     std::copy(bytes, bytes + 6, key);
     return true;
+}
+
+QLineEdit* BadHexKeyEdit(const THexKeyEdits& edits)
+{
+    for (QLineEdit* edit : edits)
+        if (!HexByte(edit))
+            return edit;
+    return nullptr;
 }
 
 void ClearHexKey(const THexKeyEdits& edits)

@@ -24,6 +24,8 @@ bool HexKeyPresent(const THexKeyEdits& edits);
 // Reads all six fields into key; false (key unchanged) when one holds no
 // two-digit hexadecimal number.
 bool ReadHexKey(const THexKeyEdits& edits, quint8* key);
+// The first field that holds no two-digit hexadecimal number, or null.
+QLineEdit* BadHexKeyEdit(const THexKeyEdits& edits);
 void ClearHexKey(const THexKeyEdits& edits);
 void SetHexKeyMasked(const THexKeyEdits& edits, bool masked);
 // The twelve digits, most significant byte first.

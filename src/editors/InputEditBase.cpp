@@ -1,6 +1,7 @@
 #include "editors/InputEditBase.h"
 
 #include "editors/PartitionChoice.h"
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/InputRecords.h"
 #include "protocol/Records.h"
@@ -269,18 +270,18 @@ void TInputEditBase::WriteGuard(TInputWork& work)
     const bool delays = IsDelayFunction(ZoneFunctions, quint32(function));
     const qint64 entry = EditNumber(DelayInEdit), exit = EditNumber(DelayOutEdit);
     if (delays && (entry < 1 || entry > 255))
-        ParamError("Задержка на вход", "Значение параметра должно находиться в пределах 1-255 С!");
+        RefuseField(DelayInEdit, "Задержка на вход", "Значение параметра должно находиться в пределах 1-255 С!");
     if (delays && (exit < 1 || exit > 255))
-        ParamError("Задержка на выход", "Значение параметра должно находиться в пределах 1-255 С!");
+        RefuseField(DelayOutEdit, "Задержка на выход", "Значение параметра должно находиться в пределах 1-255 С!");
     const QString timeRange = "Значение параметра должно находиться в пределах 0-" + QString::number(Fields.TimeMax) + "!";
     const qint64 trigger = EditNumber(SetDelayEdit), restore = EditNumber(ResetDelayEdit);
     if (trigger < 0 || trigger > Fields.TimeMax)
-        ParamError("Время сработки", timeRange);
+        RefuseField(SetDelayEdit, "Время сработки", timeRange);
     if (restore < 0 || restore > Fields.TimeMax)
-        ParamError("Время восстановления", timeRange);
+        RefuseField(ResetDelayEdit, "Время восстановления", timeRange);
     const qint64 threshold = EditNumber(LimitNomEdit);
     if (Fields.ThresholdShown && (threshold < 0 || threshold > 100))
-        ParamError("Порог%", "Значение параметра должно находиться в пределах 0-100%!");
+        RefuseField(LimitNomEdit, "Порог%", "Значение параметра должно находиться в пределах 0-100%!");
 
     if (chosen)
         work.Put8(Fields.Function, quint8(function));

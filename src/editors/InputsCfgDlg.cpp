@@ -1,5 +1,6 @@
 #include "editors/InputsCfgDlg.h"
 
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -46,23 +47,29 @@ const char* const kActiveFireName = "Пожарн. зона акт.";
 // A measuring threshold typed in the measured quantity, as the device code:
 // (value - offset) / scale + zero code.  Values the device cannot take are
 // refused.
-quint16 ThresholdCode(const QString& caption, const QString& text, float scale, float offset, quint16 zero)
+quint16 ThresholdCode(QLineEdit* field, const QString& caption, float scale, float offset, quint16 zero)
 {
+    const QString text = field->text();
     float value = 0;
     if (!text.isEmpty()) {
         bool ok = false;
         value = QLocale::c().toFloat(text, &ok);
         if (!ok)
-            TEditForm::ParamError(caption, "Значение порога должно быть числом!");
+            RefuseField(field, caption, "Значение порога должно быть числом!");
     }
-    if (!std::isfinite(scale) || scale == 0)
-        TEditForm::ParamError(caption, "Масштаб измерения входа равен 0: порог нельзя пересчитать в код прибора!");
+    if (!std::isfinite(scale) || scale == 0) {
+        // An input the device has not scaled yet takes no threshold, but
+        // one left empty is no threshold to convert.
+        if (text.isEmpty())
+            return 0;
+        RefuseField(field, caption, "Масштаб измерения входа равен 0: порог нельзя пересчитать в код прибора!");
+    }
     if (!(value >= offset))
-        TEditForm::ParamError(caption, "Значение порога не может быть меньше " + QString::number(offset) + "!");
+        RefuseField(field, caption, "Значение порога не может быть меньше " + QString::number(offset) + "!");
     const double difference = std::trunc(double(value - offset));
     const double code = std::trunc(difference / double(scale) + zero);
     if (!(code >= 0 && code <= 65535))
-        TEditForm::ParamError(caption, "Значение порога выходит за пределы кодов прибора (0-65535)!");
+        RefuseField(field, caption, "Значение порога выходит за пределы кодов прибора (0-65535)!");
     return quint16(code);
 }
 }  // namespace
@@ -293,8 +300,8 @@ void TInputsForm::WriteMeasuring(TInputWork& work)
     // The scale and offset belong to the device: read, never written.
     const InputRecord live(BoundRecord);
     const quint16 zero = BoundMeasure ? InputMeasureRecord(BoundMeasure).ZeroCode() : 0;
-    const quint16 low = ThresholdCode("Нижний порог", LimitLoMEdit->text(), live.Scale(), live.Offset(), zero);
-    const quint16 high = ThresholdCode("Верхний порог", LimitHiMEdit->text(), live.Scale(), live.Offset(), zero);
+    const quint16 low = ThresholdCode(LimitLoMEdit, "Нижний порог", live.Scale(), live.Offset(), zero);
+    const quint16 high = ThresholdCode(LimitHiMEdit, "Верхний порог", live.Scale(), live.Offset(), zero);
     work.Name = name;
     if (FuncComboBox->currentIndex() >= 0)
         work.PutBits(InputRecord::KindByte, 3, 1, unsigned(FuncComboBox->currentIndex()));
@@ -311,7 +318,7 @@ void TInputsForm::WriteCounting(TInputWork& work)
         AverageEdit->setText("0");
     qint64 average = 0;
     if (!ReadNumber(AverageEdit, &average) || average > 3600)
-        ParamError("Время усреднения", "Время усреднения не может превышать 3600 секунд (1 час)!");
+        RefuseField(AverageEdit, "Время усреднения", "Время усреднения не может превышать 3600 секунд (1 час)!");
     work.Name = NameOrDefault("Счетный " + InputNumber());
     work.Put(0, 2, quint32(average));
     if (FrontEdit->currentIndex() >= 0)

@@ -3,6 +3,7 @@
 #include "app/engine/SessionEngine.h"
 #include "pages/ColumnsLayout.h"
 #include "pages/CommForm.h"
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -52,7 +53,7 @@ quint16 CheckedValue(QLineEdit* edit, int max, const QString& caption)
         edit->setText("0");
     qint64 v = 0;
     if (!TEditForm::ReadNumber(edit, &v) || v > max)
-        TEditForm::ParamError(caption, "Значение параметра должно находиться в пределах 0-" + QString::number(max) + "!");
+        RefuseField(edit, caption, "Значение параметра должно находиться в пределах 0-" + QString::number(max) + "!");
     return quint16(v);
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "editors/RadioChannelForm.h"
 
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/CompactRecords.h"
 
@@ -40,19 +41,19 @@ qint64 NumberOf(const QLineEdit* edit)
     return TEditForm::ReadNumber(edit, &v) ? v : 0;
 }
 
-quint16 Address(const QLineEdit* edit, const QString& caption)
+quint16 Address(QLineEdit* edit, const QString& caption)
 {
     const qint64 v = NumberOf(edit);
     if (v < 1 || v > 4095)
-        TEditForm::ParamError(caption, caption + " должен находится в диапазоне 1-4095!");
+        RefuseField(edit, caption, caption + " должен находится в диапазоне 1-4095!");
     return quint16(v);
 }
 
-quint8 Period(const QLineEdit* edit, const QString& caption)
+quint8 Period(QLineEdit* edit, const QString& caption)
 {
     const qint64 v = NumberOf(edit);
     if (v < 0 || v > 255)
-        TEditForm::ParamError(caption, "Значение периода должно находится в диапазоне 0-255 мин!");
+        RefuseField(edit, caption, "Значение периода должно находится в диапазоне 0-255 мин!");
     return quint8(v);
 }
 }  // namespace
@@ -150,7 +151,7 @@ void TRadioChannelForm::Apply()
         const qint64 low = rangeMin_ * 1000;
         const qint64 high = low + rangeWidth_ * 1000;
         if (frequency < low || frequency > high || frequency > INT32_MAX)
-            ParamError("Частота канала, Гц", "Частота канала должна находится в диапазоне: " +
+            RefuseField(FrequencyEdit, "Частота канала, Гц", "Частота канала должна находится в диапазоне: " +
                                                  QString::number(low) + "%" + QString::number(high) + "!");
     }
     quint8 day = 0;

@@ -1,5 +1,6 @@
 #include "editors/SetEditForm.h"
 
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -209,7 +210,7 @@ void TSetEditFrm::Apply()
     if (!BoundName)
         return;
     if (NameEdit->text().isEmpty())
-        ParamError("Наименование", "Наименование постановки не может быть пустой строкой!");
+        RefuseField(NameEdit, "Наименование", "Наименование постановки не может быть пустой строкой!");
     *BoundFlags = quint8((*BoundFlags & ~0x03) | (SetFromKeyBox->isChecked() ? 2 : 0) |
                          (CheckInternalZonesBox->isChecked() ? 1 : 0));
     NameSlot(BoundName).SetText(NameEdit->text());

@@ -3,6 +3,7 @@
 #include "app/engine/SessionEngine.h"
 #include "editors/PartitionChoice.h"
 #include "editors/ZoneFunctions.h"
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -46,6 +47,7 @@ TTimerForm::TTimerForm(TCommForm* owner)
         e->setMaxLength(2);
         MakeDigitsOnly(e);
         e->installEventFilter(this);
+        connect(e, &QLineEdit::textEdited, this, [this, e] { typed_.insert(e); });
     }
     dateLabel_ = new QLabel(" числа");
     hoursLabel_ = new QLabel(" часов");
@@ -94,6 +96,7 @@ void TTimerForm::BindTimer(QTreeWidgetItem* node, quint8* record, int partitionC
     armingNames_ = armingTypeNames;
 
     BindPartitionChoice(this, PartNamesCombo, names_, count_);
+    typed_.clear();
 
     const TimerRecord rec(record_);
     const bool daily = rec.Day() > 31;
@@ -151,7 +154,7 @@ void TTimerForm::TypeComboBoxClick()
     Modified = true;
 }
 
-QString TTimerForm::FieldError(const QLineEdit* edit) const
+QString TTimerForm::FieldProblem(const QLineEdit* edit) const
 {
     struct Check
     {
@@ -188,7 +191,7 @@ void TTimerForm::ShowMessage(const QString& text)
 
 bool TTimerForm::CheckField(QLineEdit* edit)
 {
-    const QString error = FieldError(edit);
+    const QString error = FieldProblem(edit);
     if (error.isEmpty())
         return true;
     checking_ = true;
@@ -205,10 +208,11 @@ bool TTimerForm::eventFilter(QObject* watched, QEvent* event)
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         auto* edit = qobject_cast<QLineEdit*>(watched);
         // A refused value keeps the focus: the edit does not see its focus
-        // leave, so its text stays selected.  A window that is closing (no
-        // longer shown) asks nothing while it is torn down.
-        if (edit && !edit->isHidden() && edit->window()->isVisible() && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason && !CheckField(edit))
+        // leave, so its text stays selected.  Only what the user typed is
+        // checked: a value the record holds passes untouched.  A window that
+        // is closing (no longer shown) asks nothing while it is torn down.
+        if (edit && typed_.contains(edit) && !edit->isHidden() && edit->window()->isVisible() &&
+            reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !CheckField(edit))
             return true;
     }
     return TEditForm::eventFilter(watched, event);
@@ -223,8 +227,11 @@ void TTimerForm::Apply()
     int partition = rec.Partition();
     bool partitionStored = false;
     {
-        // Every shown field is checked before anything is stored, active or
-        // not; the fields hidden by the schedule take their fixed codes.
+        // The shown fields are read as they stand: a value the record holds
+        // passes as it is (a day 0 among them), what the user typed is
+        // checked as when the field loses the focus, and a field left empty
+        // is refused.  The fields hidden by the schedule take their fixed
+        // codes.
         const int schedule = std::max(0, TypeComboBox->currentIndex());
         struct Field
         {
@@ -236,9 +243,10 @@ void TTimerForm::Apply()
                                 {HoursEdit, "Часы", schedule != Hourly},
                                 {MinEdit, "Минуты", true}};
         for (const Field& f : fields) {
-            const QString error = f.shown ? FieldError(f.edit) : QString();
-            if (!error.isEmpty())
-                ParamError(f.caption, error);
+            bool number = false;
+            f.edit->text().toInt(&number);
+            if (f.shown && (!number || typed_.contains(f.edit)) && !FieldProblem(f.edit).isEmpty())
+                RefuseField(f.edit, f.caption, FieldProblem(f.edit));
         }
         const quint8 day = schedule == Monthly ? quint8(DateEdit->text().toInt()) : TimerRecord::Daily;
         const quint8 hour = schedule == Hourly ? TimerRecord::Hourly : quint8(HoursEdit->text().toInt());

@@ -5,6 +5,8 @@
 
 #include "pages/EditForm.h"
 
+#include <QSet>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -50,11 +52,13 @@ protected:
 
 private:
     // The reason an edit's text is refused, empty when it is accepted.
-    QString FieldError(const QLineEdit* edit) const;
+    QString FieldProblem(const QLineEdit* edit) const;
     void ShowSchedule(int schedule);
     void FillActions(int partition, int action);
     void ShowMessage(const QString& text);
 
+    // The fields the user typed in since the bind: only they are checked.
+    QSet<const QLineEdit*> typed_;
     QTreeWidgetItem* node_ = nullptr;
     quint8* record_ = nullptr;
     int count_ = 0;

@@ -297,7 +297,19 @@ TEST_F(InputsForm, MeasuringThresholdsTheDeviceCannotTakeAreRefused)
         Type(form->LimitLoMEdit, c.low);
         Type(form->LimitHiMEdit, "100");
         ExpectRefused(form, c.error);
+        EXPECT_EQ(form->focusWidget(), form->LimitLoMEdit);
     }
+    // An input the device has not scaled yet (a new configuration's) applies
+    // while its thresholds are left empty: there is nothing to convert.
+    Measuring(5, 0, 0, 0);
+    Bind(5);
+    Type(form->LimitLoMEdit, "");
+    Type(form->LimitHiMEdit, "");
+    Type(form->NameEdit, "Датчик");
+    form->Apply();
+    EXPECT_EQ(In(5).Kind(), InputRecord::Measuring);
+    EXPECT_EQ(GetLe16(Rec(Inputs, 5) + 2), 0);
+    EXPECT_EQ(NameOf(InputNames, 5), "Датчик          ");
 }
 
 TEST_F(InputsForm, CountingInputs)

@@ -133,6 +133,30 @@ TEST_F(TimerForm, ApplyChecksTheShownFieldsFirst)
     }
 }
 
+// A record as the device sent it (or as a new configuration holds it, all
+// zero) applies untouched: only what the user typed is checked, and a refused
+// field takes the focus.
+TEST_F(TimerForm, ValuesTheRecordHoldsPassAndARefusedFieldTakesTheFocus)
+{
+    SetBytes(Timers, 1, {0, 0, 0, 0, 0x00});
+    Bind();
+    page->ShowEditor(form);
+    host.Panel()->show();
+    EXPECT_EQ(form->DateEdit->text(), "0");
+    LoseFocus(form->DateEdit);
+    EXPECT_TRUE(ui.Messages.isEmpty());
+    form->ActivityCBox1->click();
+    form->Apply();
+    EXPECT_EQ(Bytes(rec, 5), QByteArray::fromHex("0000000001"));
+
+    Type(form->HoursEdit, "24");
+    ExpectRefused(form, "Ошибка параметра 'Часы':\nВведено неправильное значение часов: 24");
+    EXPECT_EQ(form->focusWidget(), form->HoursEdit);
+    Type(form->HoursEdit, "23");
+    form->Apply();
+    EXPECT_EQ(Bytes(rec, 5), QByteArray::fromHex("0000170001"));
+}
+
 TEST_F(TimerForm, FieldsHiddenByTheScheduleOrInactivityDoNotBlock)
 {
     SetBytes(Timers, 1, {1, 12, 8, 30, 0x01});

@@ -155,8 +155,13 @@ TEST(AddDevFrm, TheMeasuringPairIsCheckedBeforeTheFlags)
     TAddDevFrm form;
     form.ShowMeasuringControls();
     form.BindOptionsWithMeasuring(b.Bytes.data(), pair.data(), 14, 0x01);
-    for (const auto& [period, preset, ok] : std::vector<std::tuple<int, int, bool>>{{30, 30, false}, {20, 30, false},
-                                                                                    {60, 30, true}}) {
+    // Only a period shorter than the preset time is refused: equal ones (the
+    // zeros of a new configuration among them) pass.
+    for (const auto& [period, preset, ok] : std::vector<std::tuple<int, int, bool>>{
+             {20, 30, false}, {29, 30, false}, {30, 30, true}, {0, 0, true}, {60, 30, true}}) {
+        SCOPED_TRACE(std::to_string(period) + "/" + std::to_string(preset));
+        b.Bytes[7] = 0x40;
+        pair.fill(0);
         form.AccCheckBox->setChecked(true);
         form.PeriodUD->setValue(period);
         form.ResetTimeUD->setValue(preset);
@@ -167,6 +172,7 @@ TEST(AddDevFrm, TheMeasuringPairIsCheckedBeforeTheFlags)
             EXPECT_EQ(b.Bytes[7], 0x48);
         } else {
             EXPECT_EQ(ApplyError(form), "Период измерений должен быть больше времени предустановки питания!");
+            EXPECT_EQ(form.focusWidget(), form.PeriodUD);
             EXPECT_EQ(b.Bytes[7], 0x40);
             EXPECT_EQ(GetLe16(pair.data()), 0);
         }

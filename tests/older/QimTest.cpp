@@ -169,7 +169,10 @@ TEST_F(OlderFixture, TheEightInputEditorsChangeNothingUntilApplied)
         return dynamic_cast<TSetEditFrm*>(host.ShownEditor());
     }();
     ASSERT_NE(setType, nullptr);
-    EXPECT_EQ(setType->GuardTypesNames, GuardFunctListQim());
+    // The page's own 20 names, the UPS input named "Tovrin".
+    ASSERT_EQ(setType->GuardTypesNames.size(), 20);
+    EXPECT_EQ(setType->GuardTypesNames[11], "Вход ИБП \"Tovrin\"");
+    EXPECT_EQ(setType->GuardTypesNames[19], "Флаг пользоват.4");
     tree->setCurrentItem(Top("Выходы")->child(4));
     auto* output = dynamic_cast<TOutputsForm*>(host.ShownEditor());
     ASSERT_NE(output, nullptr);

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -171,19 +172,34 @@ TEST_F(OlderFixture, TheVariantsEditorsOfferTheirOwnLists)
     };
     TOutputsForm fresh(nullptr, QString());
     const QStringList own = Items(fresh.TypeComboBox);
-    for (const Case& c : {Case{7, "Шлюз 1 (радиоканал)", GuardFunctListQelR(), TOutputsForm::FunctQelList()},
-                          Case{26, "Шлюз 1 (радио)", GuardFunctListQelR(), own},
+    ASSERT_EQ(own.size(), 45);
+    // The pages' own zone lists: 18 names, the UPS input named "Tovrin"; the
+    // cable page without partitions keeps the editor's 21.
+    const QStringList pageZones = {
+        "Зона с задержкой", "Внутренняя зона", "24х.часовая", "Пожарн. зона пасс.", "Пожарн. зона акт.",
+        "Быстрая зона", "Постан. тумблером", "Постан. кнопкой", "Снятие кнопкой", "Кнопка \"Тревога\"",
+        "Кнопка \"Пожар\"", "Сброс пож. трев.", "Вход ИБП \"Tovrin\"", "Авария напр. ИБП", "Авария аккум. ИБП",
+        "Вход отметки", "Управл. выходом", "Флаг пользоват.1"};
+    ASSERT_EQ(TOutputsForm::FunctQelList().size(), 49);
+    for (const Case& c : {Case{7, "Шлюз 1 (радиоканал)", pageZones, TOutputsForm::FunctQelList()},
+                          Case{47, "Шлюз 1 (радиоканал)", pageZones, TOutputsForm::FunctQelList()},
+                          Case{26, "Шлюз 1 (радио)", pageZones, TOutputsForm::FunctQelList()},
                           Case{5, "Шлюз 1 (радио)", GuardFunctListQel(), own},
-                          Case{22, "Шлюз 1 (485)", GuardFunctListQelR(), TOutputsForm::FunctQelList()},
-                          Case{23, "Шлюз 1 (485)", GuardFunctListQelR(), TOutputsForm::FunctQelList()},
-                          Case{48, "Шлюз 1 (485)", GuardFunctListQelR(), TOutputsForm::FunctQelListNew()}}) {
-        Open(c.Code);
+                          Case{22, "Шлюз 1 (485)", pageZones, TOutputsForm::FunctQelList()},
+                          Case{23, "Шлюз 1 (485)", pageZones, TOutputsForm::FunctQelList()},
+                          Case{48, "Шлюз 1 (485)", pageZones, TOutputsForm::FunctQelListNew()}}) {
+        TVarskQel* page = Open(c.Code);
+        // Input 3 is the UPS input of partition 1: its row names it.
+        page->Input(2).SetActive(true);
+        page->Input(2).Data()[0] = 12;
         auto* channel = dynamic_cast<TChanEditFrm*>(select(Top("Каналы")->child(0)));
         ASSERT_NE(channel, nullptr);
         EXPECT_EQ(channel->TGateCBox->itemText(0), c.FirstGateway) << c.Code;
         auto* setType = dynamic_cast<TSetEditFrm*>(select(Top("Типы постановок")->child(0)));
         ASSERT_NE(setType, nullptr);
         EXPECT_EQ(setType->GuardTypesNames, c.ZoneNames) << c.Code;
+        ASSERT_FALSE(setType->Rows[2].Panel->isHidden()) << c.Code;
+        EXPECT_EQ(setType->Rows[2].Function->text(), c.ZoneNames.value(12)) << c.Code;
         auto* output = dynamic_cast<TOutputsForm*>(select(Top("Выходы")->child(0)));
         ASSERT_NE(output, nullptr);
         EXPECT_EQ(Items(output->TypeComboBox), c.OutputTypes) << c.Code;

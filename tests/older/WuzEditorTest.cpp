@@ -4,7 +4,11 @@
 // requests and results.
 
 #include "OlderSupport.h"
+#include "editors/AccessEditForm.h"
 #include "editors/AddDevFrm.h"
+#include "editors/ExtDevEdForm.h"
+#include "editors/OutputEditForm.h"
+#include "editors/TimerForm.h"
 #include "models/older/InputsFormWuz.h"
 #include "models/older/VarskWuz.h"
 #include "pages/TreeNodes.h"
@@ -16,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -120,7 +125,7 @@ TEST_F(WuzEditorFixture, EachInputOffersItsKinds)
     EXPECT_EQ(page->Input(12).Kind(), 0);
 }
 
-TEST_F(WuzEditorFixture, AThreeWireInputSwitchesItsPartnerOffAndWritesItOnce)
+TEST_F(WuzEditorFixture, AThreeWireInputSwitchesItsPartnerOffAndWritesItOnEveryApply)
 {
     page->Input(10).SetActive(true);
     page->Input(2).SetActive(true);
@@ -135,9 +140,15 @@ TEST_F(WuzEditorFixture, AThreeWireInputSwitchesItsPartnerOffAndWritesItOnce)
     EXPECT_FALSE(page->Input(10).Active());
     EXPECT_EQ(OverlayIndex(InputNode(10)), 16);
     EXPECT_EQ(InputNode(2)->text(0), "<3> Измерение 3");
+    // The partner, already off, is switched off and written again.
+    Reset();
+    page->Input(10).SetActive(true);
+    form->Apply();
+    EXPECT_EQ(Queue(), Session({"w2.2", "w0.2", "w0.10", "w3.2", "w15.0"}));
+    EXPECT_FALSE(page->Input(10).Active());
     Reset();
     form->Apply();
-    EXPECT_EQ(Queue(), Session({"w2.2", "w0.2", "w3.2", "w15.0"}));
+    EXPECT_EQ(Queue(), Session({"w2.2", "w0.2", "w0.10", "w3.2", "w15.0"}));
 
     // The partner's editor names its input instead of offering the box.
     TInputsFormWuz* partner = OpenInput(10);
@@ -218,12 +229,13 @@ TEST_F(WuzEditorFixture, CountingPointsGiveTheSlope)
     {
         const char *p1, *v1, *p2, *v2;
         float slope, value1;
-        bool refused;
+        bool told;
     };
     const Case cases[] = {
         {"100", "0", "200", "50", 0.5f, 0, false},
         {"200", "50", "100", "0", 0.5f, 50, false},
-        {"100", "7", "100", "9", 0, 0, true},
+        // Equal periods: the slope stays, the user is told, the rest applies.
+        {"100", "7", "100", "9", 3.0f, 7, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.p1) + "->" + c.p2);
@@ -237,14 +249,12 @@ TEST_F(WuzEditorFixture, CountingPointsGiveTheSlope)
         Type(form->OutValueEdit1, c.v1);
         Type(form->InValueEdit2, c.p2);
         Type(form->OutValueEdit2, c.v2);
-        const std::string error = TryApply(form);
-        if (c.refused) {
-            EXPECT_EQ(error, "Проверьте параметры калибровки! Период в первой точке не должен совпадать с периодом "
-                             "во второй точке!");
-            EXPECT_EQ(Float(page->Input(11).Data() + 6), 3.0f);
-            continue;
-        }
-        ASSERT_EQ(error, "");
+        ui.Messages.clear();
+        ASSERT_EQ(TryApply(form), "");
+        EXPECT_EQ(ui.Messages, c.told ? QStringList{"Проверьте параметры калибровки! Период в первой точке не "
+                                                       "должен совпадать с периодом во второй точке!"}
+                                         : QStringList{});
+        EXPECT_FALSE(form->Modified);
         const quint8* record = page->Input(11).Data();
         EXPECT_FLOAT_EQ(Float(record + 6), c.slope);
         EXPECT_FLOAT_EQ(Float(record + 10), c.value1);
@@ -253,27 +263,35 @@ TEST_F(WuzEditorFixture, CountingPointsGiveTheSlope)
     }
 }
 
-TEST_F(WuzEditorFixture, AnotherKindStartsFromItsOwnDefaults)
+TEST_F(WuzEditorFixture, AnotherKindKeepsTheRecordsBytes)
 {
     page->Input(13).SetActive(true);
     quint8* record = page->Input(13).Data();
-    record[0] = 5;   // function
-    record[1] = 30;  // entry delay: the averaging time's low byte if taken over
-    record[3] = 9;
+    record[0] = 5;   // function; with byte 1 the counting input's averaging time
+    record[1] = 1;   // entry delay
+    record[3] = 9;   // trigger time
+    record[12] = 0x5A;
     page->Name(2, 13).SetText("Вход");
     TInputsFormWuz* form = OpenInput(13);
     Pick(form->TypeComboBox, "Счетный");
-    EXPECT_EQ(form->AverageEdit->text(), "0");
+    EXPECT_EQ(form->AverageEdit->text(), "261");  // the bytes 05 01
     EXPECT_EQ(form->NameEdit->text(), " Счетный 14");
-    EXPECT_EQ(form->InValueEdit1->text(), "0");
     Pick(form->TypeComboBox, "Охранный");
     EXPECT_EQ(form->FuncComboBox->currentIndex(), 0);
-    EXPECT_EQ(form->SetDelayEdit->text(), "0");
-    EXPECT_EQ(form->NameEdit->text(), "  Зона 14");
-    // Opened again, the input is what the image holds.
-    form = OpenInput(13);
-    EXPECT_EQ(form->FuncComboBox->currentIndex(), 5);
     EXPECT_EQ(form->SetDelayEdit->text(), "9");
+    EXPECT_EQ(form->NameEdit->text(), "  Зона 14");
+    // Applied as a measuring input, the bytes its fields do not name stay:
+    // bytes 0-1 and the device's coefficients.
+    SetFloat(record + 6, 0.5f);
+    form = OpenInput(13);
+    Pick(form->TypeComboBox, "Измерительный");
+    EXPECT_EQ(form->NameEdit->text(), "Измерение 14");
+    ASSERT_EQ(TryApply(form), "");
+    EXPECT_EQ(page->Input(13).Kind(), 1);
+    EXPECT_EQ(record[0], 5);
+    EXPECT_EQ(record[1], 1);
+    EXPECT_EQ(record[12], 0x5A);
+    EXPECT_FLOAT_EQ(Float(record + 6), 0.5f);
 }
 
 TEST_F(WuzEditorFixture, ApplyChecksGuardFieldsAndNamesEmptyInputs)
@@ -285,6 +303,7 @@ TEST_F(WuzEditorFixture, ApplyChecksGuardFieldsAndNamesEmptyInputs)
     Type(form->NameEdit, "Дверь");
     EXPECT_EQ(TryApply(form),
               "Ошибка параметра 'Задержка на вход':\nЗначение параметра должно находиться в пределах 1-255 С!");
+    EXPECT_EQ(form->focusWidget(), form->DelayInEdit);
     EXPECT_NE(page->Name(2, 0).Text(), "Дверь");
     // A 24-hour zone does not check its (hidden) delays.
     Pick(form->FuncComboBox, "24х.часовая");
@@ -414,6 +433,24 @@ TEST_F(WuzEditorFixture, AFireLoopShortCircuitIsAskedThenSent)
     EXPECT_TRUE(ui.Messages.isEmpty());
 }
 
+// An input opened and left as the device holds it (a delay zone with both
+// delays 0) calibrates without being applied or checked first.
+TEST_F(WuzEditorFixture, AnUntouchedInputCalibratesWithoutAnApply)
+{
+    page->Input(0).SetActive(true);
+    TInputsFormWuz* form = OpenInput(0);
+    ASSERT_EQ(form->FuncComboBox->currentText(), "Зона с задержкой");
+    ASSERT_EQ(form->DelayInEdit->text(), "0");
+    ASSERT_FALSE(form->Modified);
+    ui.YesNo = {true};
+    Click(form->CalibrateBtn);
+    EXPECT_EQ(ui.Questions, QStringList{"Производится калибровка входа №1\n\nУбедитесь, что шлейф находится в "
+                                        "нормальном состоянии, и нажмите кнопку\n'Да' для продолжения. Для отказа "
+                                        "от калибровки нажмите кнопку 'Нет'."});
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join('|').toStdString();
+    EXPECT_EQ(Queue(), (QStringList{"L", "c17"}));
+}
+
 TEST_F(WuzEditorFixture, ACancelledLoginLeavesNoCalibrationQueued)
 {
     page->Input(6).SetActive(true);
@@ -491,4 +528,31 @@ TEST_F(WuzEditorFixture, TheOperatingModesWriteTheMeasuringSettings)
     form->Apply();
     EXPECT_EQ(Queue(), Session({"w9.0", "w109.0"}));
     EXPECT_EQ(Sent("w109.0"), QByteArray::fromHex("3c000a00"));
+}
+
+// ---- the other editors of the page ------------------------------------------------------------
+
+// The page hands its timer, user, output and keypad editors a partition count
+// of 0: their partition choices list nothing to choose.
+TEST_F(WuzEditorFixture, TheOtherEditorsAreGivenNoPartitions)
+{
+    QTreeWidget* tree = host.TreeView1();
+    const auto open = [&](const QString& top, int child) {
+        tree->setCurrentItem(nullptr);
+        tree->setCurrentItem(Top(top)->child(child));
+        return host.ShownEditor();
+    };
+    auto* timer = dynamic_cast<TTimerForm*>(open("Таймеры", 0));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->PartNamesCombo->count(), 0);
+    auto* user = dynamic_cast<TAccessEditFrm*>(open("Пользователи", 0));
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->PartitionCount, 0);
+    auto* output = dynamic_cast<TOutputsForm*>(open("Выходы", 0));
+    ASSERT_NE(output, nullptr);
+    // The output editor shows partition 1 without a choice.
+    EXPECT_FALSE(output->PartNamesCombo->isEnabled());
+    auto* device = dynamic_cast<TExtDevEdForm*>(open("Локальные пульты", 1));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->PartNamesCombo->count(), 0);
 }

@@ -6,6 +6,7 @@
 #include "app/engine/ModelTable.h"
 #include "models/older/VarskWuz.h"
 #include "pages/TreeNodes.h"
+#include "protocol/Cp1251.h"
 #include "protocol/Scrambler.h"
 
 #include <QBuffer>
@@ -120,6 +121,13 @@ TEST_F(WuzFixture, RepliesLandInTheirRecords)
     EXPECT_EQ(At(page, 5057, 4), QByteArray(4, '\0'));
     Reply(page, 3, 16, QByteArray(76, '\x01'));
     Reply(page, 0, 16, QByteArray(16, '\x01'));
+    // The 32 input name slots are all the device's; a 33rd is not stored.
+    Reply(page, 2, 16, ToCp1251("Вход семнадцать"));
+    Reply(page, 2, 31, ToCp1251("Последний"));
+    Reply(page, 2, 32, ToCp1251("Лишний"));
+    EXPECT_EQ(At(page, 3297 + 16 * 17, 17), ToCp1251("Вход семнадцать").leftJustified(16, ' ') + QByteArray(1, '\0'));
+    EXPECT_EQ(At(page, 3297 + 31 * 17, 17), ToCp1251("Последний").leftJustified(16, ' ') + QByteArray(1, '\0'));
+    EXPECT_EQ(At(page, 3841, 1), QByteArray(1, '\0'));
     EXPECT_EQ(At(page, 256, 4), QByteArray(4, '\0'));
     EXPECT_EQ(page->DeviceAddressText(), "0");
     Reply(page, 10, 0, QByteArray::fromHex("ff1f") + QByteArray(11, '\0'));
@@ -230,14 +238,19 @@ TEST_F(WuzFixture, GuardInputsAreWrittenWithoutTheirMeasuringBlocks)
     EXPECT_EQ(single(5), Session({"w2.5", "w0.5", "w3.5", "w15.0"}));
 }
 
-TEST_F(WuzFixture, ThePartnerIsWrittenOnceAfterItWasSwitchedOff)
+TEST_F(WuzFixture, ThePartnerIsWrittenUntilTheInputEditorOpensAgain)
 {
     TVarskWuz* page = OpenWuz();
     page->Input(2).SetKind(1);
     page->SetThreeWirePartner(10);
-    Reset();
-    page->WriteInput(2, 0);
-    EXPECT_EQ(Queue(), Session({"w2.2", "w0.2", "w0.10", "w3.2", "w15.0"}));
+    for (int write = 0; write < 2; ++write) {
+        Reset();
+        page->WriteInput(2, 0);
+        EXPECT_EQ(Queue(), Session({"w2.2", "w0.2", "w0.10", "w3.2", "w15.0"})) << write;
+    }
+    // Opening the input editor forgets the partner.
+    host.TreeView1()->setCurrentItem(Top("Входы")->child(2));
+    EXPECT_EQ(page->ThreeWirePartner, 0);
     Reset();
     page->WriteInput(2, 0);
     EXPECT_EQ(Queue(), Session({"w2.2", "w0.2", "w3.2", "w15.0"}));

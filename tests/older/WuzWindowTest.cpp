@@ -11,6 +11,8 @@
 #include "models/older/StatWuzForm.h"
 #include "models/older/VarskWuz.h"
 #include "pages/TreeNodes.h"
+#include "protocol/Records.h"
+#include "sim/SimModels.h"
 #include "support/PanelWindow.h"
 #include "support/Typing.h"
 
@@ -137,4 +139,78 @@ TEST(WuzWindowRoad, MeasuringInputsCalibrationAndLiveState)
     QTest::qWait(1500);
     EXPECT_TRUE(device.Frames.isEmpty());
     EXPECT_TRUE(form.Messages.size() <= 1) << form.Messages.join("|").toStdString();
+}
+
+// A measuring input whose limits were typed before any calibration: the
+// question to apply before calibrating leads on to the calibration (the
+// limits wait as texts), the device works out the coefficients, the input's
+// record is read again, and the limits are then applied as device codes.
+// A new read brings the same coefficients.
+TEST(WuzWindowRoad, ThresholdsAreSetAfterACalibration)
+{
+    TSimOnCom1 line;
+    TDeviceSimulator& device = line.sim.Device;
+    UseSimPanel(device, 14);
+    AttachSimMeasuringCalibration(device);
+    device.SetRecord(0, 2, QByteArray::fromHex("00000000000000000000000000000400"));
+    RegisterOlderPages();
+
+    TScriptedWindow form;
+    ASSERT_NO_FATAL_FAILURE(ShowOnCom1(form));
+    ASSERT_NO_FATAL_FAILURE(ReadThroughWindow(form, 60000));
+    QTreeWidget* tree = form.TreeView1();
+    QTreeWidgetItem* inputs = TopNode(tree, "Входы");
+    ASSERT_NE(inputs, nullptr);
+    tree->setCurrentItem(inputs->child(2));
+    auto* editor = dynamic_cast<TInputsFormWuz*>(form.ShownEditor());
+    ASSERT_NE(editor, nullptr);
+    Pick(editor->TypeComboBox, "Измерительный");
+    ASSERT_EQ(editor->KalibrateMethod->currentText(), "По введенным параметрам");
+    Type(editor->InValueEdit1, "0");
+    Type(editor->InValueEdit2, "200");
+    Type(editor->OutValueEdit1, "0");
+    Type(editor->OutValueEdit2, "100");
+    Type(editor->LimitLoMEdit, "10");
+    Type(editor->LimitHiMEdit, "90");
+
+    // OK alone refuses the limits: the input has no coefficients yet.
+    form.Answer = true;  // correct, apply, calibrate
+    form.Questions.clear();
+    ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
+    form.ActionOK->trigger();
+    ASSERT_EQ(form.Questions.size(), 1);
+    EXPECT_TRUE(form.Questions[0].startsWith("Ошибка параметра 'Нижний порог':\nКоэффициент преобразования входа равен 0"));
+    EXPECT_EQ(form.focusWidget(), editor->LimitLoMEdit);
+
+    // "Калибровать": applied (the limits kept as texts), written, calibrated.
+    form.Questions.clear();
+    form.Messages.clear();
+    device.ClearLog();
+    QTest::mouseClick(editor->CalibrateBtn, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !form.Messages.isEmpty(); }, 10000));
+    EXPECT_EQ(form.Questions, QStringList{"Применить изменения перед калибровкой?"});
+    EXPECT_EQ(form.Messages, QStringList{"Калибровка успешно завершена!"});
+    const auto slope = [&] { return std::bit_cast<float>(GetLe32(UBytes(device.Record(0, 2)) + 6)); };
+    EXPECT_FLOAT_EQ(slope(), 0.005f);  // 100 over 20000 codes
+    QByteArray block = device.Record(3, 2);
+    EXPECT_EQ(NameSlot(UBytes(block) + 42).Text(), "10");
+
+    // The record read again: the limits now apply as codes.
+    ASSERT_TRUE(WaitUntil([&] { return editor->Modified && form.Main.IdleFlag() == 1; }, 10000));
+    EXPECT_TRUE(form.Messages.size() == 1) << form.Messages.join("|").toStdString();
+    ASSERT_TRUE(ApplyWithOk(form));
+    EXPECT_EQ(GetLe16(UBytes(device.Record(0, 2)) + 2), 2000);
+    EXPECT_EQ(GetLe16(UBytes(device.Record(0, 2)) + 4), 18000);
+    EXPECT_FLOAT_EQ(slope(), 0.005f);  // the device's coefficients written back as they are
+
+    // After a new read the editor converts with the device's coefficients.
+    ASSERT_NO_FATAL_FAILURE(ReadThroughWindow(form, 60000));
+    tree->setCurrentItem(TopNode(tree, "Входы")->child(2));
+    editor = dynamic_cast<TInputsFormWuz*>(form.ShownEditor());
+    ASSERT_NE(editor, nullptr);
+    Type(editor->LimitHiMEdit, "50");
+    form.Questions.clear();
+    ASSERT_TRUE(ApplyWithOk(form));
+    EXPECT_TRUE(form.Questions.isEmpty()) << form.Questions.join("|").toStdString();
+    EXPECT_EQ(GetLe16(UBytes(device.Record(0, 2)) + 4), 10000);
 }

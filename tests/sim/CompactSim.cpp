@@ -9,6 +9,13 @@ QList<TSimRecordKind> XebSimModel()
     return {{9, 29, 1}, {32, 4, 1}, {0, 10, 5}, {7, 7, 42}, {5, 14, 24}, {97, 1, 1, 2}, {98, 2, 1}};
 }
 
+void SetSimModelTraits(TDeviceSimulator& device)
+{
+    if (device.TypeCode == 32)
+        device.SetRange(146000, 28000);  // kHz
+    AttachSimMeasuringCalibration(device);
+}
+
 void SetSimLiveState(TDeviceSimulator& device)
 {
     switch (device.TypeCode) {

@@ -273,7 +273,7 @@ QByteArray TDeviceSimulator::Handle(quint8 command, quint8 type, quint8 index, c
         return SimReplyFrame(command, type, index, KeyBytes.left(MaxData));
     case CmdCalibrate: {
         QByteArray mask(2, '\0');
-        PutLe16(UBytes(mask), CalibrationMask);
+        PutLe16(UBytes(mask), quint16(CalibrationMask | (Calibrate ? Calibrate(type, index) : 0)));
         return SimReplyFrame(command, type, index, mask);
     }
     default:

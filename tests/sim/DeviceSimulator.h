@@ -39,7 +39,8 @@
 //   state record of that block, else 255.  Key read (command 14, type 1,
 //   index = user): the configured key bytes, or 255 ("not read") while none
 //   are set.  Initialisation (command 3): a good reply, nothing changes.
-//   Calibration (command 17): a good reply with the 2-byte failure mask.
+//   Calibration (command 17, type = sub-code, index = input): Calibrate runs
+//   when set; a good reply with the 2-byte failure mask.
 //   Every other command fails with 255.
 // - A frame whose CRC does not match gets a failure reply with code 9.
 // - Remote-node requests (channel D1) are recorded; RemoteNode answers them
@@ -160,6 +161,10 @@ public:
     QByteArray KeyBytes;
     // Bit n set: input n + 1 could not be calibrated.
     quint16 CalibrationMask = 0;
+    // The device's own calibration of an input (sub-code, input index), when
+    // set: what it works out goes into its records; the bits it returns join
+    // CalibrationMask in the reply.
+    std::function<quint16(quint8 subCode, quint8 input)> Calibrate;
 
     TSimFaults Faults;
     // The answer to a remote-node frame (ESC to CRC; crcOk: its CRC

@@ -3,9 +3,13 @@
 
 #include "protocol/Bytes.h"
 #include "sim/DeviceSimulator.h"
+#include "sim/SimModels.h"
 
+#include <array>
 #include <bit>
+#include <cctype>
 #include <limits>
+#include <memory>
 
 QList<TSimRecordKind> OlderSimModel(quint16 typeCode);
 
@@ -121,4 +125,72 @@ QMap<quint8, QByteArray> OlderSimStateRecords(quint16 typeCode)
     put(8, 9, 0);
     put(9, -1, 0);
     return {{137, state}, {138, values}};
+}
+
+namespace {
+// The leading decimal number of a 16-character text of a measuring block
+// (digits, a sign and a point; 0 when there is none).
+double BlockNumber(const QByteArray& block, int offset)
+{
+    const QByteArray text = block.mid(offset, 16).trimmed();
+    int end = 0;
+    while (end < text.size() && (std::isdigit(quint8(text[end])) || text[end] == '.' || (end == 0 && text[end] == '-')))
+        ++end;
+    bool ok = false;
+    const double v = text.left(end).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+float FloatAt(const QByteArray& b, int offset)
+{
+    return std::bit_cast<float>(GetLe32(UBytes(b) + offset));
+}
+}  // namespace
+
+// How the measuring panel calibrates a measuring input: its converter gives
+// 100 codes an ohm or 10000 codes a volt; from two points (the ones stored in
+// the input's measuring record, or two references it measured) and the two
+// values to show it works out the slope (value per code) and the offset (the
+// value at code 0) into bytes 6-13 of the input record.  Guard loops and
+// counting inputs have nothing to work out here.  Two equal points or values
+// fail.
+void AttachSimMeasuringCalibration(TDeviceSimulator& device)
+{
+    if (device.TypeCode != 14 && device.TypeCode != 21)
+        return;
+    auto firstReference = std::make_shared<std::array<double, 16>>();
+    firstReference->fill(1000);
+    device.Calibrate = [&device, firstReference](quint8 subCode, quint8 input) -> quint16 {
+        QByteArray record = device.Record(0, input);
+        const QByteArray block = device.Record(3, input);
+        if (input >= 16 || record.size() != 16 || block.size() != 76 || (record[14] & 3) != 1)
+            return 0;
+        const quint16 failed = quint16(1u << input);
+        const double perUnit = (record[14] & 0x08) ? 10000 : 100;
+        double code1 = 0, code2 = 0;
+        switch (subCode) {
+        case 2:  // reference 1 measured: kept for reference 2
+            (*firstReference)[input] = 1000 + 10 * input;
+            return 0;
+        case 3:
+            code1 = (*firstReference)[input];
+            code2 = 9000 + 10 * input;
+            break;
+        case 4:
+            code1 = double(FloatAt(block, 0)) * perUnit;
+            code2 = double(FloatAt(block, 4)) * perUnit;
+            break;
+        default:
+            return 0;
+        }
+        const double value1 = BlockNumber(block, 8), value2 = BlockNumber(block, 25);
+        if (code1 == code2 || value1 == value2)
+            return failed;
+        const float slope = float((value2 - value1) / (code2 - code1));
+        const float offset = float(value1 - double(slope) * code1);
+        PutLe32(UBytes(record) + 6, std::bit_cast<quint32>(slope));
+        PutLe32(UBytes(record) + 10, std::bit_cast<quint32>(offset));
+        device.SetRecord(0, input, record);
+        return 0;
+    };
 }

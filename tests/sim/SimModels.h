@@ -27,6 +27,12 @@ QList<TSimRecordKind> XebSimModel();
 // Gives a device of a model with a live state its state records and a key
 // for the reader (the compact panels); others are left as they are.
 void SetSimLiveState(TDeviceSimulator& device);
+// What a device of the model reports and does beyond its records: the radio
+// range of the small radio panel (146-174 MHz), the measuring panel's
+// calibration of its inputs; other models are left as they are.
+void SetSimModelTraits(TDeviceSimulator& device);
+// The measuring panel's calibration (types 14, 21; OlderSimModel.cpp).
+void AttachSimMeasuringCalibration(TDeviceSimulator& device);
 // Gives a device of a compact model the event settings a new device holds
 // (repeat period 15 s, one repeat: the least its settings take) instead of
 // zeros; others are left as they are.

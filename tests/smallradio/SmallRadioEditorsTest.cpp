@@ -195,6 +195,13 @@ TEST(InputsFormXar, Limits)
         EXPECT_EQ(ApplyText(form), QString(c.Error));
         if (*c.Error) {
             EXPECT_EQ(record, before);
+            // The field at fault is the one the error names.
+            const QString error = c.Error;
+            QLineEdit* named = error.contains("вход'") ? form.DelayInEdit
+                               : error.contains("сработки'") ? form.SetDelayEdit
+                               : error.contains("восстановления") ? form.ResetDelayEdit
+                                                                   : form.TreshEdit;
+            EXPECT_EQ(form.focusWidget(), named);
             continue;
         }
         const CompactInputRecord r(record.data());

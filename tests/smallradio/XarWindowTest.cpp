@@ -3,10 +3,13 @@
 // with OK, and the state view's initialisation page.
 
 #include "SmallRadioSupport.h"
+#include "editors/ChEdFrmXar.h"
 #include "editors/InputsFormXar.h"
 #include "firmware/DeviceInit.h"
 #include "firmware/FormProgFrm.h"
+#include "protocol/CompactRecords.h"
 #include "support/PanelWindow.h"
+#include "support/Typing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -136,5 +139,74 @@ TEST(XarWindow, TheFirmwarePageInitialisesThroughTheSameAction)
         EXPECT_EQ(sim.Device.Frames, QList<QByteArray>{QByteArray::fromHex("1BD004030000889D")});
         EXPECT_EQ(form.Messages, QStringList{kInitDone});
         delete page;
+    }
+}
+
+// The channel frequency is checked against the panel's 146-174 MHz band on
+// its 12.5 kHz grid: in a configuration made without a device (no range
+// reported) as well as after a read of the device's own range.  A refused
+// frequency names the band and leaves the focus in its field.
+TEST(XarWindow, AChannelFrequencyIsCheckedAgainstThePanelsBand)
+{
+    XarOnCom1 on;
+    TPtySimulator& sim = on.sim;
+    RegisterSmallRadioPages();
+    {
+        XarWindow form;
+        ASSERT_NO_FATAL_FAILURE(ShowOnCom1(form));
+        const auto editChannel = [&](int channel, const QString& frequency) -> TChEdFrmXar* {
+            QTreeWidgetItem* channels = TopNode(form.TreeView1(), "Каналы");
+            if (!channels)
+                return nullptr;
+            form.TreeView1()->setCurrentItem(channels->child(channel));
+            auto* editor = dynamic_cast<TChEdFrmXar*>(form.ShownEditor());
+            if (!editor)
+                return nullptr;
+            TypeInto(editor->SenderEdit, "10");
+            TypeInto(editor->ReceiverEdit, "20");
+            TypeInto(editor->RetransEdit, "30");
+            TypeInto(editor->FrequencyEdit, frequency);
+            form.Questions.clear();
+            form.Answer = true;  // correct the value
+            if (!WaitUntil([&] { return form.ActionOK->isEnabled(); }))
+                return nullptr;
+            form.ActionOK->trigger();
+            Spin(10);
+            return editor;
+        };
+        const QString refused = "Ошибка параметра 'Частота канала, Гц':\nЧастота канала должна находится в "
+                                "диапазоне: 146000000%174000000!";
+
+        form.Main.CreateDeviceItemClick(32);
+        ASSERT_EQ(form.Main.DeviceInfo.RangeStart(), 0u);
+        TChEdFrmXar* editor = editChannel(0, "433920");
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(form.Questions.size(), 1);
+        EXPECT_TRUE(form.Questions[0].startsWith(refused)) << form.Questions[0].toStdString();
+        EXPECT_EQ(editor->FrequencyEdit->text(), "425000");
+        EXPECT_EQ(form.focusWidget(), editor->FrequencyEdit);
+        EXPECT_TRUE(editor->Modified);
+
+        // A frequency of the band is taken, cut to the grid.
+        TypeInto(editor->FrequencyEdit, "160006000");
+        ASSERT_TRUE(ApplyWithOk(form));
+        auto* page = dynamic_cast<TVarskXar*>(form.Main.CurrentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Channels().Frequency(0), 160000000);
+        EXPECT_FALSE(editor->Modified);
+
+        // The device reports its range: the same check after a read.
+        ASSERT_NO_FATAL_FAILURE(ReadThroughWindow(form));
+        EXPECT_EQ(form.Main.DeviceInfo.RangeStart(), 146000u);
+        editor = editChannel(0, "174012500");
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(form.Questions.size(), 1);
+        EXPECT_TRUE(form.Questions[0].startsWith(refused)) << form.Questions[0].toStdString();
+        EXPECT_EQ(form.focusWidget(), editor->FrequencyEdit);
+        sim.Device.ClearLog();
+        TypeInto(editor->FrequencyEdit, "174000000");
+        ASSERT_TRUE(ApplyWithOk(form));
+        QByteArray written = sim.Device.Record(9, 0);
+        EXPECT_EQ(RadioChannelBlock(UBytes(written)).Frequency(0), 174000000);
     }
 }

@@ -17,6 +17,7 @@ struct FamilyWindowFixture : SimWindowFixture
             return false;
         sim.Device.StateRecords = SimStateRecordsFor(typeCode);
         SetSimLiveState(sim.Device);
+        SetSimModelTraits(sim.Device);
         relayNode = AttachSimRelayNode(sim.Device);
         return true;
     }

@@ -336,6 +336,7 @@ int main(int argc, char* argv[])
             dev.SetModel(model);
         dev.StateRecords = SimStateRecordsFor(dev.TypeCode);
         SetSimLiveState(dev);
+        SetSimModelTraits(dev);
     }
     const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
     if (parser.isSet(recordOpt)) {

@@ -2,6 +2,7 @@
 
 #include "app/engine/SessionEngine.h"
 #include "models/older/OlderModel.h"
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
 #include "protocol/Records.h"
@@ -99,28 +100,32 @@ std::optional<double> Decimal(const QLineEdit* edit)
 
 [[noreturn]] void Fail(QLineEdit* edit, const QString& text)
 {
-    if (edit)
-        edit->setFocus();
-    throw TEditError(text);
+    RefuseFieldText(edit, text);
+}
+
+bool Calibrated(float slope, float offset)
+{
+    return std::isfinite(slope) && slope != 0.0f && std::isfinite(offset);
 }
 
 // A measuring limit typed in the measured quantity, as the device code:
 // (limit - offset, truncated) / slope + base.  An empty limit is none (code
 // 0); a limit that cannot be converted is refused, never wrapped.
-quint16 LimitCode(const QString& caption, const QString& text, float slope, float offset, quint16 base)
+quint16 LimitCode(QLineEdit* field, const QString& caption, float slope, float offset, quint16 base)
 {
+    const QString text = field->text();
     if (text.trimmed().isEmpty())
         return 0;
     const float value = float(LeadingNumber(text));
-    if (!std::isfinite(slope) || slope == 0.0f || !std::isfinite(offset))
-        TEditForm::ParamError(caption, "Коэффициент преобразования входа равен 0: откалибруйте вход, затем "
-                                       "задайте порог!");
+    if (!Calibrated(slope, offset))
+        RefuseField(field, caption,
+                    "Коэффициент преобразования входа равен 0: откалибруйте вход, затем задайте порог!");
     if (!(value >= offset))
-        TEditForm::ParamError(caption, "Значение порога не может быть меньше " + QString::number(double(offset)) + "!");
+        RefuseField(field, caption, "Значение порога не может быть меньше " + QString::number(double(offset)) + "!");
     const double difference = std::trunc(double(value) - double(offset));
     const double code = std::trunc(double(quint32(difference)) / double(slope) + base);
     if (!(code >= 0 && code <= 65535))
-        TEditForm::ParamError(caption, "Значение порога выходит за пределы кодов прибора (0-65535)!");
+        RefuseField(field, caption, "Значение порога выходит за пределы кодов прибора (0-65535)!");
     return quint16(code);
 }
 
@@ -237,6 +242,7 @@ void TInputsFormWuz::BindInput(const quint8* partitionNames, QTreeWidgetItem* no
         throw TEditError("Некорректный указатель на конфигурацию");
     nameSlots_ = nameSlots;
     measures_ = measures;
+    thresholdsPending_ = false;
     records_ = records;
     std::memcpy(MeasureCopy.data(), measures + 76 * inputIndex, MeasureCopy.size());
     InputIndex = inputIndex;
@@ -314,22 +320,11 @@ int TInputsFormWuz::CalibrationMode() const
 
 // ---- kinds and functions -----------------------------------------------------------------
 
-// Another kind starts from its own defaults: nothing of the other kind's
-// bytes (or texts) is taken for its fields.
-void TInputsFormWuz::StartKind(int)
-{
-    std::fill(RecordCopy.begin(), RecordCopy.begin() + 14, 0);
-    RecordCopy[kKindByte] &= quint8(~0x38);
-    MeasureCopy.fill(0);
-    for (int offset : {kValue1Text, kValue2Text, kLowText, kHighText})
-        PutText(MeasureCopy, offset, QString());
-}
-
 void TInputsFormWuz::TypeComboBoxClickWuz(bool byUser)
 {
+    // The other bytes of the record stay: the new kind's fields show what
+    // they hold.
     const int kind = SelectedKind();
-    if (byUser && kind != Kind())
-        StartKind(kind);
     RecordCopy[kKindByte] = quint8((RecordCopy[kKindByte] & ~3) | kind);
     FuncComboBox->clear();
     QString defaultName;
@@ -532,8 +527,11 @@ bool TInputsFormWuz::ApplyBeforeCalibration(const std::function<void()>& handler
     if (!main || !main->Ui->AskYesNo(kAskApply))
         return false;
     try {
+        forCalibration_ = true;
         Apply();
+        forCalibration_ = false;
     } catch (const TEditError& e) {
+        forCalibration_ = false;
         main->Ui->ShowMessage(e.Text);
         return false;
     }
@@ -636,6 +634,19 @@ void TInputsFormWuz::CalibratePeriodClick()
     SendCalibration(1, 4, QString());
 }
 
+void TInputsFormWuz::TakeCoefficients()
+{
+    if (!BoundRecord || Kind() != kMeasuring)
+        return;
+    // The slope and offset are the device's: what it now holds replaces the
+    // copy, so that an Apply neither converts with nor writes back the old.
+    std::memcpy(RecordCopy.data() + 6, BoundRecord + 6, 8);
+    if (thresholdsPending_ && Calibrated(GetFloat(RecordCopy.data() + 6), GetFloat(RecordCopy.data() + 10))) {
+        thresholdsPending_ = false;
+        Modified = true;
+    }
+}
+
 // ---- apply --------------------------------------------------------------------------------
 
 // The values to show: numbers within +-16000000; an empty one is 0.
@@ -668,12 +679,20 @@ void TInputsFormWuz::ApplyMeasuring(std::array<quint8, 16>& record, std::array<q
     const float slope = GetFloat(record.data() + 6);
     const float offset = GetFloat(record.data() + 10);
     const quint16 base = GetLe16(block.data());
-    const quint16 low = LimitCode("Нижний порог", LimitLoMEdit->text(), slope, offset, base);
-    const quint16 high = LimitCode("Верхний порог", LimitHiMEdit->text(), slope, offset, base);
+    // Before a calibration the limits cannot become codes yet: applied so
+    // that the calibration can run, they are kept as texts, their codes
+    // stay, and the editor asks to apply them once the device's
+    // coefficients have come (TakeCoefficients).
+    thresholdsPending_ = forCalibration_ && !Calibrated(slope, offset) &&
+                         !(LimitLoMEdit->text().trimmed().isEmpty() && LimitHiMEdit->text().trimmed().isEmpty());
+    if (!thresholdsPending_) {
+        const quint16 low = LimitCode(LimitLoMEdit, "Нижний порог", slope, offset, base);
+        const quint16 high = LimitCode(LimitHiMEdit, "Верхний порог", slope, offset, base);
+        PutLe16(record.data() + 2, low);
+        PutLe16(record.data() + 4, high);
+    }
     PutText(block, kLowText, LimitLoMEdit->text());
     PutText(block, kHighText, LimitHiMEdit->text());
-    PutLe16(record.data() + 2, low);
-    PutLe16(record.data() + 4, high);
     const std::optional<double> p1 = Decimal(InValueEdit1), p2 = Decimal(InValueEdit2);
     if (p1 && p2) {
         PutFloat(block.data(), float(*p1));
@@ -706,10 +725,6 @@ void TInputsFormWuz::ApplyCounting(std::array<quint8, 16>& record, std::array<qu
                                "':\nЗначение параметра должно находиться в пределах 0-100000000 мкс!");
     }
     CheckValues();
-    // Two equal points give no slope: where they are entered, that is an error.
-    const bool points = CalibrationGroupShown();
-    if (periods[0] == periods[1] && points)
-        Fail(InValueEdit2, kEqualPeriods);
 
     PutLe16(record.data(), quint16(average));
     const int edge = std::max(0, FrontEdit->currentIndex());
@@ -721,12 +736,16 @@ void TInputsFormWuz::ApplyCounting(std::array<quint8, 16>& record, std::array<qu
     PutLe32(block.data() + 4, quint32(qint32(periods[1])));
     PutText(block, kValue1Text, OutValueEdit1->text());
     PutText(block, kValue2Text, OutValueEdit2->text());
+    const double value1 = LeadingNumber(OutValueEdit1->text());
+    PutFloat(record.data() + 2, float(periods[0]));
+    PutFloat(record.data() + 10, float(value1));
     if (periods[0] != periods[1]) {
-        const double value1 = LeadingNumber(OutValueEdit1->text());
         const double value2 = LeadingNumber(OutValueEdit2->text());
-        PutFloat(record.data() + 2, float(periods[0]));
-        PutFloat(record.data() + 10, float(value1));
         PutFloat(record.data() + 6, float((value2 - value1) / double(periods[1] - periods[0])));
+    } else if (CalibrationGroupShown()) {
+        // Two equal points give no slope: it stays as it was, and the user
+        // is told; the rest applies.
+        equalPeriods_ = true;
     }
 }
 
@@ -756,21 +775,25 @@ void TInputsFormWuz::Apply()
         ApplyMeasuring(record, block, name);
         break;
     case kCounting:
+        equalPeriods_ = false;
         ApplyCounting(record, block, name);
+        if (equalPeriods_) {
+            if (TSessionEngine* main = Main())
+                main->Ui->ShowMessage(kEqualPeriods);
+        }
         break;
     default:
         name = NameOrDefault("Электронный ключ");
     }
 
-    // Everything is checked: the partner of a three-wire input goes off.
+    // Everything is checked: the partner of a three-wire input goes off, and
+    // is written with the input on every Apply.
     int partnerOff = -1;
     if (kind == kMeasuring && InputIndex < 8 && (record[kKindByte] & 0x10)) {
         const int partner = InputIndex + 8;
         quint8* other = records_ + 16 * partner;
-        if (other[kKindByte] & 0x04) {
-            other[kKindByte] &= quint8(~0x04);
-            partnerOff = partner;
-        }
+        other[kKindByte] &= quint8(~0x04);
+        partnerOff = partner;
         if (BoundNode && BoundNode->parent() && partner < BoundNode->parent()->childCount())
             SetNodeActive(BoundNode->parent()->child(partner), false);
     }

@@ -60,6 +60,10 @@ public:
     void CalibratePeriodClick();
     // The page's part when a result came (or none will come).
     void CalibrationDone();
+    // The page read the input's record again (after a calibration): the
+    // device's coefficients replace those of the working copy.  Limits kept
+    // as texts for want of them make the editor modified, to be applied now.
+    void TakeCoefficients();
 
     void TypeComboBoxClickWuz(bool byUser);
 
@@ -99,14 +103,18 @@ private:
     void SendCalibration(int step, int subCode, const QString& question);
     void SetButtons(const QString& first, void (TInputsFormWuz::*firstAction)(), const QString& second,
                     void (TInputsFormWuz::*secondAction)());
-    // The kind's defaults when the user picks another kind.
-    void StartKind(int kind);
     QString BlockText(int offset) const;
     QString InputName() const { return QString::number(InputIndex + 1); }
     void CheckValues();
     void ApplyMeasuring(std::array<quint8, 16>& record, std::array<quint8, 76>& block, QString& name);
     void ApplyCounting(std::array<quint8, 16>& record, std::array<quint8, 76>& block, QString& name);
 
+    // The counting points just applied were equal.
+    bool equalPeriods_ = false;
+    // Apply runs ahead of a calibration; limits typed before any calibration
+    // wait as texts for the coefficients it gives.
+    bool forCalibration_ = false;
+    bool thresholdsPending_ = false;
     quint8* nameSlots_ = nullptr;
     quint8* measures_ = nullptr;
     quint8* records_ = nullptr;

@@ -49,6 +49,10 @@ TConfigLayout MakeMeasuringLayout()
     TConfigLayout l = MakePanelLayout();
     l.ImageSize = kMeasuringPanelImageSize;
     l.Records.push_back({OpMeasureSettings, 1, 4, kPanelConfigImageSize});
+    // All 32 input name slots are the device's.
+    for (TRecordLayout& r : l.Records)
+        if (r.Type == OpInputName)
+            r.Count = 32;
     return l;
 }
 
@@ -59,6 +63,7 @@ TOlderModel MakeQel()
     m.Codes = {7, 27, 47};
     m.GatewayNames = {"Шлюз 1 (радиоканал)", "Шлюз 2 (радиоканал)", "Шлюз 3 (радиоканал)", "Шлюз 4 (485)"};
     m.OutputTypes = [](int) { return TOutputsForm::FunctQelList(); };
+    m.ZoneTypeNames = &OlderPageLists::GuardFunctListQelR2;
     return m;
 }
 
@@ -86,7 +91,9 @@ TOlderModel MakeZav()
 TOlderModel MakeYek()
 {
     TOlderModel m = MakeCable("TVarskYek", {26});
-    m.ZoneTypeNames = &GuardFunctListQelR;
+    // What the cable page does not name it takes from the 16-input page.
+    m.OutputTypes = [](int) { return TOutputsForm::FunctQelList(); };
+    m.ZoneTypeNames = &OlderPageLists::GuardFunctListQelR;
     return m;
 }
 
@@ -105,7 +112,7 @@ TOlderModel MakeQim()
     m.ZoneFunctionCodes = {1, 0, 4, 4, 5, 6};
     m.GatewayNames = {"Шлюз 1 (радио)", "Шлюз 2 (радио)", "Шлюз 3 (радио)"};
     m.OutputTypes = [](int) { return TOutputsForm::FunctQimList(); };
-    m.ZoneTypeNames = &GuardFunctListQim;
+    m.ZoneTypeNames = &OlderPageLists::GuardFunctListQim;
     m.KeypadFolder = false;
     m.PartitionFolder = false;
     m.SinglePartition = true;
@@ -128,6 +135,7 @@ TOlderModel MakeWuz()
     m.Users = 33;
     m.ZoneTypeNames = &WuzZoneFunctionNames;
     m.PartitionFolder = false;
+    m.EditorPartitionCount = 0;
     m.Channels = 4;
     m.Layout = &MeasuringPanelLayout;
     m.AdditionalCaption = "Режимы работы";
@@ -148,13 +156,34 @@ TOlderModel MakeVox()
     m.OutputTypes = [](int typeCode) {
         return typeCode == 48 ? TOutputsForm::FunctQelListNew() : TOutputsForm::FunctQelList();
     };
-    m.ZoneTypeNames = &GuardFunctListQelR;
+    m.ZoneTypeNames = &OlderPageLists::GuardFunctListQelR;
     m.AllGatewaysRs485 = true;
     m.PowerOverRs485 = true;
     m.DefaultNames = true;
     return m;
 }
 }  // namespace
+
+QStringList OlderPageLists::GuardFunctListQim()
+{
+    return {"Зона с задержкой", "Внутренняя зона", "24х.часовая", "Пожарная зона", "Быстрая зона",
+            "Постан. тумблером", "Постан. кнопкой", "Снятие кнопкой", "Кнопка \"Тревога\"", "Кнопка \"Пожар\"",
+            "Сброс пож. трев.", "Вход ИБП \"Tovrin\"", "Авария напр. ИБП", "Авария аккум. ИБП", "Вход отметки",
+            "Управл. выходом", "Флаг пользоват.1", "Флаг пользоват.2", "Флаг пользоват.3", "Флаг пользоват.4"};
+}
+
+QStringList OlderPageLists::GuardFunctListQelR2()
+{
+    return {"Зона с задержкой", "Внутренняя зона", "24х.часовая", "Пожарн. зона пасс.", "Пожарн. зона акт.",
+            "Быстрая зона", "Постан. тумблером", "Постан. кнопкой", "Снятие кнопкой", "Кнопка \"Тревога\"",
+            "Кнопка \"Пожар\"", "Сброс пож. трев.", "Вход ИБП \"Tovrin\"", "Авария напр. ИБП", "Авария аккум. ИБП",
+            "Вход отметки", "Управл. выходом", "Флаг пользоват.1"};
+}
+
+QStringList OlderPageLists::GuardFunctListQelR()
+{
+    return GuardFunctListQelR2();
+}
 
 QStringList WuzZoneFunctionNames()
 {

@@ -91,6 +91,9 @@ struct TOlderModel
     // Everything lies in partition 1: the editors offer no partition choice,
     // an input's zone number is its own number.
     bool SinglePartition = false;
+    // The partition count the page hands its timer, user, output and keypad
+    // editors; -1: the image's partition count.
+    int EditorPartitionCount = -1;
     // Every gateway is an RS-485 one.
     bool AllGatewaysRs485 = false;
     // The additional-equipment editor offers power over RS-485.
@@ -135,6 +138,18 @@ const TOlderModel& QimModel();
 // 16 inputs of four kinds with measuring settings, one partition; type codes
 // 14, 21.
 const TOlderModel& WuzModel();
+// The zone-function names the older pages hand to their arming-type editors
+// and print in their reports (code = position).  The editors' own lists
+// (editors/ZoneFunctions.h) name the UPS input otherwise.
+namespace OlderPageLists {
+// The 8-input page: 20 names.
+QStringList GuardFunctListQim();
+// The 16-input page: 18 names.
+QStringList GuardFunctListQelR2();
+// The cable page with partitions and the RS-485 page: the 16-input page's 18.
+QStringList GuardFunctListQelR();
+}  // namespace OlderPageLists
+
 // The measuring panel's 20 zone functions (code = position), as its
 // arming-type editor lists them.
 QStringList WuzZoneFunctionNames();

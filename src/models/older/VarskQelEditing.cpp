@@ -71,7 +71,7 @@ void TVarskQel::OpenEditor(QTreeWidgetItem* node)
 {
     const int state = StateIndex(node);
     const int typeCode = main_->DeviceInfo.TypeCode();
-    const int partitions = ImagePartitionCount();
+    const int partitions = model_.EditorPartitionCount >= 0 ? model_.EditorPartitionCount : ImagePartitionCount();
     const bool choosePartition = !model_.SinglePartition;
     quint8* partitionNames = Record(OpPartitionName);
     quint8* setTypeNames = Record(OpSetTypeName);

@@ -13,6 +13,7 @@
 
 #include <QIODevice>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <cstring>
@@ -73,6 +74,13 @@ void TVarskWuz::OnParamReply(const quint8* data, int count, quint8 type, quint8 
     TVarskQel::OnParamReply(data, count, type, index);
     if (type == OpUserPartitions && Record(OpUserPartitions, index))
         maskKnown_.set(index);
+    // The input's record read again: its editor takes the device's
+    // coefficients.
+    if (type == OpInput) {
+        auto* form = dynamic_cast<TInputsFormWuz*>(host_ ? host_->ShownEditor() : nullptr);
+        if (form && form->InputIndex == index)
+            form->TakeCoefficients();
+    }
 }
 
 void TVarskWuz::OnKeyReply(const quint8* data, int count, quint8, quint8)
@@ -101,11 +109,38 @@ void TVarskWuz::OnCalibrationReply(const quint8* data, int count, quint8, quint8
     const QPointer<TInputsFormWuz> form = dynamic_cast<TInputsFormWuz*>(host_ ? host_->ShownEditor() : nullptr);
     if (!form || form->CalibrationStep < 0 || form->CalibrationStep > 4)
         return;
-    const QString text = CalibrationResultText(form->CalibrationStep, data, count);
+    const int step = form->CalibrationStep;
+    const int input = form->InputIndex;
+    const bool measuring = form->SelectedKind() == InputRecord::Measuring;
+    const QString text = CalibrationResultText(step, data, count);
     if (!text.isEmpty())
         main_->Ui->ShowMessage(text);
     if (form)
         form->CalibrationDone();
+    // A measuring input calibrated: the device has worked out its
+    // coefficients, which its record is read again for (the limits are
+    // converted with them).
+    const bool calibrated = data && count == 2 && !((data[0] | (data[1] << 8)) & (1u << input));
+    if (measuring && (step == 1 || step == 2) && calibrated) {
+        const QPointer<TVarskWuz> self(this);
+        QTimer::singleShot(0, this, [self, input] {
+            if (self)
+                self->ReadInputRecord(input);
+        });
+    }
+}
+
+void TVarskWuz::ReadInputRecord(int input)
+{
+    if (!Record(OpInput, input) || main_->IsBusy() || !main_->BeginSession())
+        return;
+    main_->QueueReadParam(OpInput, quint8(input));
+    TSessionEngine* engine = main_;
+    engine->OnQueueEmpty = [engine] {
+        engine->StopResponseTimer();
+        engine->SetIdleFlag(1);
+    };
+    engine->SendNext();
 }
 
 QString TVarskWuz::CalibrationResultText(int step, const quint8* data, int count)
@@ -140,7 +175,8 @@ void TVarskWuz::ReadAll()
 
 // ---- single writes ---------------------------------------------------------------------
 
-// Name, record, the partner's record once after the editor switched it off,
+// Name, record, the partner's record after the editor switched it off (until
+// the input editor is opened again),
 // the measuring block of a measuring, counting or key input, and the
 // partition's quick-arm byte.
 void TVarskWuz::WriteInput(int input, int partition)
@@ -151,7 +187,6 @@ void TVarskWuz::WriteInput(int input, int partition)
     if (Input(input).Kind() != InputRecord::Guard)
         measureKnown_.set(size_t(input));
     const int partner = ThreeWirePartner - 1;
-    ThreeWirePartner = 0;
     if (!BeginWrite())
         return;
     QueueRecordWrite(OpInputName, input);

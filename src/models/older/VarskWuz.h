@@ -50,6 +50,8 @@ protected:
 
 private:
     void OpenInputEditor(QTreeWidgetItem* node);
+    // Reads one input's record (its coefficients after a calibration).
+    void ReadInputRecord(int input);
 
     // The users whose partition masks the image holds from the device or a
     // file (or the user editor set).

@@ -44,7 +44,12 @@ TEditForm* TVarskXar::OpenChannelEditor(QTreeWidgetItem*, int channel)
     auto* form = new TChEdFrmXar(this);
     ShowEditor(form);
     const DeviceInfoRecord& info = main_->DeviceInfo;
-    form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
+    // The panel's transmitter works in the 146-174 MHz band: where the
+    // device has reported no range (a configuration made or loaded without
+    // it), the channel is checked against that band.
+    const bool reported = info.RangeStart() != 0 || info.RangeWidth() != 0;
+    form->BindChannel(Record(XChannels), channel, reported ? info.RangeStart() : BandStartKHz,
+                      reported ? info.RangeWidth() : BandWidthKHz);
     form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteChannels);
     return form;
 }

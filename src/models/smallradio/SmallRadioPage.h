@@ -16,6 +16,10 @@ public:
     // Its single writes run whether or not a device has been read.
     explicit TVarskXar(TSessionEngine* main) : TCompactPage(main, XarModel()) { SingleWritesNeedDevice = false; }
 
+    // The radio band of the panel's transmitter, kHz.
+    static constexpr qint64 BandStartKHz = 146000;
+    static constexpr qint64 BandWidthKHz = 28000;
+
     void TreeChange(QTreeWidgetItem* node) override;
     void ControlViewChange(QTreeWidgetItem* node) override;
 

@@ -2,6 +2,7 @@
 
 #include "models/large/editors/EditorSupport.h"
 #include "models/large/editors/LargeRecords.h"
+#include "pages/FieldError.h"
 #include "pages/TreeNodes.h"
 
 #include <QCheckBox>
@@ -172,9 +173,9 @@ void TLargeChannelForm::Apply()
         ReadNumber(NigthTMEdit, &night);
         ReadNumber(DayTMEdit, &day);
         if (night > 255)
-            ParamError("Период телеметрии, ночь", kPeriodReason);
+            RefuseField(NigthTMEdit, "Период телеметрии, ночь", kPeriodReason);
         if (day > 255)
-            ParamError("Период телеметрии, день", kPeriodReason);
+            RefuseField(DayTMEdit, "Период телеметрии, день", kPeriodReason);
         record.SetNightPeriod(quint8(night));
         record.SetDayPeriod(quint8(day));
         StoreGateway(record, 0, TGateCBox);
