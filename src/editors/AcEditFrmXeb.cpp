@@ -144,11 +144,10 @@ void TAcEditXebBase::Apply()
     bool anyKey = false;
     for (quint8 b : key)
         anyKey = anyKey || b != 0;
-    // A code or a key opens for one user only.
-    for (int u = 0; u < count_ && code != 0; ++u)
+    for (int u = 0; u < count_ && code != 0 && uniqueCredentials_; ++u)
         if (u != index_ && UserRecord(table_ + UserRecord::Size * u).KeypadCode() == code)
             throw TEditError("Данный код уже используется у 'Пользователя " + QString::number(u + 1) + "'");
-    for (int u = 0; u < count_ && anyKey && keyChanged; ++u)
+    for (int u = 0; u < count_ && anyKey && keyChanged && uniqueCredentials_; ++u)
         if (u != index_ && std::memcmp(table_ + UserRecord::Size * u + kKeyOffset, key, sizeof key) == 0)
             throw TEditError("Данный ключ уже используется у 'Пользователя " + QString::number(u + 1) + "'");
     if (keyChanged)
@@ -214,6 +213,7 @@ void TAcEditXebBase::Report(const QString& text)
 TAcEditFrmXeb::TAcEditFrmXeb(TCommForm* owner) : TAcEditXebBase(owner, "Пароль для ввода с пульта", "Пароль ключа")
 {
     setObjectName("AcEditFrmXeb");
+    uniqueCredentials_ = false;
     SpeedButton2 = ToolButton(this, "*", "Показать пароль");
     connect(SpeedButton2, &QToolButton::pressed, this, &TAcEditFrmXeb::Panel1MouseDown);
     connect(SpeedButton2, &QToolButton::released, this, &TAcEditFrmXeb::Panel1MouseUp);

@@ -3,8 +3,8 @@
 // keypad code (bytes 2-5) and the six-byte electronic key (bytes 6-11) of one
 // user, bound inside the page's user table.  TAcEditFrmXeb serves the compact
 // radio panel; TAcEditFrmXebGSM the GSM and small panels, with a mode for a
-// remote keypad on the key interface (the key then carries the code).  Both
-// refuse a code or a key that another user of the table already holds.
+// remote keypad on the key interface (the key then carries the code), which
+// also refuses a code or a key that another user of the table already holds.
 
 #include "editors/HexKeyEdits.h"
 #include "pages/EditForm.h"
@@ -27,8 +27,9 @@ public:
     // table: the first user record of the page's table, count its users; the
     // node's state index selects the user.
     void BindUser(QTreeWidgetItem* node, quint8* table, int count);
-    // Refuses a code or a key another user holds; stores the key (when a key
-    // field changed) and the code, then calls OnApplied(user index, 0).
+    // Refuses a code or a key another user holds (where the form does);
+    // stores the key (when a key field changed) and the code, then calls
+    // OnApplied(user index, 0).
     void Apply() override;
     void Revert() override;
     // The six bytes of a key the device read: shown (stored by the next Apply)
@@ -74,6 +75,8 @@ protected:
     virtual void CodeEdited() {}
     virtual void ReadKeyClick();
 
+    // A code or a key opens for one user only.
+    bool uniqueCredentials_ = true;
     QTreeWidgetItem* node_ = nullptr;
     quint8* table_ = nullptr;
     quint8* record_ = nullptr;

@@ -1,15 +1,13 @@
 #pragma once
 // What the pages with a user table share around the access-code editor: a
 // user's records kept as the editor found them, the check that the users
-// keep an administrator, and the refusal of a change that would leave none
-// (the kept records go back, or a whole write would take the change to the
-// device).
+// keep an administrator, and the refusal of a user write that would leave
+// none (the edit stays in the image for a later write).
 
 #include "protocol/Records.h"
 
 #include <QByteArray>
 
-class TPageHost;
 class TSessionEngine;
 
 // Where one user's records lie in a page's image (null where there is none).
@@ -27,9 +25,6 @@ struct TUserRecords
     QByteArray Record, Name, Mask;
 
     static TUserRecords Take(int user, const TUserSlots& where);
-    // The kept bytes back into their slots (nothing into a null slot or from
-    // a record that was not there).
-    void RestoreTo(const TUserSlots& where) const;
 };
 
 inline constexpr const char* kNoAdministratorText =
@@ -53,9 +48,7 @@ bool AnyAdministrator(int count, UserAt user)
     return false;
 }
 
-// The change applied to the user is refused for want of an administrator:
-// a beep and the message; when the kept records are that user's they go
-// back, and an access-code editor shown for them shows them again, its node
-// the user's name.
-void RefuseUserChange(TSessionEngine* main, TPageHost* host, const TUserRecords& kept, int user,
-                      const TUserSlots& where);
+// The write of a user's applied change is refused for want of an
+// administrator: a beep and the message.  The change itself stays in the
+// image and on screen; the next user write or whole write takes it along.
+void RefuseUserChange(TSessionEngine* main);

@@ -1,7 +1,8 @@
 // The user editors of the compact panels, through their fields: names and
 // roles, the code shown unsigned, keys stored whole and only when changed,
-// duplicates refused naming the first user that holds them, the key
-// interface mode of the GSM form and a key read taken over.
+// duplicates refused by the GSM form naming the first user that holds them
+// (the radio form takes them), the key interface mode of the GSM form and a
+// key read taken over.
 
 #include "CompactSupport.h"
 #include "editors/AcEditFrmXeb.h"
@@ -138,39 +139,48 @@ TEST(AcEditFrmXeb, CodeUnsignedKeyStoredWholeOnlyWhenChanged)
     EXPECT_EQ(b.form.KodeEdit->text(), "123");
 }
 
-TEST(AcEditFrmXeb, ADuplicateCodeOrKeyIsRefusedNamingTheFirstUser)
+TEST(AcEditFrmXeb, TheGsmFormRefusesADuplicateCodeOrKeyNamingTheFirstUser)
 {
-    // Both forms: users 3 and 7 hold code 1111 and a key; user 10 is edited.
-    const auto check = [](auto& b) {
-        b.table.User(2).SetKeypadCode(1111);
-        b.table.User(6).SetKeypadCode(1111);
-        b.table.User(6).SetKeyCode(0x0000A1B2C3D4E5F6ull);
-        b.table.User(8).SetKeyCode(0x0000A1B2C3D4E5F6ull);
-        b.Bind(9);
-        const std::vector<quint8> before = b.table.bytes;
-        TypeInto(b.form.KodeEdit, "1111");
-        EXPECT_EQ(ApplyError(b.form), "Данный код уже используется у 'Пользователя 3'");
-        EXPECT_EQ(b.table.bytes, before);
-        TypeInto(b.form.KodeEdit, "2222");
-        TypeKey(b.form, "A1B2C3D4E5F6");
-        EXPECT_EQ(ApplyError(b.form), "Данный ключ уже используется у 'Пользователя 7'");
-        EXPECT_EQ(b.table.bytes, before);
-        EXPECT_TRUE(b.applied.empty());
-        // Code 0 and an empty key are never duplicates; a user's own values are not.
-        b.form.SpeedButton4->click();
-        b.form.SpeedButton1->click();
-        EXPECT_EQ(ApplyError(b.form), "");
-        b.Bind(2);
-        TypeInto(b.form.KodeEdit, "1111");
-        EXPECT_EQ(ApplyError(b.form), "Данный код уже используется у 'Пользователя 7'");
-        b.Bind(6);
-        EXPECT_EQ(ApplyError(b.form), "Данный код уже используется у 'Пользователя 3'");
-    };
-    Bound<TAcEditFrmXeb> xeb(24, 0);
-    check(xeb);
-    Bound<TAcEditFrmXebGSM> gsm(12, 0);
-    gsm.form.IsKeyCheckBox->setChecked(false);
-    check(gsm);
+    // Users 3 and 7 hold code 1111 and a key; user 10 is edited.
+    Bound<TAcEditFrmXebGSM> b(12, 0);
+    b.form.IsKeyCheckBox->setChecked(false);
+    b.table.User(2).SetKeypadCode(1111);
+    b.table.User(6).SetKeypadCode(1111);
+    b.table.User(6).SetKeyCode(0x0000A1B2C3D4E5F6ull);
+    b.table.User(8).SetKeyCode(0x0000A1B2C3D4E5F6ull);
+    b.Bind(9);
+    const std::vector<quint8> before = b.table.bytes;
+    TypeInto(b.form.KodeEdit, "1111");
+    EXPECT_EQ(ApplyError(b.form), "Данный код уже используется у 'Пользователя 3'");
+    EXPECT_EQ(b.table.bytes, before);
+    TypeInto(b.form.KodeEdit, "2222");
+    TypeKey(b.form, "A1B2C3D4E5F6");
+    EXPECT_EQ(ApplyError(b.form), "Данный ключ уже используется у 'Пользователя 7'");
+    EXPECT_EQ(b.table.bytes, before);
+    EXPECT_TRUE(b.applied.empty());
+    // Code 0 and an empty key are never duplicates; a user's own values are not.
+    b.form.SpeedButton4->click();
+    b.form.SpeedButton1->click();
+    EXPECT_EQ(ApplyError(b.form), "");
+    b.Bind(2);
+    TypeInto(b.form.KodeEdit, "1111");
+    EXPECT_EQ(ApplyError(b.form), "Данный код уже используется у 'Пользователя 7'");
+    b.Bind(6);
+    EXPECT_EQ(ApplyError(b.form), "Данный код уже используется у 'Пользователя 3'");
+}
+
+TEST(AcEditFrmXeb, TheRadioFormTakesACodeOrKeyAnotherUserHolds)
+{
+    Bound<TAcEditFrmXeb> b(24, 0);
+    b.table.User(2).SetKeypadCode(1111);
+    b.table.User(6).SetKeyCode(0x0000A1B2C3D4E5F6ull);
+    b.Bind(9);
+    TypeInto(b.form.KodeEdit, "1111");
+    TypeKey(b.form, "A1B2C3D4E5F6");
+    EXPECT_EQ(ApplyError(b.form), "");
+    EXPECT_EQ(b.table.User(9).KeypadCode(), 1111u);
+    EXPECT_EQ(b.table.User(9).KeyCode(), 0x0000A1B2C3D4E5F6ull);
+    EXPECT_EQ(b.applied, std::vector<int>{9});
 }
 
 TEST(AcEditFrmXebGSM, KeyInterfaceMode)

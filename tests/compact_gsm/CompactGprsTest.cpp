@@ -241,19 +241,21 @@ TEST(CompactGsmLayouts, OlderBlocksConvertByTheTable)
         std::vector<quint8> block(952, 0x55);
         ASSERT_TRUE(ConvertOlderXebGsmBlock(old.data(), size, block.data()));
         EXPECT_EQ(Field(block.data(), 684), Field(old.data(), 684));
-        EXPECT_EQ(block[684], 0x07);
+        EXPECT_EQ(block[684], 0x57);  // the low bits converted, the high ones kept
         EXPECT_EQ(Field(block.data() + 685, 29), Field(old.data() + 686, 29));
         EXPECT_EQ(Field(block.data() + 714, 136), Field(old.data() + 715, 136));
         EXPECT_EQ(Field(block.data() + 850, 44), Field(old.data() + 851, 44));
         EXPECT_EQ(Field(block.data() + 894, 52), Field(old.data() + 895, 52));
         EXPECT_EQ(block[946], old[947]);
-        EXPECT_EQ(block[947], 0);
-        // Nothing of the configuration before leaks in.
-        EXPECT_EQ(Field(block.data() + 950, 2), QByteArray(2, 0));
+        // What the older layout does not name keeps its value: the spare
+        // byte, the delivery settings and, behind a 948-byte block, the
+        // group count.
+        EXPECT_EQ(block[947], 0x55);
+        EXPECT_EQ(Field(block.data() + 950, 2), QByteArray(2, 0x55));
         if (size == 950)
             EXPECT_EQ(Field(block.data() + 948, 2), Field(old.data() + 948, 2));
         else
-            EXPECT_EQ(Field(block.data() + 948, 2), QByteArray(2, 0));
+            EXPECT_EQ(Field(block.data() + 948, 2), QByteArray(2, 0x55));
     }
     std::vector<quint8> block(952);
     quint8 old[949] = {};

@@ -138,6 +138,27 @@ TEST_F(Road, FilesSaveAndLoadBackEqualAtTheirSizes)
     }
 }
 
+TEST_F(Road, OnlyTheCompactGsmDefaultsClearTheRadioRangeMinimum)
+{
+    for (const int code : {67, 68}) {
+        SCOPED_TRACE(code);
+        engine.SetPage(nullptr);
+        engine.DeviceInfo.Clear();
+        engine.DeviceInfo.SetTypeCode(quint16(code));
+        engine.DeviceInfo.SetRangeStart(433000);
+        engine.DeviceInfo.SetRangeWidth(2000);
+        TDevicePage* page = engine.CreateModelPage(code);
+        engine.SetPage(page);
+        ASSERT_NE(page, nullptr);
+        page->InitDefaults();
+        const quint32 start = code == 67 ? 0u : 433000u;
+        EXPECT_EQ(engine.DeviceInfo.RangeStart(), start);
+        EXPECT_EQ(page->DeviceInfo.RangeStart(), start);
+        EXPECT_EQ(engine.DeviceInfo.RangeWidth(), 2000u);
+        EXPECT_EQ(engine.DeviceInfo.UserCount(), code == 67 ? 24 : 12);
+    }
+}
+
 TEST_F(Road, TheInformationNodeChangesNothingInTheConfiguration)
 {
     TCompactPage* page = ReadAll();
@@ -207,25 +228,35 @@ TEST_F(Road, SmallGsmPanelTakesEighteenAndSixteenByteStates)
 
 TEST_F(Road, TheRemoteAccessCodeIsANumberInItsRange)
 {
-    TCompactPage* page = ReadAll();
-    auto* gsm = dynamic_cast<TCompactGsmPage*>(page);
-    ASSERT_NE(gsm, nullptr);
-    for (const char* refused : {"0", "1000000000", "12ab", ""}) {
-        ui.Texts.push_back(QString(refused));
+    for (const int code : {67, 68}) {
+        SCOPED_TRACE(code);
+        Use(quint16(code));
+        TCompactPage* page = ReadAll();
+        auto* gsm = dynamic_cast<TCompactGsmPage*>(page);
+        ASSERT_NE(gsm, nullptr);
+        const QString refusal = code == 67 ? "Код доступа должен быть числом\nв диапазоне '1-999999999'!"
+                                           : "Код удаленного доступа должен быть числом\nв диапазоне '1-999999999'!";
+        for (const char* refused : {"0", "1000000000", "12ab", ""}) {
+            ui.Texts.push_back(QString(refused));
+            sim.Device.ClearLog();
+            // A refused text ends the exchange: no continuation, the end mark set.
+            engine.OnQueueEmpty = [] {};
+            engine.SetIdleFlag(0);
+            gsm->ChangeRemoteCode();
+            EXPECT_EQ(engine.IdleFlag(), 1) << refused;
+            EXPECT_FALSE(engine.OnQueueEmpty) << refused;
+            EXPECT_EQ(ui.Messages.last(), refusal) << refused;
+            EXPECT_FALSE(Sent().contains("w55.0"));
+        }
+        ui.Texts.push_back(QString("999999999"));
         sim.Device.ClearLog();
         gsm->ChangeRemoteCode();
-        EXPECT_TRUE(WaitIdle());
-        EXPECT_EQ(ui.Messages.last(), "Код доступа должен быть числом\nв диапазоне '1-999999999'!") << refused;
-        EXPECT_FALSE(Sent().contains("w55.0"));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(Sent().contains("w55.0"));
+        const QByteArray w55 = Requests().at(Sent().indexOf("w55.0"));
+        EXPECT_EQ(RequestData(w55), QByteArray::fromHex("ffc99a3b"));
+        EXPECT_EQ(engine.AccessCode, 777u);  // logins keep their code
     }
-    ui.Texts.push_back(QString("999999999"));
-    sim.Device.ClearLog();
-    gsm->ChangeRemoteCode();
-    ASSERT_TRUE(WaitIdle());
-    ASSERT_TRUE(Sent().contains("w55.0"));
-    const QByteArray w55 = Requests().at(Sent().indexOf("w55.0"));
-    EXPECT_EQ(RequestData(w55), QByteArray::fromHex("ffc99a3b"));
-    EXPECT_EQ(engine.AccessCode, 777u);  // logins keep their code
 }
 
 TEST_F(Road, SmallGsmPanelFollowsTheCurrentTypeCode)

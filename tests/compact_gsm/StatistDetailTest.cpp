@@ -4,6 +4,7 @@
 #include "protocol/Bytes.h"
 #include "protocol/Request.h"
 #include "support/HostedEngine.h"
+#include "support/SystemNumbers.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -74,6 +75,21 @@ TEST(StatistDetail, SupplyVerdictsBarsAndPercentages)
         EXPECT_EQ(LitBars(form), c.Bars) << c.Level;
         EXPECT_EQ(form.GSMLevelLabel->text(), QString::fromUtf8(c.Text)) << c.Level;
     }
+}
+
+TEST(StatistDetail, DecimalsWithTheSystemsSeparator)
+{
+    const TSystemNumbersAs russian(QLocale(QLocale::Russian, QLocale::Russia));
+    TStatistXebDForm form(nullptr, std::vector<bool>(5, false));
+    auto r = Record(5, 1049, 31, 4, 0);
+    r[11] = 0;  // input 1: 4.7 kOhm
+    r[12] = 47;
+    r[13] = 1;  // input 2: 12.5 V
+    r[14] = 125;
+    form.ShowState(r.data());
+    EXPECT_EQ(form.OutVL->text(), "10,49");
+    EXPECT_EQ(form.InpOm[0]->text(), "4,7 кОм");
+    EXPECT_EQ(form.InpOm[1]->text(), "12,5 В");
 }
 
 TEST(StatistDetail, StagesModesFlagsAndInputs)

@@ -64,17 +64,20 @@ TEST_F(XebGsmFiles, SizesDecideTheLayout)
 
     for (int oldSize : {950, 948}) {
         SCOPED_TRACE(oldSize);
-        // Whatever the page held before, nothing of it leaks into the
-        // converted block.
+        // The converted block lies over what the page held: what the older
+        // layout does not name stays.
         std::fill(page->ConfigBlock.begin(), page->ConfigBlock.end(), 0xEE);
         const std::vector<quint8> old = Pattern(oldSize);
         const QByteArray file = File(old, 13);
         ASSERT_EQ(file.size(), oldSize == 950 ? 1043 : 1041);
         Load(file);
-        std::vector<quint8> expected(952);
+        std::vector<quint8> expected(952, 0xEE);
         ASSERT_TRUE(ConvertOlderXebGsmBlock(old.data(), oldSize, expected.data()));
         EXPECT_EQ(page->ConfigBlock, expected);
-        EXPECT_EQ(page->ConfigBlock[950], 0);
+        EXPECT_EQ(page->ConfigBlock[950], 0xEE);
+        EXPECT_EQ(page->ConfigBlock[951], 0xEE);
+        EXPECT_EQ(page->ConfigBlock[948], oldSize == 950 ? old[948] : 0xEE);
+        EXPECT_EQ(page->ConfigBlock[684], quint8(0xE0 | (old[684] & 0x0F)));
         EXPECT_EQ(page->ConfigBlock[685], old[686]);
         EXPECT_EQ(engine.DeviceInfo.Serial(), 13u);
     }

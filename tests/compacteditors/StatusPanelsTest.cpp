@@ -5,6 +5,7 @@
 #include "compacteditors/CompactEditorsSupport.h"
 #include "editors/SmallStatusForms.h"
 #include "models/ethernet/TovrinEthernet.h"
+#include "support/SystemNumbers.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -125,6 +126,29 @@ TEST(SmallStatusPanels, RadioRecords)
     EXPECT_EQ(Text(qad, "Inp2"), "Восстановлен (0.1 кОм)");
     EXPECT_EQ(Text(qad, "Inp3"), "Исключен (0.2 кОм)");
     EXPECT_EQ(Text(qad, "Inp4"), "<none>");
+}
+
+TEST(SmallStatusPanels, DecimalsWithTheSystemsSeparator)
+{
+    const TSystemNumbersAs russian(QLocale(QLocale::Russian, QLocale::Russia));
+    TStatistXebForm xeb(nullptr);
+    const QByteArray record = Bytes({0xE8, 0x03, 150, 0, 75, 0xEE, 0, 3, 9, 0x80, 7,
+                                     0, 47, 1, 120, 0, 0, 1, 5, 0, 255, 0xEE});
+    EXPECT_TRUE(xeb.TakeStateReply(Data(record), 22));
+    EXPECT_EQ(Text(xeb, "OutV"), "10,00");
+    EXPECT_EQ(Text(xeb, "KSVEdit"), "1,50");
+    EXPECT_EQ(Text(xeb, "Inp1"), "Активный (4,7 кОм)");
+    EXPECT_EQ(Text(xeb, "Inp2"), "Сработал (12,0 В)");
+    TStatistQadForm qad(nullptr);
+    const QByteArray small = Bytes({0x10, 0x27, 99, 0, 75, 0, 1, 2, 6, 1, 33, 0, 1, 0, 2, 0});
+    EXPECT_TRUE(qad.TakeStateReply(Data(small), 16));
+    EXPECT_EQ(Text(qad, "OutV"), "100,00");
+    EXPECT_EQ(Text(qad, "TransmLev"), "75,00");
+    TStatistZukForm zuk(nullptr);
+    const QByteArray gsm = Bytes({0x10, 0x27, 0xB5, 0xFF, 4, 5, 0x80, 1, 1});
+    EXPECT_TRUE(zuk.TakeStateReply(Data(gsm), 9));
+    EXPECT_EQ(Text(zuk, "OutV"), "100,00");  // no group separator
+    EXPECT_EQ(Text(zuk, "GSMSig"), "-75");
 }
 
 TEST(SmallStatusPanels, GsmRecords)

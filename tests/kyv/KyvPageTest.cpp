@@ -270,17 +270,21 @@ TEST_F(KyvPage, TheFileHas314BytesAndLoadsBackEqual)
     EXPECT_NE(whole.mid(16, 220), Span(block.data(), 220));
     EXPECT_EQ(whole.mid(16 + 221), Span(info.Data(), DeviceInfoRecord::Size));
 
-    const auto load = [&](const QByteArray& body) {
+    const auto load = [&](const QByteArray& body, bool format2 = true) {
         QBuffer buffer;
         buffer.setData(body);
         buffer.open(QIODevice::ReadOnly);
-        p->LoadFromStream(buffer, true, header.Seed());
+        p->LoadFromStream(buffer, format2, header.Seed());
     };
-    std::fill(p->ConfigBlock.begin(), p->ConfigBlock.end(), 0);
-    engine.DeviceInfo.Clear();
-    load(whole.mid(16));
-    EXPECT_EQ(p->ConfigBlock, block);
-    EXPECT_EQ(Span(engine.DeviceInfo.Data(), DeviceInfoRecord::Size), Span(info.Data(), DeviceInfoRecord::Size));
+    // The body is descrambled whatever version the header gives.
+    for (const bool format2 : {true, false}) {
+        SCOPED_TRACE(format2);
+        std::fill(p->ConfigBlock.begin(), p->ConfigBlock.end(), 0);
+        engine.DeviceInfo.Clear();
+        load(whole.mid(16), format2);
+        EXPECT_EQ(p->ConfigBlock, block);
+        EXPECT_EQ(Span(engine.DeviceInfo.Data(), DeviceInfoRecord::Size), Span(info.Data(), DeviceInfoRecord::Size));
+    }
 
     // A short body changes nothing.
     std::fill(p->ConfigBlock.begin(), p->ConfigBlock.end(), 0x55);

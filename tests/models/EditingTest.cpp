@@ -184,7 +184,7 @@ TEST_F(Editing, AWriteWhileAnotherRunsPutsTheHeadOnTheLineOnce)
 
 // ---- users ------------------------------------------------------------------------------
 
-TEST_F(Editing, UserRefusedWithoutAdministratorKeepsTheImage)
+TEST_F(Editing, AUserWriteRefusedWithoutAdministratorKeepsTheEdit)
 {
     for (const quint32 serial : {0u, 7u}) {
         SCOPED_TRACE(serial);
@@ -197,8 +197,6 @@ TEST_F(Editing, UserRefusedWithoutAdministratorKeepsTheImage)
         Rebuild();
         auto* form = dynamic_cast<TAccessEditFrm*>(Select(Top("Пользователи")->child(2)));
         ASSERT_NE(form, nullptr);
-        const QByteArray record = ImageBytes(page, 5, 3, 14);
-        const QByteArray name = ImageBytes(page, 6, 3, 17);
         form->NameEdit->setText("Петров");
         form->NameEditChange();
         form->AccessLevel->setCurrentIndex(3);
@@ -208,17 +206,21 @@ TEST_F(Editing, UserRefusedWithoutAdministratorKeepsTheImage)
         EXPECT_EQ(ui.Messages, QStringList{kNoAdministrator});
         EXPECT_GT(ui.Beeps, 0);
         EXPECT_TRUE(Queued().isEmpty());
-        EXPECT_EQ(ImageBytes(page, 5, 3, 14), record);
-        EXPECT_EQ(ImageBytes(page, 6, 3, 17), name);
-        EXPECT_EQ(form->AccessLevel->currentIndex(), 7);
-        EXPECT_EQ(Top("Пользователи")->child(2)->text(0), "<3> Пользователь 3");
+        // The edit stays: in the image, in the editor and in the tree.
+        EXPECT_EQ(page->User(3).CodeLevel(), 4);
+        EXPECT_EQ(page->Name(6, 3).Text().trimmed(), "Петров");
+        EXPECT_EQ(form->AccessLevel->currentIndex(), 3);
+        EXPECT_EQ(form->NameEdit->text(), "Петров");
+        EXPECT_EQ(Top("Пользователи")->child(2)->text(0), "<3> Петров");
 
-        // A whole write gives the device the administrator it has.
+        // A whole write takes the edit along.
         page->WriteAll();
-        EXPECT_EQ(ByteAt(Sent("w5.3", 14), 0), 8);
+        EXPECT_EQ(ByteAt(Sent("w5.3", 14), 0), 4);
 
-        // With user 3 an administrator, other users are written.
+        // With an administrator again, user writes go.
         Reset();
+        page->User(5).SetCodeLevel(8);
+        page->User(5).SetKeypadCode(1005);
         auto* other = dynamic_cast<TAccessEditFrm*>(Select(Top("Пользователи")->child(4)));
         other->NameEdit->setText("Иванов");
         other->NameEditChange();

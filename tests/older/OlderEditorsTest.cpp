@@ -282,14 +282,15 @@ TEST_F(OlderFixture, EditorsAppliedOnThePageWriteTheirRecords)
     EXPECT_EQ(Queue(), Session({"w9.0"}));
     EXPECT_EQ(ByteAt(Sent("w9.0"), 7), 0x11);
 
-    // A refused user edit is taken back in the image.
+    // A refused user edit stays in the image.
     tree->setCurrentItem(Top("Пользователи")->child(4));
     auto* user = dynamic_cast<TAccessEditFrm*>(host.ShownEditor());
     ASSERT_NE(user, nullptr);
-    const QByteArray before = At(page, 256 + 14 * 5, 14);
+    page->User(1).SetCodeLevel(3);
     page->User(5).SetCodeLevel(3);
+    const QByteArray edited = At(page, 256 + 14 * 5, 14);
     Reset();
     page->WriteUser(5, 0);
     EXPECT_TRUE(Queue().isEmpty());
-    EXPECT_EQ(At(page, 256 + 14 * 5, 14), before);
+    EXPECT_EQ(At(page, 256 + 14 * 5, 14), edited);
 }

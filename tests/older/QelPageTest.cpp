@@ -3,6 +3,8 @@
 // logic, the tree and the file.
 
 #include "OlderSupport.h"
+#include "editors/AccessEditForm.h"
+#include "support/Typing.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Scrambler.h"
 
@@ -198,7 +200,7 @@ TEST_F(OlderFixture, MeasuringRecordsAreWrittenOnlyWhereTheyAreKnown)
 
 // ---- administrator check -------------------------------------------------------------------
 
-TEST_F(OlderFixture, NoWriteLeavesTheDeviceWithoutAnAdministrator)
+TEST_F(OlderFixture, OnlyAUserWriteWantsAnAdministrator)
 {
     struct Case
     {
@@ -218,13 +220,78 @@ TEST_F(OlderFixture, NoWriteLeavesTheDeviceWithoutAnAdministrator)
         TVarskQel* page = Open();
         c.Setup(page);
         ui.Messages.clear();
+        ui.Beeps = 0;
         page->WriteUser(3, 0);
         EXPECT_EQ(Queue(), c.Written ? Session({"w6.3", "w5.3", "w31.3"}) : QStringList());
         EXPECT_EQ(ui.Messages, c.Written ? QStringList() : QStringList{TVarskQel::NoAdministratorText});
+        EXPECT_EQ(ui.Beeps, c.Written ? 0 : 1);
+        // The whole write goes either way, the users with it.
         Reset();
+        ui.Messages.clear();
         page->WriteAll();
-        EXPECT_EQ(Queue().isEmpty(), !c.Written);
-        EXPECT_EQ(engine.IdleFlag(), c.Written ? 0 : 1);
+        EXPECT_TRUE(Queue().contains("w5.3"));
+        EXPECT_TRUE(ui.Messages.isEmpty());
+        EXPECT_EQ(engine.IdleFlag(), 0);
+    }
+    // So on the 8-input page.
+    TVarskQel* page = Open(9);
+    page->WriteUser(3, 0);
+    EXPECT_TRUE(Queue().isEmpty());
+    EXPECT_EQ(ui.Messages.last(), TVarskQel::NoAdministratorText);
+    ui.Messages.clear();
+    page->WriteAll();
+    EXPECT_TRUE(Queue().contains("w5.3"));
+    EXPECT_TRUE(ui.Messages.isEmpty());
+}
+
+// Refused for want of an administrator, the edit of a user stays in the
+// editor, the tree, the image and an exported file; the next user write
+// takes it to the device.
+TEST_F(OlderFixture, ARefusedUserEditIsKept)
+{
+    for (const int code : {7, 9, 14}) {
+        SCOPED_TRACE(code);
+        TVarskQel* page = Open(code);
+        engine.DeviceInfo.SetSerial(5);
+        QTreeWidgetItem* node = Top("Пользователи")->child(3);
+        host.TreeView1()->setCurrentItem(node);
+        auto* form = dynamic_cast<TAccessEditFrm*>(host.ShownEditor());
+        ASSERT_NE(form, nullptr);
+        TypeInto(form->NameEdit, "Petrov");
+        TypeInto(form->KodeEdit, "4321");
+        ui.Messages.clear();
+        form->Apply();
+        EXPECT_EQ(ui.Messages, QStringList{TVarskQel::NoAdministratorText});
+        EXPECT_TRUE(Queue().isEmpty());
+        EXPECT_EQ(page->User(4).KeypadCode(), 4321u);
+        EXPECT_EQ(page->Name(6, 4).Text().trimmed(), "Petrov");
+        EXPECT_EQ(host.ShownEditor(), form);
+        EXPECT_EQ(form->NameEdit->text(), "Petrov");
+        EXPECT_EQ(form->KodeEdit->text(), "4321");
+        EXPECT_EQ(node->text(0), "<4> Petrov");
+
+        const QString path = dir.path() + "/kept.cfg";
+        page->SaveToFile(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        CfgFileHeader header;
+        std::memcpy(header.Bytes.data(), bytes.constData(), 16);
+        const std::vector<quint8> image = page->ConfigBlock;
+        TVarskQel* loaded = Make(code);
+        QBuffer body;
+        body.setData(bytes.mid(16));
+        body.open(QIODevice::ReadOnly);
+        loaded->LoadFromStream(body, true, header.Seed());
+        EXPECT_EQ(loaded->User(4).KeypadCode(), 4321u);
+        EXPECT_EQ(loaded->Name(6, 4).Text().trimmed(), "Petrov");
+
+        // With an administrator the next user write carries the kept edit.
+        MakeAdministrator(loaded, 1);
+        Reset();
+        loaded->WriteUser(1, 0);
+        loaded->WriteUser(4, 0);
+        EXPECT_EQ(GetLe32(UBytes(Sent("w5.4")) + 2), 4321u);
     }
 }
 

@@ -99,13 +99,18 @@ TEST_F(XarRoad, ReadBuildsTheTreeWriteGivesItBackAndTheFileKeepsIt)
     std::unique_ptr<TDevicePage> loaded(TModelTable::Create(32, &engine));
     auto* other = dynamic_cast<TSmallRadioPage*>(loaded.get());
     ASSERT_NE(other, nullptr);
-    QBuffer body;
-    body.setData(whole.mid(16));
-    body.open(QIODevice::ReadOnly);
     const DeviceInfoRecord info = engine.DeviceInfo;
-    other->LoadFromStream(body, true, header.Seed());
-    EXPECT_EQ(other->ConfigBlock, page->ConfigBlock);
-    EXPECT_EQ(Span(engine.DeviceInfo.Data(), 77), Span(info.Data(), 77));
+    // The body is descrambled whatever version the header gives.
+    for (const bool format2 : {true, false}) {
+        SCOPED_TRACE(format2);
+        std::fill(other->ConfigBlock.begin(), other->ConfigBlock.end(), 0);
+        QBuffer body;
+        body.setData(whole.mid(16));
+        body.open(QIODevice::ReadOnly);
+        other->LoadFromStream(body, format2, header.Seed());
+        EXPECT_EQ(other->ConfigBlock, page->ConfigBlock);
+        EXPECT_EQ(Span(engine.DeviceInfo.Data(), 77), Span(info.Data(), 77));
+    }
 
     // A 300-byte file holds no whole block: nothing of the page changes.
     QBuffer shortBody;

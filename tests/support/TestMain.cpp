@@ -2,6 +2,7 @@
 #include "app/engine/SessionEngine.h"
 #include "app/window/Application.h"
 #include "link/SerialPortList.h"
+#include "pages/SystemNumbers.h"
 #include "support/FakeEzusb.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
     // Dates and numbers as the program shows them, whatever the machine's
     // language.
     UseRussianLocale();
+    // Decimal fractions on the status panels with a point, unless a test
+    // gives the system another separator.
+    SystemNumberLocale() = QLocale::c();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -4,9 +4,11 @@
 // OK pressed: either the editor refuses with its message and shows the
 // stored value again, or the change reaches the device and stays on screen;
 // the box is clicked again and Cancel pressed: the editor shows the applied
-// value again and nothing is written.
+// value again and nothing is written.  A user write refused for want of an
+// administrator keeps the edit on screen, unwritten.
 
 #include "editors/ListFrm.h"
+#include "editors/UserRecords.h"
 #include "window/WindowSupport.h"
 
 #include <QCheckBox>
@@ -116,6 +118,13 @@ TEST_P(EveryEditor, OkAppliesOrRefusesAndCancelRestores)
             w.ActionOK->trigger();
             ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 10000)) << what.toStdString();
             ASSERT_TRUE(editor && box && w.ShownEditor() == editor) << what.toStdString();
+            if (w.Messages == QStringList{kNoAdministratorText}) {
+                // The user write refused for want of an administrator: the
+                // edit stays on screen and in the configuration, unwritten.
+                if (editor->Modified || box->isChecked() == was || Snapshot() != before)
+                    faults << what + ": a user write refused without an administrator dropped the edit";
+                continue;
+            }
             if (Said()) {
                 // Refused (the prompt answered "No": the stored values again).
                 if (editor->Modified || box->isChecked() != was || Snapshot() != before)

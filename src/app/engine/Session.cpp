@@ -776,10 +776,7 @@ void TSessionEngine::BeginWriteAccessCode()
     bool ok = false;
     const uint code = text->trimmed().toUInt(&ok);
     if (!ok || code < 1 || code > 999999999) {
-        Ui->Beep();
-        OnQueueEmpty = nullptr;
-        SetIdleFlag(1);
-        Ui->ShowMessage("Код доступа должен быть числом\nв диапазоне '1-999999999'!");
+        RefuseCodeText("Код доступа должен быть числом\nв диапазоне '1-999999999'!");
         return;
     }
     if (!BeginSession())  // the login still uses the old code
@@ -798,6 +795,14 @@ void TSessionEngine::BeginWriteAccessCode()
             ReportRefusedWrite();
     };
     SendNext();
+}
+
+void TSessionEngine::RefuseCodeText(const QString& message)
+{
+    Ui->Beep();
+    OnQueueEmpty = nullptr;
+    SetIdleFlag(1);
+    Ui->ShowMessage(message);
 }
 
 void TSessionEngine::ChangeRemoteCode(quint32 code)

@@ -305,6 +305,9 @@ public:
     void EndWriteID();
     void ReportRefusedWrite();
     void BeginWriteAccessCode();
+    // A code typed for a code change is no number of its range: a beep, the
+    // exchange marked ended and the message.
+    void RefuseCodeText(const QString& message);
     // Writes a new remote access code (type 55).
     void ChangeRemoteCode(quint32 code);
     // Failure replies since the session began.

@@ -178,7 +178,6 @@ bool ConvertOlderXebGsmBlock(const quint8* old, int oldSize, quint8* block)
 {
     if (oldSize != 950 && oldSize != 948)
         return false;
-    std::memset(block, 0, 952);
     struct Move
     {
         int From, Count, To;
@@ -193,8 +192,9 @@ bool ConvertOlderXebGsmBlock(const quint8* old, int oldSize, quint8* block)
     };
     for (const Move& m : kMoves)
         std::memcpy(block + m.To, old + m.From, size_t(m.Count));
-    // Of the third event byte only the low four bits were the same settings.
-    block[684] = quint8(old[684] & 0x0F);
+    // Of the third event byte only the low four bits were the same settings;
+    // the high four keep what the block held.
+    block[684] = quint8((block[684] & 0xF0) | (old[684] & 0x0F));
     if (oldSize == 950)
         std::memcpy(block + 948, old + 948, 2);
     return true;

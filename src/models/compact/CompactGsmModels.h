@@ -35,6 +35,7 @@ std::vector<TCompactStep> XebGsmGprsWriteList();
 
 // The older block layouts of the compact GSM panel's files: 950 bytes (files
 // of 1043 bytes) and 948 bytes (1041).  Converts a descrambled older block
-// into the current 952-byte layout; the block starts zeroed, so bytes that
-// the older layout does not hold are zero.  False for another size.
+// into the current 952-byte block, over what it holds: bytes that the older
+// layout does not hold (and bits 4-7 of byte 684) keep their values.  False
+// for another size.
 bool ConvertOlderXebGsmBlock(const quint8* old, int oldSize, quint8* block);

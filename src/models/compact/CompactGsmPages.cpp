@@ -220,9 +220,7 @@ void TCompactGsmPage::ChangeRemoteCode()
     bool ok = false;
     const qulonglong code = text->trimmed().toULongLong(&ok);
     if (!ok || code < 1 || code > 999999999) {
-        main_->Ui->Beep();
-        main_->OnQueueEmpty = nullptr;
-        main_->Ui->ShowMessage(QString::fromUtf8(gsm_.RemoteCodeRefused));
+        main_->RefuseCodeText(QString::fromUtf8(gsm_.RemoteCodeRefused));
         return;
     }
     main_->ChangeRemoteCode(quint32(code));
@@ -312,6 +310,12 @@ std::vector<quint8> TVarskXebGSM::ConvertShortState(const quint8* d)
     return r;
 }
 
+void TVarskXebGSM::InitDefaults()
+{
+    main_->DeviceInfo.SetRangeStart(0);
+    TCompactPage::InitDefaults();
+}
+
 void TVarskXebGSM::ShortStateShown(TStatistDetailForm* panel)
 {
     if (panel->Label1)
@@ -333,8 +337,8 @@ void TVarskXebGSM::LoadFromStream(QIODevice& stream, bool, quint16 seed)
         oldSize = 948;
     else
         throw TFileError("BadFormat4");
-    // An older block is read whole and converted into a zeroed block;
-    // nothing changes unless the identity record follows it whole.
+    // An older block is read whole and converted over a copy of the current
+    // one; nothing changes unless the identity record follows it whole.
     QByteArray old = stream.read(oldSize);
     if (old.size() < oldSize)
         throw TFileError("BadFormat4");
@@ -344,7 +348,7 @@ void TVarskXebGSM::LoadFromStream(QIODevice& stream, bool, quint16 seed)
     TScrambler scrambler;
     scrambler.ScramblerAddend = TScrambler::AddendFor(TScrambler::kFileFactor);
     scrambler.ScrambleWithSeed(seed, reinterpret_cast<quint8*>(old.data()), unsigned(oldSize / 2));
-    std::vector<quint8> block(kBlock);
+    std::vector<quint8> block = ConfigBlock;
     ConvertOlderXebGsmBlock(reinterpret_cast<const quint8*>(old.constData()), oldSize, block.data());
     std::memcpy(ConfigBlock.data(), block.data(), block.size());
     std::memcpy(main_->DeviceInfo.Data(), info.constData(), DeviceInfoRecord::Size);

@@ -76,6 +76,8 @@ class TVarskXebGSM : public TCompactGsmPage
 public:
     explicit TVarskXebGSM(TSessionEngine* main);
 
+    // The model's counts, and no radio range minimum.
+    void InitDefaults() override;
     QString OutputText(int output) const override;
     void SelectFirstStateNode() override;
     void ControlViewChange(QTreeWidgetItem* node) override;

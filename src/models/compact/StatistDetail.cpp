@@ -3,6 +3,7 @@
 #include "app/engine/SessionEngine.h"
 #include "pages/StatePoll.h"
 #include "connection/RemoteProfile.h"
+#include "pages/SystemNumbers.h"
 #include "protocol/Bytes.h"
 #include "protocol/Request.h"
 
@@ -469,7 +470,7 @@ void TStatistDetailForm::ShowState(const quint8* r)
     }
 
     const int voltage = GetLe16(r);
-    OutVL->setText(QString::number(voltage * 0.01, 'f', 2));
+    OutVL->setText(SystemDecimal(voltage * 0.01, 2));
     ShowSupplyQuality(voltage);
 
     if (flags & 0x40) {
@@ -543,7 +544,7 @@ void TStatistDetailForm::ShowState(const quint8* r)
         TakePicture(ImageInp[size_t(k)], picture);
         const quint8 unit = r[6 + n + 2 * k];
         const quint8 value = r[7 + n + 2 * k];
-        InpOm[size_t(k)]->setText(QString::number(value * 0.1, 'f', 1) + (unit == 0 ? " кОм" : " В"));
+        InpOm[size_t(k)]->setText(SystemDecimal(value * 0.1, 1) + (unit == 0 ? " кОм" : " В"));
     }
 }
 

@@ -55,6 +55,7 @@ TCompactModel MakeKyv()
     m.StateLength = 18;
     m.KeyFormName = "AcEditFrmKyv";
     m.ReportTitleBlanks = 6;
+    m.DescrambleAnyVersion = true;
     return m;
 }
 }  // namespace

@@ -303,10 +303,7 @@ void TVarskZuk::ChangeCode(const QString& prompt, qint64 maximum, const QString&
     bool ok = false;
     const qint64 code = text->trimmed().toLongLong(&ok);
     if (!ok || code < 1 || code > maximum) {
-        ui->Beep();
-        main_->OnQueueEmpty = nullptr;
-        main_->SetIdleFlag(1);
-        ui->ShowMessage(message);
+        main_->RefuseCodeText(message);
         return;
     }
     if (!main_->BeginSession())  // the login still uses the code in force

@@ -234,7 +234,6 @@ void TLargeSeriesPage::OpenUser(QTreeWidgetItem* node, int user)
         form->AccessLevel->setItemText(1, level2);
         form->DallAccessLevel->setItemText(1, level2);
     }
-    userBefore_ = TUserRecords::Take(user, UserSlots(user));
     form->BindUser(node, Record(PUser, user), Record(PUserName, user), Record(PSetTypeName), Record(PPartitionName),
                    ImagePartitionCount(), UserPartitionMask(user), user, Record(PUser), UserCount(),
                    TableCount(PUser));
@@ -389,10 +388,9 @@ void TLargeSeriesPage::GprsApplied(int, int)
 void TLargeSeriesPage::UserApplied(int user, int)
 {
     if (!AnyAdministrator(UserCount(), [this](int u) { return User(u); })) {
-        RefuseUserChange(main_, host_, userBefore_, user, UserSlots(user));
+        RefuseUserChange(main_);
         return;
     }
-    userBefore_ = TUserRecords::Take(user, UserSlots(user));
     SetChildActive(TLargeRoot::Users, user - 1, UserHasCode(user));
     WriteRecords({{PUserName, user}, {PUser, user}, {PUserPartitions, user}});
 }

@@ -5,7 +5,6 @@
 // its records, the defaults, reply storage, the request lists of a whole
 // read, a whole write and a re-request, and the configuration tree.
 
-#include "editors/UserRecords.h"
 #include "models/large/LargeSeriesModel.h"
 #include "models/large/ReceivedCounters.h"
 #include "protocol/Records.h"
@@ -125,9 +124,9 @@ public:
     void WriteGateway(int gateway, int) override;
     void WriteExtDevice(int keypad, int partition) override;
     void WriteTimer(int timer, int partition) override;
-    // The access-code editor applied user u.  Refused (and the user's
-    // records restored) when no user 1 .. count - 1 keeps an active
-    // administrator code or key.
+    // The access-code editor applied user u.  The write is refused when no
+    // user 1 .. count - 1 keeps an active administrator code or key; the
+    // edit stays in the image.
     virtual void UserApplied(int user, int keyPartition);
     void PartitionApplied(int partition, int);
     void PartitionsApplied(int, int);
@@ -194,10 +193,6 @@ private:
     void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
     void WriteList(const TLargeList& list);
     void SetChildActive(TLargeRoot root, int child, bool active);
-    // The user's records that the access-code editor changes, and what they
-    // held when it opened.
-    TUserSlots UserSlots(int user) { return {Record(PUser, user), Record(PUserName, user), UserPartitionMask(user)}; }
-    TUserRecords userBefore_;
     QPointer<TLargeSystemForm> systemEditor_;
 
     int receivedPartition_ = -1;  // where the last type-27 reply went

@@ -34,8 +34,6 @@ void TTVarskQim::ReadAll()
 // whole, as the single write sends them.
 void TTVarskQim::WriteAll()
 {
-    if (!WriteAllowed())
-        return;
     main_->BeginWriteAll();
     QueueRecordWrite(OpDescriptions);
     QueueRecordWrite(OpChannels);

@@ -355,21 +355,8 @@ void TVarskQel::QueueInputWrite(int input, bool wholeWrite)
         QueueRecordWrite(OpInputMeasure, input);
 }
 
-// The device must keep an administrator code.
-bool TVarskQel::WriteAllowed()
-{
-    if (HasAdministrator())
-        return true;
-    main_->Ui->Beep();
-    main_->Ui->ShowMessage(NoAdministratorText);
-    main_->QueueFinished();
-    return false;
-}
-
 void TVarskQel::WriteAll()
 {
-    if (!WriteAllowed())
-        return;
     main_->BeginWriteAll();
     QueueRecordWrite(OpDescriptions);
     QueueRecordWrite(OpChannels);

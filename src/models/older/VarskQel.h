@@ -98,8 +98,8 @@ public:
     void WriteSetType(int setType, int partition) override;
     void WriteDescriptions(int, int) override;
     void WriteGateway(int gateway, int) override;
-    // Refused, and the edit reverted in the image, when no administrator
-    // would be left.
+    // Refused when no user would keep an administrator code or key; the
+    // edit stays in the image.
     void WriteUser(int user, int) override;
     void WriteExtDevice(int keypad, int) override;
     void WriteTimer(int timer, int) override;
@@ -131,8 +131,6 @@ protected:
     // The reads of a whole read behind its prologue (texts to the clock).
     void QueueRecordReads();
     void QueueSinglePartitionReads(int gateways);
-    // False, after telling so, when the image holds no administrator.
-    bool WriteAllowed();
     void QueueRecordWrite(quint8 type, int index = 0);
     void QueueInputWrite(int input, bool wholeWrite);
     void SetDefaultNames();
@@ -169,7 +167,8 @@ private:
     std::function<void(int, int)> Callback(void (TVarskQel::*method)(int, int));
     void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
     // The user's records that the access editor changes, and what they held
-    // when it opened.
+    // when it opened or were last written: a changed partition mask goes to
+    // the device with the next user write.
     TUserSlots UserSlots(int user) { return {Record(OpUser, user), Record(OpUserName, user), UserPartitionMask(user)}; }
     TUserRecords userBefore_;
 

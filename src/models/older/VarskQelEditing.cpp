@@ -360,7 +360,7 @@ void TVarskQel::WriteUser(int user, int)
     if (!Record(OpUser, user))
         return;
     if (!HasAdministrator()) {
-        RefuseUserChange(main_, host_, userBefore_, user, UserSlots(user));
+        RefuseUserChange(main_);
         return;
     }
     if (model_.SinglePartition) {

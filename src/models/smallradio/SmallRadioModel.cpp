@@ -23,6 +23,7 @@ TCompactModel MakeXar()
     m.WriteList = {{XChannels, 1}, {XInput, 5}, {XOutputFunction, 42}, {XKey, 12}, {XEventSend, 1}};
     m.Users = 12;
     m.UserKeyOffset = 0;
+    m.DescrambleAnyVersion = true;
     m.FunctionNames = CompactOutputFunctionNames();
     m.ZoneFunctionNames = TInputsFormXar::FunctionNames();
     return m;

@@ -2,6 +2,7 @@
 
 #include "app/engine/SessionEngine.h"
 #include "pages/StatePoll.h"
+#include "pages/SystemNumbers.h"
 #include "protocol/Bytes.h"
 
 #include <QCloseEvent>
@@ -53,7 +54,7 @@ QLineEdit* Field(QFormLayout* form, const QString& label)
 
 QString Volts(const quint8* p)
 {
-    return QString::number(GetLe16(p) / 100.0, 'f', 2);
+    return SystemDecimal(GetLe16(p) / 100.0, 2);
 }
 }  // namespace
 
@@ -218,7 +219,7 @@ void TLargeStatusForm::ShowRecord(const quint8* d, bool full)
         KSV->setText(Volts(d + v.Swr));
     if (OutP) {
         const int power = v.PowerWidth == 2 ? GetLe16(d + v.Power) : d[v.Power];
-        OutP->setText(v.PowerWithHundredths ? QString::number(power, 'f', 2) : QString::number(power));
+        OutP->setText(v.PowerWithHundredths ? SystemDecimal(power, 2) : QString::number(power));
     }
     if (GSMSig)
         GSMSig->setText(QString::number(qint16(GetLe16(d + v.Signal))));
@@ -234,7 +235,7 @@ void TLargeStatusForm::ShowRecord(const quint8* d, bool full)
         if (full && v.Measures >= 0) {
             const quint8 unit = d[v.Measures + 2 * i];
             const quint8 value = d[v.Measures + 2 * i + 1];
-            text += " (" + QString::number(value / 10.0, 'f', 1) + (unit != 0 ? " В)" : " кОм)");
+            text += " (" + SystemDecimal(value / 10.0, 1) + (unit != 0 ? " В)" : " кОм)");
         }
         Inputs[size_t(i)]->setText(text);
     }
