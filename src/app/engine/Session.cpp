@@ -14,12 +14,12 @@
 
 // ---- session ---------------------------------------------------------------
 
-bool TSessionEngine::BeginSession()
+bool TSessionEngine::BeginSession(bool login)
 {
     SetIdleFlag(0);
     if (!EnsurePortOpen())
         return false;
-    if (AccessCode == 0) {
+    if (login && AccessCode == 0) {
         const std::optional<QString> text = Ui->AskAccessCode();
         if (!text) {
             ConfigQueue.Clear();
@@ -47,7 +47,8 @@ bool TSessionEngine::BeginSession()
         SetIdleFlag(1);
         return false;
     }
-    QueueLogin();
+    if (login)
+        QueueLogin();
     FailedReplies = 0;
     Log("___Старт сеанса связи с прибором");
     RetryCount = 0;
@@ -520,9 +521,9 @@ void TSessionEngine::TXQueueIsEmptyEvent()
     SetIdleFlag(1);
 }
 
-bool TSessionEngine::BeginSingleWrite()
+bool TSessionEngine::BeginSingleWrite(bool login)
 {
-    if (!BeginSession())
+    if (!BeginSession(login))
         return false;
     QueueSerialCheck();
     singleWriteRuns_ = true;
@@ -544,6 +545,11 @@ void TSessionEngine::RunQueue()
 {
     OnQueueEmpty = [this] { QueueFinished(); };
     SetProgress(0, ConfigQueue.Count());
+    StartQueue();
+}
+
+void TSessionEngine::StartQueue()
+{
     if (PortName == "IP" && PortState != TLinkState::Open) {
         if (OpenReceiverChannel)
             OpenReceiverChannel();

@@ -202,7 +202,9 @@ public:
     std::function<void(int code)> EndScriptObject;
 
     // ---- device session ----------------------------------------------------
-    bool BeginSession();
+    // login false: the session's requests go without a login in front (and
+    // no access code is asked for).
+    bool BeginSession(bool login = true);
     void StartIdentification();
     void OnInfoReply(const quint8* data, int count, int item);
     void SerialReceived(quint32 serial);
@@ -239,7 +241,7 @@ public:
     void StartTransfer();
     void TXQueueIsEmptyEvent();
     // False when the session could not start; the caller queues nothing then.
-    bool BeginSingleWrite();
+    bool BeginSingleWrite(bool login = true);
     // Queues the serial number read that refuses another device than the
     // one the configuration was read from (as before a single write).
     void QueueSerialCheck();
@@ -250,6 +252,9 @@ public:
     // leaves the engine idle and returns false.
     bool EnsurePortOpen();
     void RunQueue();
+    // Sends the head of the configuration queue, unless a request is under
+    // way: then the new requests go out with its queue steps.
+    void StartQueue();
     void QueueFinished();
     void EndReread();
     // Link hooks of the other links (UDP module read and write, remote
