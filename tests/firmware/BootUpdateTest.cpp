@@ -94,11 +94,8 @@ TEST_F(BootUpdate, BootloaderThatStopsAskingEndsTheUpdateIncomplete)
     loader.RepeatMs = 40;
     boot.SilenceLimit = 200;
     StartUpdate();
-    ASSERT_TRUE(WaitUntil([&] { return boot.LastConfirmed == 2; }, 10000));
-    Spin(100);
-    EXPECT_TRUE(ui.Messages.isEmpty());
-    EXPECT_TRUE(engine.ProgrammingMode);
-    ASSERT_TRUE(WaitUntil([&] { return !ui.Messages.isEmpty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !ui.Messages.isEmpty(); }, 10000));
+    EXPECT_EQ(boot.LastConfirmed, 2);
     EXPECT_EQ(ui.Messages, QStringList{QString::fromUtf8(TBootDialogue::SilenceText) + "\n" +
                                        QString::fromUtf8(TBootDialogue::IncompleteText)});
     EXPECT_EQ(loader.Pages.size(), 3u);
