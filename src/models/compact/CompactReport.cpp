@@ -11,8 +11,6 @@
 #include <QSaveFile>
 
 namespace {
-const char* const kReportFailed = "Не удалось подготовить отчет по конфигурации!";
-
 QString YesNo(bool on)
 {
     return on ? "Да" : "Нет";
@@ -35,11 +33,11 @@ qint32 Signed(const DeviceInfoRecord& info, int offset)
     return qint32(GetLe32(info.Data() + offset));
 }
 
-// A code's name; a code beyond the names is written as its number.
+// A code's name; a code beyond the names leaves the report unprepared.
 QString Name(const QStringList& names, int code)
 {
     if (code < 0 || code >= names.size())
-        return QString::number(code);
+        throw ReportNotPrepared();
     return names.at(code);
 }
 }  // namespace
@@ -49,7 +47,7 @@ QStringList TCompactPage::ReportLines(const QDateTime& now)
     const RadioChannelBlock ch = Channels();
     const CompactEventSettings ev = EventSettings();
     if (ch.IsNull() || ev.IsNull())
-        throw TFileError(kReportFailed);
+        throw ReportNotPrepared();
     const DeviceInfoRecord& info = main_->DeviceInfo;
     QStringList l;
     const QString stars(51, '*');
@@ -100,7 +98,7 @@ QStringList TCompactPage::ReportLines(const QDateTime& now)
     for (int n = 1; n <= model_.Inputs; ++n) {
         const CompactInputRecord in = Input(n - 1);
         if (in.IsNull())
-            throw TFileError(kReportFailed);
+            throw ReportNotPrepared();
         const QString p = "  4." + Num(n);
         l << p + " Вход " + Num(n);
         if (!in.Enabled()) {
@@ -123,7 +121,7 @@ QStringList TCompactPage::ReportLines(const QDateTime& now)
         for (int f = 1; f <= model_.FunctionsPerOutput; ++f) {
             const PackedOutputFunctionRecord r = OutputFunction(o - 1, f - 1);
             if (r.IsNull())
-                throw TFileError(kReportFailed);
+                throw ReportNotPrepared();
             const QString q = "  5." + Num(o) + "." + Num(f);
             l << "  " + q + " Функция выхода " + Num(f);
             if (!r.Enabled()) {
@@ -163,6 +161,8 @@ QStringList TCompactPage::ReportLines(const QDateTime& now)
 
 void TCompactPage::SaveReport(const QString& fileName)
 {
+    if (!model_.HasReport)
+        return TDevicePage::SaveReport(fileName);
     const QStringList lines = ReportLines(QDateTime::currentDateTime());
     QByteArray text;
     for (const QString& line : lines)
