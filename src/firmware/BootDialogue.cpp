@@ -4,6 +4,7 @@
 #include "link/IOUnit.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -51,9 +52,19 @@ const char* const TBootDialogue::TftpQuestion =
     "После получения команды он подключится к серверу обновления, и произведет загрузку программы.\n"
     "Во время обновления прибор будет временно недоступен.";
 
+const char* const TBootDialogue::PortLostText = "Порт связи с прибором потерян, обновление прервано.";
+const char* const TBootDialogue::SilenceText = "Прибор перестал запрашивать страницы программы, обновление прервано.";
+
 TBootDialogue::TBootDialogue(TSessionEngine& main, QObject* parent) : QObject(parent), Main(main)
 {
     BeginTftpUpdate = [this] { Main.BeginTftpUpdate(); };
+    silence_ = new QTimer(this);
+    silence_->setSingleShot(true);
+    connect(silence_, &QTimer::timeout, this, [this] {
+        if (Main.ProgrammingMode)
+            Finish(SilenceText);
+    });
+    connect(&Main, &TSessionEngine::linkStateChanged, this, &TBootDialogue::LinkStateChanged);
 }
 
 TBootDialogue::~TBootDialogue() = default;
@@ -169,6 +180,9 @@ bool TBootDialogue::ActionProgramExecute()
     LastConfirmed = -1;
     Finished = false;
     ProgressPosition = 0;
+    // The device is being switched on: its silence counts from its first
+    // frame on.
+    silence_->stop();
     Main.Boot2File = Image->DoubleSpeed();
     Main.ProgrammingCountdown = 10;
     if (Image->DoubleSpeed() && ShowNotice)
@@ -210,7 +224,25 @@ void TBootDialogue::OnBootData(TIOUnit*, QByteArray& buffer)
     inHandler_ = false;
 }
 
+void TBootDialogue::LinkStateChanged()
+{
+    // The port has gone while the device was to be served (the watchdog
+    // switching the speed closes and opens it without an error).
+    if (Main.ProgrammingMode && Main.PortState == TLinkState::Error && !finishing_)
+        Finish(PortLostText);
+}
+
 void TBootDialogue::OnBootFrame(const BootFrame& frame, const QByteArray& raw)
+{
+    // A question shown for this frame may take the user longer than the
+    // device's repeats: its silence counts again once the frame is handled.
+    silence_->stop();
+    HandleFrame(frame, raw);
+    if (Main.ProgrammingMode && SilenceLimit > 0)
+        silence_->start(SilenceLimit);
+}
+
+void TBootDialogue::HandleFrame(const BootFrame& frame, const QByteArray& raw)
 {
     DoCloseNotice();
     if (Main.LogShown) {
@@ -314,11 +346,12 @@ bool TBootDialogue::AllPagesConfirmed() const
     return Image && Image->PageCount() > 0 && int(confirmed_.size()) == Image->PageCount();
 }
 
-void TBootDialogue::FinishProgramming()
+void TBootDialogue::Finish(const QString& reason)
 {
     if (finishing_)
         return;
     finishing_ = true;
+    silence_->stop();
     if (Main.IOUnit) {
         Main.IOUnit->OnData = nullptr;
         // What the bootloader sent or was still to be sent belongs to this
@@ -337,9 +370,14 @@ void TBootDialogue::FinishProgramming()
     // a stop before the last confirmation is incomplete whatever the image's
     // size.
     if (!AllPagesConfirmed()) {
-        Main.Ui->ShowMessage(IncompleteText);
+        if (!reason.isEmpty())
+            Main.Log(reason);
+        Main.Ui->ShowMessage(reason.isEmpty() ? QString::fromUtf8(IncompleteText)
+                                              : reason + "\n" + QString::fromUtf8(IncompleteText));
     } else {
+        // The last page is done: the progress shows it whole.
         Finished = true;
+        ProgressPosition = ProgressMaximum;
         Q_EMIT changed();
         if (SoftwareCheckOff) {
             if (Main.Ui->AskYesNo(InitOfferText)) {

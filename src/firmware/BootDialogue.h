@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 
+class QTimer;
 class TIOUnit;
 class TSessionEngine;
 
@@ -88,7 +89,10 @@ public:
     // One frame whose check matched; raw holds its 12 bytes.
     void OnBootFrame(const BootFrame& frame, const QByteArray& raw);
     // Leaves programming mode and reports the outcome.
-    void FinishProgramming();
+    void FinishProgramming() { Finish(QString()); }
+    // The device has asked for nothing for this long since its last frame
+    // (several of its one-second repeats): the update is given up.
+    int SilenceLimit = 5000;
     // Every page of the image was confirmed in the current attempt.
     bool AllPagesConfirmed() const;
     // The protocol log's text of a byte buffer: a blank and two hex digits
@@ -123,17 +127,25 @@ public:
     static const char* const PageRefusal;
     static const char* const FaultRefusal;
     static const char* const TftpQuestion;
+    static const char* const PortLostText;
+    static const char* const SilenceText;
 
 Q_SIGNALS:
     // Anything the page shows has changed.
     void changed();
 
 private:
+    // Leaves programming mode; an update that ended for a reason (the port
+    // lost, the device silent) says so ahead of the outcome.
+    void Finish(const QString& reason);
+    void LinkStateChanged();
+    void HandleFrame(const BootFrame& frame, const QByteArray& raw);
     void Refuse(const QString& text);
     void HandleRequest(const BootFrame& frame);
     void HandleConfirmation(int page);
     void DoCloseNotice();
 
+    QTimer* silence_ = nullptr;
     std::set<int> confirmed_;
     std::set<QString> refused_;  // refusals shown in this attempt
     bool inHandler_ = false;

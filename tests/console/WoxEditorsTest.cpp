@@ -98,10 +98,10 @@ TEST_F(ConsoleEditors, TheSystemEditorKeepsTheStoredCodeUnlessANewOneWasEntered)
     EXPECT_EQ(applied.size(), 3u);
 }
 
-TEST_F(ConsoleEditors, ThePartitionEditorListsOnlyPartitionsWithDevicesAndKeepsTheOthersBits)
+TEST_F(ConsoleEditors, ThePartitionEditorListsOnlyPartitionsWithDevicesAndWritesTheirBitsOnly)
 {
     // Partition 1 is chained to 3 (listed) and to 16 (no device, so not
-    // listed): applying a new name keeps both.
+    // listed): applying a new name keeps 3 and clears 16.
     Put(28, 0, PartitionBytes(0x1005, 6, 0, 0, 0x8004));
     auto* form = Open<TPartFormQab>(Partition(0));
     ASSERT_NE(form, nullptr);
@@ -114,7 +114,7 @@ TEST_F(ConsoleEditors, ThePartitionEditorListsOnlyPartitionsWithDevicesAndKeepsT
     TypeInto(form->NameEdit, "Склад");
     ASSERT_TRUE(form->Modified);
     form->Apply();
-    EXPECT_EQ(GetLe16(page->Record(28, 0) + 8), 0x8004);
+    EXPECT_EQ(GetLe16(page->Record(28, 0) + 8), 0x0004);
     EXPECT_EQ(Get(30, 0, 17), ToCp1251(QString::fromUtf8("Склад")) + QByteArray(11, ' ') + '\0');
     EXPECT_EQ(Partition(0)->text(0), "<1> Склад");
     EXPECT_EQ(applied.back(), std::make_pair(0, 0));
@@ -135,7 +135,7 @@ TEST_F(ConsoleEditors, ThePartitionEditorListsOnlyPartitionsWithDevicesAndKeepsT
     EXPECT_EQ(empty->ChainedList->count(), 2);
 }
 
-TEST_F(ConsoleEditors, TheDeviceEditorKeepsAPartitionItHasNoItemFor)
+TEST_F(ConsoleEditors, TheDeviceEditorWritesADeviceOfNoPartitionWith15)
 {
     auto* form = Open<TQabDevEdForm>(Device(2, 2));
     ASSERT_NE(form, nullptr);
@@ -143,7 +143,7 @@ TEST_F(ConsoleEditors, TheDeviceEditorKeepsAPartitionItHasNoItemFor)
     EXPECT_EQ(form->PartCombo->currentIndex(), -1);
     TypeInto(form->SenderEdit, "8");
     form->Apply();
-    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0x7008);
+    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0xF008);
     EXPECT_EQ(applied.back(), std::make_pair(2, 2));
 
     // "Удалить прибор" and apply: address 0, the node and the partition
@@ -151,13 +151,13 @@ TEST_F(ConsoleEditors, TheDeviceEditorKeepsAPartitionItHasNoItemFor)
     QTest::mouseClick(form->SpeedButton4, Qt::LeftButton);
     EXPECT_TRUE(form->Modified);
     form->Apply();
-    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0x7000);
+    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0xF000);
     EXPECT_EQ(OverlayIndex(Device(2, 2)), kInactiveOverlay);
     EXPECT_EQ(OverlayIndex(Partition(2)), kInactiveOverlay);
 
     TypeInto(form->SenderEdit, "4096");
     EXPECT_EQ(ApplyError(form), "Ошибка параметра 'Адрес прибора':\nАдрес прибора должен находится в диапазоне 0-4095!");
-    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0x7000);
+    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0xF000);
 }
 
 TEST_F(ConsoleEditors, TheUserEditorRefusesDuplicateAndMistypedCodes)
@@ -173,12 +173,13 @@ TEST_F(ConsoleEditors, TheUserEditorRefusesDuplicateAndMistypedCodes)
     EXPECT_EQ(ApplyError(form), "Пользователь с таким кодом уже используется!\nВведите другой код, пожалуйста.");
     EXPECT_EQ(Get(49, 2, 6), UserBytes(0, 0));
     // Letters: refused, not stored as "no code".
-    Put(49, 2, UserBytes(5555, 0x0001));
+    Put(49, 2, UserBytes(5555, 0x8001));
     form->Revert();
     TypeInto(form->KodeEdit, "12a4");
     EXPECT_FALSE(ApplyError(form).isEmpty());
-    EXPECT_EQ(Get(49, 2, 6), UserBytes(5555, 0x0001));
-    // Only the partitions change: the code stays and the mask is written.
+    EXPECT_EQ(Get(49, 2, 6), UserBytes(5555, 0x8001));
+    // Only the partitions change: the code stays and the mask is written,
+    // partition 16 (no device, not listed) cleared.
     form->Revert();
     ASSERT_EQ(form->ChainedList->count(), 2);
     form->ChainedList->item(1)->setCheckState(Qt::Checked);

@@ -62,6 +62,9 @@ TEST_F(BootUpdate, WholeUpdatePutsEveryPageOnTheWire)
     EXPECT_FALSE(engine.IOUnit->IsOpen());
     EXPECT_EQ(boot.Label7Text(), "10");
     EXPECT_EQ(boot.Label2Text(), "10/10");
+    // The last page is shown done.
+    EXPECT_EQ(boot.ProgressPosition, 10);
+    EXPECT_EQ(boot.ProgressMaximum, 10);
 }
 
 TEST_F(BootUpdate, DoubleSpeedImageAt115200)
@@ -84,18 +87,33 @@ TEST_F(BootUpdate, DoubleSpeedImageAt115200)
     EXPECT_EQ(loader.Image(), PagesOf(spec));
 }
 
-TEST_F(BootUpdate, BootloaderThatStopsAfterThreePagesIsIncomplete)
+TEST_F(BootUpdate, BootloaderThatStopsAskingEndsTheUpdateIncomplete)
+{
+    // Its repeats every 40 ms; five of them missed end the update.
+    loader.StopAfter = 3;
+    loader.RepeatMs = 40;
+    boot.SilenceLimit = 200;
+    StartUpdate();
+    ASSERT_TRUE(WaitUntil([&] { return !ui.Messages.isEmpty(); }, 10000));
+    EXPECT_EQ(boot.LastConfirmed, 2);
+    EXPECT_EQ(ui.Messages, QStringList{QString::fromUtf8(TBootDialogue::SilenceText) + "\n" +
+                                       QString::fromUtf8(TBootDialogue::IncompleteText)});
+    EXPECT_EQ(loader.Pages.size(), 3u);
+    EXPECT_FALSE(engine.ProgrammingMode);
+    EXPECT_FALSE(engine.IOUnit->IsOpen());
+}
+
+TEST_F(BootUpdate, PortLostDuringTheUpdateEndsIt)
 {
     loader.StopAfter = 3;
     StartUpdate();
     ASSERT_TRUE(WaitUntil([&] { return boot.LastConfirmed == 2; }, 10000));
-    Spin(100);
-    EXPECT_TRUE(ui.Messages.isEmpty());
-    EXPECT_TRUE(engine.ProgrammingMode);
-    boot.ActionProgramStop();
-    EXPECT_EQ(ui.Messages, QStringList{TBootDialogue::IncompleteText});
-    EXPECT_EQ(loader.Pages.size(), 3u);
+    sim.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !ui.Messages.isEmpty(); }, 3000));
+    EXPECT_EQ(ui.Messages, QStringList{QString::fromUtf8(TBootDialogue::PortLostText) + "\n" +
+                                       QString::fromUtf8(TBootDialogue::IncompleteText)});
     EXPECT_FALSE(engine.ProgrammingMode);
+    EXPECT_TRUE(boot.ActionStartUpdate());
 }
 
 TEST_F(BootUpdate, IncompatibleHardwareSendsNothing)

@@ -164,6 +164,7 @@ TEST_F(FirmwareWindow, WholeUpdateThroughTheWindow)
     EXPECT_EQ(page->Label7->text(), "10");
     EXPECT_EQ(page->Label2->text(), "10/10");
     EXPECT_EQ(page->ProgressBar1->maximum(), 10);
+    EXPECT_EQ(page->ProgressBar1->value(), 10);
     EXPECT_TRUE(page->BitBtn1->isEnabled());
     EXPECT_FALSE(page->Button1->isEnabled());
 }

@@ -82,8 +82,9 @@ TEST(RelayListWindow, ListsRoutingAndStatisticsThroughTheWindow)
         form.ActionOK->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
         Spin(20);
-        EXPECT_EQ(requests(before).mid(0, 8),
-                  (QStringList{"L", "i0", "r17.0", "n0.3:5/1", "n0.3:5/2", "n0.3:5", "n0.2:2", "n0.2:2/1"}));
+        // No login; the type check, then one delete takes the main route 5 with its alternatives.
+        EXPECT_EQ(requests(before).mid(0, 6), (QStringList{"i0", "r17.0", "n0.3:5", "n0.2:2", "n0.2:2/1", "n0.0:0"}));
+        EXPECT_EQ(node.Alternatives.count(5), 0u);
         routes = dynamic_cast<TQop_RListForm*>(form.ShownEditor());
         ASSERT_NE(routes, nullptr);
         QStringList order;

@@ -115,7 +115,7 @@ TEST_F(ObjectsList, LaterRemovalWinsAndAnAddressTypedTwoWaysIsTwoRows)
     EXPECT_EQ(ByteAt(node.Objects[7], 2), 3);
 }
 
-TEST_F(ObjectsList, ApplyLeavesOtherQueuedRequestsAloneAndLogsIn)
+TEST_F(ObjectsList, ApplyEmptiesTheQueueAndLogsInFirst)
 {
     OpenObjects(46);
     ClickRow(form->ListView1, RowOf("22"));
@@ -123,7 +123,7 @@ TEST_F(ObjectsList, ApplyLeavesOtherQueuedRequestsAloneAndLogsIn)
     engine.QueueReadParam(88, 0);  // waiting before the list is applied
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before).mid(0, 5), (QStringList{"r88.0", "L", "i0", "r17.0", "n2.3:22"}));
+    EXPECT_EQ(Received(before), (QStringList{"L", "i0", "r17.0", "n2.3:22", "n2.0:0", "n2.1:0"}));
     EXPECT_EQ(Page()->LocalObjects.count(22), 0u);
 }
 
@@ -227,11 +227,11 @@ TEST_F(ObjectsList, ColumnsLimitsAndInterfacePerDeviceType)
     EXPECT_TRUE(form->ActionAdd->isEnabled());
 }
 
-TEST_F(ObjectsList, TransmitterObjectsKeepTheirInterfaceWhenEdited)
+TEST_F(ObjectsList, TransmitterObjectsAreAddedAsRs485AndEditedAsRadio)
 {
     OpenObjects(41);
     EXPECT_EQ(Rows(form->ListView1), (QStringList{"1|21|Радио|+|-||", "2|22|RS485|-|+|-|-"}));
-    // Added: RS485 at 0 dB.  Edited: each keeps its interface.
+    // Added: RS485 at 0 dB.  Edited: radio at 0 dB, the RS485 one too.
     Dialogs = {[](QDialog& d) {
                    auto& f = dynamic_cast<TLocalPropForm&>(d);
                    EXPECT_EQ(dynamic_cast<TLocalPropFormQop*>(&d), nullptr);
@@ -256,7 +256,8 @@ TEST_F(ObjectsList, TransmitterObjectsKeepTheirInterfaceWhenEdited)
     ASSERT_EQ(writes.size(), 3);
     EXPECT_EQ(writes[0], Hex("ff2f" "00" "a8"));
     EXPECT_EQ(writes[1], Hex("1510" "00" "28"));
-    EXPECT_EQ(writes[2], Hex("ff2f" "00" "a8"));
+    EXPECT_EQ(writes[2], Hex("ff2f" "00" "28"));
+    EXPECT_EQ(node.Objects[4095], Hex("ff2f" "00" "28"));
 }
 
 TEST_F(ObjectsList, StatisticsOfTheSelectedObject)

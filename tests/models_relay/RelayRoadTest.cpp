@@ -181,7 +181,20 @@ TEST_F(RelayRoad, TransmitterIsReadAndWrittenWithItsSettings)
     EXPECT_EQ(page->DeviceInfo.RangeStart(), 433000u);
     EXPECT_EQ(engine.DeviceInfo.RangeStart(), 0u);
 
-    // A whole write keeps the frequency range and rewrites the tables.
+    // The defaults take no range from the main record: it is another
+    // device's.
+    engine.DeviceInfo.SetRangeStart(868000);
+    engine.DeviceInfo.SetRangeWidth(500);
+    page->InitDefaults();
+    EXPECT_EQ(page->DeviceInfo.RangeStart(), 0u);
+    EXPECT_EQ(page->DeviceInfo.RangeWidth(), 0u);
+    page->DeviceInfo.SetRangeStart(433000);
+    page->DeviceInfo.SetRangeWidth(2000);
+    engine.DeviceInfo.SetRangeStart(0);
+    engine.DeviceInfo.SetRangeWidth(0);
+
+    // A whole write rewrites the tables; the range is 0 until it is read
+    // again.
     node.MainRoutes.clear();
     int before = int(Requests().size());
     engine.ActionSaveToDeviceExecute();
@@ -189,7 +202,8 @@ TEST_F(RelayRoad, TransmitterIsReadAndWrittenWithItsSettings)
     EXPECT_EQ(Received(before), (QStringList{"L", "i0", "w9.0", "w32.0", "n2.3:0", "n2.2:0", "n2.2:0", "n0.3:0",
                                              "n0.2:5", "n0.2:12", "n0.2:300"}));
     EXPECT_EQ(node.MainRoutes.size(), 3u);
-    EXPECT_EQ(page->DeviceInfo.RangeStart(), 433000u);
+    EXPECT_EQ(page->DeviceInfo.RangeStart(), 0u);
+    EXPECT_EQ(page->DeviceInfo.RangeWidth(), 0u);
 
     // The system settings editor: type 9, then type 32, in one bracket.
     Tree()->setCurrentItem(Top("Системные настройки"));

@@ -1,8 +1,9 @@
 // The route lists against the simulated node: the relay/router's list
 // (sorted by receiver and priority, main routes shaded, the next priority
 // proposed, no alternative without its main route, a main route removed with
-// its alternatives on the node too) and the transmitter's list (eight rows,
-// the protocol chosen kept), their refusals and Apply with the read-back.
+// its alternatives by one delete) and the transmitter's list (eight rows,
+// every route without acknowledgement whatever the choice), their refusals,
+// how Apply starts, and the read-back.
 
 #include "RelayListSupport.h"
 
@@ -125,11 +126,14 @@ TEST_F(RoutesList, AnAlternativeNeedsItsMainRouteAndRemovingTheMainRouteRemovesA
     form->ActionAdd->trigger();
     EXPECT_EQ(Rows(form->ListView1).mid(3, 2),
               (QStringList{"7|0|7|3|Радио|С подтв.|433500000|9", "7|1|9|4|RS485|Без подтв.|-|-"}));
-    // The main route 5/0 goes with its alternatives 5/1 and 5/2.
+    // The main route 5/0 goes with its alternatives 5/1 and 5/2, logged as
+    // one removal.
+    const size_t logged = form->Log.size();
     ClickRow(form->ListView1, Row(form->ListView1, "5", 0));
     form->ActionRemove->trigger();
     EXPECT_EQ(Row(form->ListView1, "5", 1), nullptr);
     EXPECT_EQ(Row(form->ListView1, "5", 2), nullptr);
+    EXPECT_EQ(form->Log.size(), logged + 1);
     // An edit of an alternative passes the main route check.
     Dialogs = {QopRoute("", -1, "12", "", false, "434000000", "200", false)};
     ClickRow(form->ListView1, Row(form->ListView1, "7", 1));
@@ -139,8 +143,8 @@ TEST_F(RoutesList, AnAlternativeNeedsItsMainRouteAndRemovingTheMainRouteRemovesA
     const qsizetype before = Requests().size();
     ASSERT_TRUE(Apply(form));
     const QStringList wire = Received(before);
-    EXPECT_EQ(wire.mid(0, 10), (QStringList{"L", "i0", "r17.0", "n0.2:7", "n0.2:7/1", "n0.2:7/1", "n0.3:5/1", "n0.3:5/2", "n0.3:5",
-                                           "n0.2:7/1"}));
+    // No login: the replay follows the type and serial checks, one delete for 5.
+    EXPECT_EQ(wire.mid(0, 8), (QStringList{"i0", "r17.0", "n0.2:7", "n0.2:7/1", "n0.2:7/1", "n0.3:5", "n0.2:7/1", "n0.0:0"}));
     const auto writes = Payloads(before, "n0.2:7");
     ASSERT_EQ(writes.size(), 1);
     EXPECT_EQ(writes[0], Hex("0730" "0380" "00ff" "60afd619" "0900"));
@@ -196,7 +200,7 @@ TEST_F(RoutesList, RelayRouterDialogRefusals)
     EXPECT_TRUE(form->Log.empty());
 }
 
-TEST_F(RoutesList, TransmitterRoutesKeepTheProtocolAndStopAtEight)
+TEST_F(RoutesList, TransmitterRoutesGoWithoutAcknowledgementAndStopAtEight)
 {
     Device(41);
     Read();
@@ -231,7 +235,7 @@ TEST_F(RoutesList, TransmitterRoutesKeepTheProtocolAndStopAtEight)
     Dialogs = {route("300", "8", false, true), route("40", "9", true, false)};
     form->ActionAdd->trigger();
     form->ActionAdd->trigger();
-    // Edited: the protocol is not offered and stays as chosen.
+    // Edited: neither the interface nor the protocol is offered.
     Dialogs = {[](QDialog& d) {
         auto& f = dynamic_cast<TRouteForm&>(d);
         EXPECT_FALSE(f.ProtoCombo->isVisibleTo(&f));
@@ -258,8 +262,9 @@ TEST_F(RoutesList, TransmitterRoutesKeepTheProtocolAndStopAtEight)
                                                        "n0.2:52", "n0.2:53", "n0.3:53"}));
     const auto writes = Payloads(before, "n0.2:300");
     ASSERT_EQ(writes.size(), 2);
-    EXPECT_EQ(writes[0], Hex("2c31" "0880" "00ff" "8050de19" "ff00"));  // acknowledged: 3
-    EXPECT_EQ(writes[1], Hex("2c31" "0880" "00ff" "8050de19" "0700"));
+    // "С подтверждением" chosen, protocol 1 written.
+    EXPECT_EQ(writes[0], Hex("2c11" "0880" "00ff" "8050de19" "ff00"));
+    EXPECT_EQ(writes[1], Hex("2c11" "0880" "00ff" "8050de19" "0700"));
     EXPECT_EQ(Payloads(before, "n0.2:40").at(0), Hex("2810" "0990" "00ff" "00000000" "0000"));
     EXPECT_EQ(node.MainRoutes.size(), 7u);
     EXPECT_EQ(Page()->Routes.size(), 7u);
@@ -280,4 +285,61 @@ TEST_F(RoutesList, RevertQueuesNothing)
     EXPECT_EQ(Rows(form->ListView1), rows);
     EXPECT_TRUE(form->Log.empty());
     EXPECT_EQ(form->SelectedRow(), 0);
+}
+
+TEST_F(RoutesList, ApplyStartsAsEachListDoes)
+{
+    // The transmitter's list empties the queue and logs in first; the
+    // relay/router's goes behind what waits, without a login.  Both check
+    // the serial number ahead of their requests.
+    const struct
+    {
+        int code;
+        quint8 waiting;
+        QStringList wire;
+    } cases[] = {
+        {41, 9, {"L", "r17.0", "n0.3:12", "n0.0:0"}},
+        {46, 88, {"r88.0", "r17.0", "n0.3:12", "n0.0:0"}},
+    };
+    for (const auto& c : cases) {
+        Device(c.code);
+        Read();
+        auto* form = Open<TRelayListForm>("Маршруты");
+        ASSERT_NE(form, nullptr);
+        QTreeWidgetItem* twelve = nullptr;
+        for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* r = form->ListView1->topLevelItem(i);
+            if (r->text(c.code == 46 ? 0 : 1) == "12")
+                twelve = r;
+        }
+        ASSERT_NE(twelve, nullptr);
+        ClickRow(form->ListView1, twelve);
+        form->ActionRemove->trigger();
+        engine.QueueReadParam(c.waiting, 0);  // waiting before the list is applied
+        const qsizetype before = Requests().size();
+        ASSERT_TRUE(Apply(form)) << c.code;
+        const QStringList wire = Received(before);
+        EXPECT_EQ(wire.mid(0, 4), c.wire) << c.code;
+        EXPECT_EQ(wire.count("r" + QString::number(c.waiting) + ".0"), c.code == 46 ? 1 : 0) << c.code;
+        EXPECT_EQ(Page()->Routes.count(12), 0u) << c.code;
+    }
+}
+
+TEST_F(RoutesList, TheReadBackWaitsForTheRequestUnderWay)
+{
+    Device(46);
+    Read();
+    auto* form = Open<TQop_RListForm>("Маршруты");
+    ClickRow(form->ListView1, Row(form->ListView1, "12", 0));
+    form->ActionRemove->trigger();
+    // A read is on the line, its reply slow in coming, when the list is
+    // applied: the list's requests follow its reply and it goes out once.
+    sim.Device.Faults.Split = 1;
+    sim.Device.Faults.SplitPauseMs = 300;
+    const qsizetype before = Requests().size();
+    engine.QueueReadParam(88, 0);
+    engine.SendNext();
+    ASSERT_TRUE(Apply(form));
+    EXPECT_EQ(Received(before).mid(0, 4), (QStringList{"r88.0", "r17.0", "n0.3:12", "n0.0:0"}));
+    EXPECT_EQ(node.MainRoutes.size(), 2u);
 }

@@ -1,7 +1,7 @@
 // The routing settings page through its widgets: the fields shown per mode,
-// the values stored (hidden addresses limited, never refused), the refusals
-// of a base router in compatibility mode, and the write of type 87 against
-// the simulated relay/router.
+// the values stored (a stationary router's addresses limited), the refusals
+// (a receiver of 0 in either mode, addresses out of range on a base router),
+// and the write of type 87 against the simulated relay/router.
 
 #include "RelayListSupport.h"
 #include "models/relay/RelayRouting.h"
@@ -67,9 +67,10 @@ TEST_F(Routing, StoredValuesPerMode)
         const char* after;
         QString receiverShown;
     } cases[] = {
-        // Stationary: the hidden addresses are stored, limited to 4095.
+        // Stationary: the hidden addresses are stored, limited to 4095; a
+        // final receiver of 0 is stored as 0.
         {"0000" "8813" "00" "00", -1, false, "0000" "ff0f" "00" "00", "4095"},
-        {"0f27" "0000" "00" "00", -1, false, "ff0f" "0000" "00" "00", "0"},
+        {"0f27" "0100" "00" "00", -1, false, "ff0f" "0100" "00" "00", "1"},
         // Compatibility mode switched off keeps bits 1-7.
         {"0100" "0200" "01" "81", -1, true, "0100" "0200" "01" "80", "2"},
         // A type the choice does not know is stored as stationary.
@@ -98,8 +99,38 @@ TEST_F(Routing, StoredValuesPerMode)
     EXPECT_EQ(Record().toHex(), QByteArray("0100" "ff0f" "01" "01"));
 }
 
-TEST_F(Routing, BaseRouterInCompatibilityModeRefusesAddressesOutOfRange)
+TEST_F(Routing, AddressesOutOfRangeAreRefused)
 {
+    const QString receiverMessage = "Указано некорректное значение параметра: 'Получатель'.\n"
+                                    "Значение адреса получателя должно находиться в диапазоне: 1...4095.\n";
+    // A receiver of 0 also where the field is hidden; a base router's
+    // addresses also without compatibility mode.
+    const struct
+    {
+        const char* record;
+        QString message;
+    } hidden[] = {
+        {"0500" "0000" "00" "00", receiverMessage},
+        {"0500" "0000" "02" "00", receiverMessage},
+        {"0500" "0010" "01" "00", receiverMessage},
+        {"0000" "0500" "01" "00", "Указано некорректное значение параметра: 'Конечный получатель'.\n"
+                                  "Значение адреса получателя должно находиться в диапазоне: 1...4095.\n"},
+    };
+    for (const auto& c : hidden) {
+        OpenWith(c.record);
+        EXPECT_EQ(Shown().mid(1), "--") << c.record;
+        const qsizetype before = Requests().size();
+        try {
+            form->Apply();
+            ADD_FAILURE() << "accepted " << c.record;
+        } catch (const TEditError& e) {
+            EXPECT_EQ(e.Text, c.message) << c.record;
+        }
+        EXPECT_EQ(Record().toHex(), QByteArray(c.record)) << c.record;
+        Spin(20);
+        EXPECT_EQ(Requests().size(), before) << c.record;
+    }
+
     const struct
     {
         QString receiver, final, message;

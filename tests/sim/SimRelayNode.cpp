@@ -187,7 +187,9 @@ QByteArray TSimRelayNode::RouteRequest(int operation, int address, int qualifier
             MainRoutes.clear();
             Alternatives.clear();
         } else if (qualifier == 0) {
+            // The alternatives of a receiver go with its main route.
             std::erase_if(MainRoutes, [&](const QByteArray& r) { return AddressOf(r) == address; });
+            Alternatives.erase(address);
         } else {
             std::erase_if(Alternatives[address],
                           [&](const QByteArray& r) { return (ByteAt(r, 4) & 0xF) == qualifier; });

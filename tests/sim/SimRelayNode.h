@@ -14,7 +14,8 @@
 // EndCode.  A write (operation 2) adds or replaces the route of its priority
 // toward the receiver of its address word; a delete (operation 3) with
 // address 0 empties the table, otherwise removes the route of that receiver
-// and priority.  Local objects work alike, keyed by address.
+// and priority (a main route takes its receiver's alternatives along).
+// Local objects work alike, keyed by address.
 //
 // Statistics (group 1): operation 0 answers the 10-byte block of a local
 // object; operation 1 the record of one remote object, or with address 0 the

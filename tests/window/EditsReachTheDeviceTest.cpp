@@ -109,6 +109,10 @@ TEST_P(EditsReachTheDevice, WrittenAndReadBack)
 {
     const int type = GetParam();
     ASSERT_TRUE(StartFamily(quint16(type)));
+    // A relay/router as installed has its receivers set: its routing page
+    // refuses a receiver of 0.
+    if (type == 46)
+        sim.Device.SetRecord(87, 0, QByteArray::fromHex("ff0f" "ff0f" "00" "00"));
     UserWindow& w = OpenConnected();
     DialogWatcher dialogs;
     ASSERT_TRUE(Read());

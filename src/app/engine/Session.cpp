@@ -15,12 +15,12 @@
 
 // ---- session ---------------------------------------------------------------
 
-bool TSessionEngine::BeginSession()
+bool TSessionEngine::BeginSession(bool login)
 {
     SetIdleFlag(0);
     if (!EnsurePortOpen())
         return false;
-    if (AccessCode == 0) {
+    if (login && AccessCode == 0) {
         const std::optional<QString> text = Ui->AskAccessCode();
         if (!text) {
             ConfigQueue.Clear();
@@ -48,7 +48,8 @@ bool TSessionEngine::BeginSession()
         SetIdleFlag(1);
         return false;
     }
-    QueueLogin();
+    if (login)
+        QueueLogin();
     FailedReplies = 0;
     Log("___Старт сеанса связи с прибором");
     RetryCount = 0;
@@ -558,12 +559,12 @@ void TSessionEngine::TXQueueIsEmptyEvent()
     SetIdleFlag(1);
 }
 
-bool TSessionEngine::BeginSingleWrite()
+bool TSessionEngine::BeginSingleWrite(bool login)
 {
     // Said first: the access-code prompt of the session may follow.
     Q_EMIT singleWriteStarted();
     singleWriteFailure_.clear();
-    if (!BeginSession()) {
+    if (!BeginSession(login)) {
         Q_EMIT singleWriteEnded(false, QString());
         return false;
     }
@@ -637,6 +638,11 @@ void TSessionEngine::RunQueue()
 {
     OnQueueEmpty = [this] { QueueFinished(); };
     SetProgress(0, ConfigQueue.Count());
+    StartQueue();
+}
+
+void TSessionEngine::StartQueue()
+{
     if (PortName == "IP" && PortState != TLinkState::Open) {
         if (OpenReceiverChannel)
             OpenReceiverChannel();

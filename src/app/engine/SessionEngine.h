@@ -217,7 +217,9 @@ public:
     std::function<void(int code)> EndScriptObject;
 
     // ---- device session ----------------------------------------------------
-    bool BeginSession();
+    // login false: the session's requests go without a login in front (and
+    // no access code is asked for).
+    bool BeginSession(bool login = true);
     void StartIdentification();
     void OnInfoReply(const quint8* data, int count, int item);
     void SerialReceived(quint32 serial);
@@ -261,7 +263,8 @@ public:
     // into a device of another type or another device than the one the
     // configuration was read from.  False when the session could not start;
     // the caller queues nothing then.
-    bool BeginSingleWrite();
+    // login: false where the exchange has no login of its own.
+    bool BeginSingleWrite(bool login = true);
     bool SingleWriteRuns() const { return singleWriteRuns_; }
     // A single write that cannot go on: the first reason given is the one
     // reported when the write ends.
@@ -283,6 +286,9 @@ public:
     // leaves the engine idle and returns false.
     bool EnsurePortOpen();
     void RunQueue();
+    // Sends the head of the configuration queue, unless a request is under
+    // way: then the new requests go out with its queue steps.
+    void StartQueue();
     void QueueFinished();
     void EndReread();
     // Link hooks of the other links (UDP module read and write, remote

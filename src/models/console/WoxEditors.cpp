@@ -154,17 +154,14 @@ void TConsolePartitionList::Fill(QListWidget* list, const quint8* names, const q
     }
 }
 
-quint16 TConsolePartitionList::Collect(const QListWidget* list, quint16 mask)
+quint16 TConsolePartitionList::Collect(const QListWidget* list)
 {
+    quint16 mask = 0;
     for (int i = 0; i < list->count(); ++i) {
         const QListWidgetItem* line = list->item(i);
         const int p = line->data(Qt::UserRole).toInt();
-        if (p < 0 || p >= kConsolePartitions)
-            continue;
-        if (line->checkState() == Qt::Checked)
+        if (p >= 0 && p < kConsolePartitions && line->checkState() == Qt::Checked)
             mask = quint16(mask | (1u << p));
-        else
-            mask = quint16(mask & ~(1u << p));
     }
     return mask;
 }
@@ -237,8 +234,7 @@ void TPartFormQab::Apply()
     if (!names_ || !records_ || partition_ < 0 || partition_ >= kConsolePartitions)
         return;
     quint8* record = records_ + partition_ * kConsolePartitionSize;
-    const quint16 mask = CommonCheckBox->isChecked() ? TConsolePartitionList::Collect(ChainedList, GetLe16(record + kMaskOffset))
-                                                     : quint16(0);
+    const quint16 mask = CommonCheckBox->isChecked() ? TConsolePartitionList::Collect(ChainedList) : quint16(0);
     StrCopyPadded(NameEdit->text(), names_ + partition_ * kConsoleNameSize, kConsoleNameSize - 1);
     PutLe16(record + kMaskOffset, mask);
     SetNodeText(node_, partition_, NameEdit->text());
@@ -302,8 +298,8 @@ void TQabDevEdForm::Apply()
     if (!word_)
         return;
     const int address = ReadAddress(SenderEdit, AddressCaption, AddressReason);
-    // Without a choice the device keeps the partition it had.
-    const int part = PartCombo->currentIndex() >= 0 ? PartCombo->currentIndex() : ConsoleDevicePartition(GetLe16(word_));
+    // Without a choice the device belongs to none of the four partitions.
+    const int part = PartCombo->currentIndex() >= 0 ? PartCombo->currentIndex() : 15;
     PutLe16(word_, quint16((part << 12) | address));
     Modified = false;
     if (OnApplied)
@@ -421,7 +417,7 @@ void TAccessFormQab::Apply()
                 throw TEditError("Пользователь с таким кодом уже используется!\nВведите другой код, пожалуйста.");
     quint8* record = codes_ + user_ * kConsoleUserSize;
     PutLe32(record, code);
-    PutLe16(record + 4, TConsolePartitionList::Collect(ChainedList, GetLe16(record + 4)));
+    PutLe16(record + 4, TConsolePartitionList::Collect(ChainedList));
     ShowCodeState();
     Modified = false;
     if (OnApplied)

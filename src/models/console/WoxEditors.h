@@ -53,9 +53,9 @@ public:
     // Fills the list with every listed partition except skip (-1: none),
     // ticking those whose bit is set in mask.
     static void Fill(QListWidget* list, const quint8* names, const quint8* records, int skip, quint16 mask);
-    // The mask with the bits of the listed partitions taken from their ticks;
-    // bits of partitions not listed keep their value.
-    static quint16 Collect(const QListWidget* list, quint16 mask);
+    // The mask of the ticked partitions: partitions not listed (without an
+    // object device) have their bit clear.
+    static quint16 Collect(const QListWidget* list);
 };
 
 class TPartFormQab : public TEditForm

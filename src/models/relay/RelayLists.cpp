@@ -241,10 +241,14 @@ void TRelayListForm::Apply()
     Modified = false;
     TSessionEngine* main = Main();
     if (main) {
-        // Whatever else waits in the queue stays; the login and the serial
-        // number go in front of the replay, so that the edits never reach
-        // another device than the one the lists were read from.
-        if (!main->BeginSingleWrite()) {
+        // A fresh start drops whatever waited in the queue and logs in
+        // first; otherwise the replay goes behind the queue as it is.  The
+        // serial number goes in front of the replay either way, so that the
+        // edits never reach another device than the one the lists were read
+        // from.
+        if (FreshStart())
+            main->ClearConfigQueue();
+        if (!main->BeginSingleWrite(FreshStart())) {
             Modified = true;
             return;
         }
@@ -431,9 +435,9 @@ void TLocalObjForm::ActionEditExecute()
     }
     if (!RunDialog(*dialog))
         return;
-    // A transmitter's object keeps its interface: the dialog has no choice
-    // for it.
-    StoreDialog(row, *dialog, Sub(row, 1));
+    // The transmitter's dialog has no interface choice: an object added
+    // through it is an RS485 one, an edited one a radio one.
+    StoreDialog(row, *dialog, "Радио");
     LogRow('E', row);
 }
 
@@ -532,8 +536,6 @@ void TRListForm::BindRoutes(std::map<RouteKey, TRouteRecord>* routes, qint64 min
             SetSub(row, 2, v.Rs485() ? "RS485" : "Радио");
             SetSub(row, 3, v.Rs485() ? "-" : QString::number(v.Frequency()));
             SetSub(row, 4, v.Rs485() ? "-" : QString::number(v.Power()));
-            // The protocol has no column here; the row keeps it for the dialog.
-            row->setData(0, Qt::UserRole, ((record.Bytes[1] >> 4) & 7) != 1);
         }
     UpdateActions();
 }
@@ -547,8 +549,9 @@ TRouteRecord TRListForm::WriteRouteRow(const QTreeWidgetItem* row) const
 {
     TRouteRecord record;
     quint8* b = record.Bytes.data();
-    const bool acknowledged = row->data(0, Qt::UserRole).toBool();
-    PutLe16(b, quint16((Number(Sub(row, 0)) & 0xFFF) | (acknowledged ? 3 : 1) << 12));
+    // A transmitter sends without acknowledgement, whatever the dialog's
+    // protocol choice.
+    PutLe16(b, quint16((Number(Sub(row, 0)) & 0xFFF) | 1 << 12));
     PutLe16(b + 2, quint16((Number(Sub(row, 1)) & 0xFFF) | (Sub(row, 2) == "Радио" ? 0 : 1) << 12 | 0x8000));
     b[4] = 0;
     b[5] = 0xFF;
@@ -565,8 +568,6 @@ void TRListForm::StoreDialog(QTreeWidgetItem* row, const TRouteForm& dialog)
     SetSub(row, 2, dialog.Radio() ? "Радио" : "RS485");
     SetSub(row, 3, dialog.Radio() ? dialog.FrequencyEdit->text() : "-");
     SetSub(row, 4, dialog.Radio() ? dialog.PowerEdit->text() : "-");
-    // The protocol chosen is kept, as the relay/router's list keeps it.
-    row->setData(0, Qt::UserRole, dialog.Acknowledged());
 }
 
 void TRListForm::ActionAddExecute()
@@ -597,9 +598,8 @@ void TRListForm::ActionEditExecute()
     TRouteForm dialog(this);
     dialog.SetRange(minimum_, maximum_);
     FillRouteDialog(dialog, row, 0);
-    // The choices are not offered when editing; the row's protocol stays.
+    // The interface and protocol choices are offered only when adding.
     dialog.ShowChoices(false);
-    dialog.ProtoCombo->setCurrentIndex(row->data(0, Qt::UserRole).toBool() ? 1 : 0);
     if (!RunDialog(dialog))
         return;
     StoreDialog(row, dialog);
@@ -797,33 +797,21 @@ void TQop_RListForm::ActionRemoveExecute()
     if (!row)
         return;
     const QString receiver = row->text(0);
-    const int priority = int(Number(Sub(row, 0)));
-    const int position = ListView1->indexOfTopLevelItem(row);
-    delete row;
-    std::vector<TChangesLog> entries;
-    if (priority == 0) {
-        // The main route's alternatives follow it in the sorted list and go
-        // with it, on the node too: each is deleted ahead of the main route.
-        while (position < ListView1->topLevelItemCount() &&
-               ListView1->topLevelItem(position)->text(0) == receiver) {
-            QTreeWidgetItem* alternative = ListView1->topLevelItem(position);
-            TChangesLog entry;
-            entry.Key = qint32(Number(receiver));
-            entry.SecondKey = qint32(Number(Sub(alternative, 0)));
-            entry.Operation = '-';
-            entries.push_back(entry);
-            delete alternative;
-        }
-    }
     TChangesLog entry;
     entry.Key = qint32(Number(receiver));
-    entry.SecondKey = priority;
+    entry.SecondKey = qint32(Number(Sub(row, 0)));
     entry.Operation = '-';
-    entries.push_back(entry);
+    const int position = ListView1->indexOfTopLevelItem(row);
+    delete row;
+    // A main route's alternatives follow it in the sorted list and leave the
+    // list with it; the one delete of the main route removes them on the
+    // node.
+    if (entry.SecondKey == 0)
+        while (position < ListView1->topLevelItemCount() && ListView1->topLevelItem(position)->text(0) == receiver)
+            delete ListView1->topLevelItem(position);
     SelectRow(position);
     Sort();
-    for (TChangesLog& e : entries)
-        Changed(e, nullptr);
+    Changed(entry, nullptr);
 }
 
 void TQop_RListForm::DeleteRoute(int receiver, int priority)

@@ -3,7 +3,8 @@
 // (TLocalObjForm), the routes of a transmitter (TRListForm) and the routes of
 // the relay/router (TQop_RListForm).  Nothing is sent while the user edits:
 // every change goes to the list and appends one entry to the page's change
-// log; Apply logs in, replays the log in order as remote-node requests and
+// log; Apply replays the log in order as remote-node requests (on the
+// transmitter and object lists after emptying the queue and logging in) and
 // lets the device page read the table back; Revert shows the table again and
 // throws the log away.
 //
@@ -101,6 +102,8 @@ protected:
     // Queues the requests of one entry and updates the page's table.
     virtual void Replay(TSessionEngine& main, const TChangesLog& entry) = 0;
     virtual bool CanAdd() const { return true; }
+    // Apply empties the configuration queue and logs in before its replay.
+    virtual bool FreshStart() const { return true; }
     void SetColumns(const std::vector<Column>& columns);
     // Appends a row with the caption and empty texts.
     QTreeWidgetItem* AppendRow(const QString& caption);
@@ -205,6 +208,8 @@ public:
 protected:
     void Rebind() override;
     void Replay(TSessionEngine& main, const TChangesLog& entry) override;
+    // The replay goes behind whatever the queue holds, without a login.
+    bool FreshStart() const override { return false; }
 
 private:
     void StoreDialog(QTreeWidgetItem* row, const TRouteFormQop& dialog);

@@ -75,15 +75,17 @@ void TRelayPage::InitDefaults()
     DeviceInfoRecord& info = main_->DeviceInfo;
     for (int i : {0, 1, 2, 3, 4, 6, 9, 10, 11})
         info.Bytes[size_t(i)] = 0;
-    // A page that keeps the frequency range in its own copy only keeps it
-    // across the identification that precedes every exchange.
-    const quint32 start = DeviceInfo.RangeStart();
-    const quint32 width = DeviceInfo.RangeWidth();
     DeviceInfo = info;
-    if (!model_.RangeToMain) {
-        DeviceInfo.SetRangeStart(start);
-        DeviceInfo.SetRangeWidth(width);
-    }
+    // A page whose range replies go to its own copy only has no range until
+    // they come: the main record's range is another device's.
+    if (!model_.RangeToMain)
+        ZeroRange();
+}
+
+void TRelayPage::ZeroRange()
+{
+    DeviceInfo.SetRangeStart(0);
+    DeviceInfo.SetRangeWidth(0);
 }
 
 // ---- the tree ----------------------------------------------------------------------
@@ -174,6 +176,9 @@ void TRelayPage::QueueRecords(const std::vector<TRecordRef>& records)
 
 void TRelayPage::WriteAll()
 {
+    // The transmitter's range is read again with its next whole read.
+    if (!model_.RangeToMain)
+        ZeroRange();
     main_->BeginWriteAll();
     QueueRecords(model_.WritesBefore);
     main_->QueueObjectDelete(0);
@@ -200,19 +205,17 @@ void TRelayPage::OnQueueEmpty()
 void TRelayPage::ReadRoutes()
 {
     main_->QueueRouteRead(0, 0);
-    const QPointer<TRelayPage> self(this);
-    main_->OnQueueEmpty = [self] {
-        if (self)
-            self->OnQueueEmpty();
-    };
-    const int count = main_->ConfigQueue.Count();
-    main_->SetProgress(1, count + 1);
-    main_->SendNext();
+    ReadTableBack();
 }
 
 void TRelayPage::ReadLocalObjects()
 {
     main_->QueueObjectRead(0);
+    ReadTableBack();
+}
+
+void TRelayPage::ReadTableBack()
+{
     const QPointer<TRelayPage> self(this);
     main_->OnQueueEmpty = [self] {
         if (self)
@@ -220,7 +223,7 @@ void TRelayPage::ReadLocalObjects()
     };
     const int count = main_->ConfigQueue.Count();
     main_->SetProgress(1, count + 1);
-    main_->SendNext();
+    main_->StartQueue();
 }
 
 // ---- single writes ------------------------------------------------------------------

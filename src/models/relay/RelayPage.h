@@ -61,6 +61,12 @@ protected:
     // Opens the editor of a node kind the base does not handle.
     virtual void OpenEditor(QTreeWidgetItem* node);
     virtual void AddChildNodes(QTreeWidget* tree, QTreeWidgetItem* node, int kind);
+    // The frequency range of the page's identity copy becomes 0.
+    void ZeroRange();
+    // The read of a table queued behind a list's changes: this page's
+    // continuation, the progress, and the queue started unless a request
+    // is under way.
+    void ReadTableBack();
     // Writes the records between BeginSingleWrite and RunQueue.
     void WriteRecords(const std::vector<TRecordRef>& records);
     void QueueRecords(const std::vector<TRecordRef>& records);

@@ -285,7 +285,8 @@ QStringList TVarskTX::ReportLines()
     l << "2. Системные настройки"
       << "  2.1 Число повторов тревог = " + QString::number(e[1])
       << "  2.2 Период повторов, С = " + QString::number(e[0])
-      << "  2.3 Период телеметрии, С = " + QString::number(t[4])
+      // The transmitter keeps its telemetry period in minutes.
+      << "  2.3 Период телеметрии, мин = " + QString::number(t[4])
       << "  2.4 Не сообщать об ошибке передатчика = " + YesNo(t[5] & 2)
       << "  2.5 Разрешить передачу 'коротких пакетов' = " + YesNo(t[5] & 1)
       << "  2.6 Разрешать удаленное управление = " + YesNo(t[5] & 4);

@@ -120,14 +120,15 @@ void TCompForm::Apply()
         return;
     if (TypeComboBox->currentIndex() < 0)
         TypeComboBox->setCurrentIndex(0);
-    // The addresses are checked only where the user sees them; hidden ones
-    // are stored as they are, limited to the largest address.
-    const bool shown = AddressesShown();
+    // A receiver is always needed; a base router needs both addresses
+    // within range.  A stationary router's addresses above the largest one
+    // are limited to it.
+    const bool base = TypeComboBox->currentIndex() >= 1;
     qint64 receiver = NumberOr0(ReceiverEdit);
-    if (shown && (receiver < 1 || receiver > 4095))
+    if (receiver < 1 || (base && receiver > 4095))
         throw TEditError(AddressError("Получатель"));
     qint64 final = NumberOr0(LastRecEdit);
-    if (shown && (final < 1 || final > 4095))
+    if (base && (final < 1 || final > 4095))
         throw TEditError(AddressError("Конечный получатель"));
     binding_ = true;
     if (receiver > 4095) {
