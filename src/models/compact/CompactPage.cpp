@@ -30,6 +30,11 @@ TCompactPage::TCompactPage(TSessionEngine* main, const TCompactModel& model)
 {
 }
 
+const DeviceInfoRecord& TCompactPage::Info() const
+{
+    return main_->DeviceInfo;
+}
+
 KeyRecord TCompactPage::Key(int user)
 {
     quint8* record = User(user);
