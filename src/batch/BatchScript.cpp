@@ -3,6 +3,7 @@
 #include "protocol/Bytes.h"
 #include "protocol/Names.h"
 #include "protocol/ScriptFile.h"
+#include "protocol/WholeFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -105,7 +106,8 @@ bool LoadScriptFile(const QString& fileName, TRequestQueue& script, QString* err
 bool SaveScriptFile(const QString& fileName, const TRequestQueue& script, QString* error)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(SerializeScript(script)) < 0 || !file.commit()) {
+    const QByteArray bytes = SerializeScript(script);
+    if (!OpenWholeFile(file) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -378,7 +378,7 @@ TEST_F(Session, StartTransferWritesAKnownSystemIdentifier)
     engine.StartTransfer();
     ASSERT_FALSE(device.requests.isEmpty());
     EXPECT_EQ(HexLine(device.requests[0]), "D0 06 01 1A 00 02 01 ");
-    ASSERT_TRUE(WaitUntil([&] { return device.records.count({26, 0}) == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.ConfigQueue.IsEmpty() && !engine.ResponseTimerActive(); }));
     EXPECT_EQ((device.records[{26, 0}]), Hex("02 01"));
 
     engine.DeviceInfo.SetSystemId(0x0100);  // a zero low byte is not written

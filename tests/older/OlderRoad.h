@@ -88,9 +88,10 @@ struct OlderRoad : TPanelRoad<TVarskQel>
         EXPECT_EQ(engine.FailedReplies, 0);
         const QStringList written = Tokens(Requests());
         EXPECT_EQ(written.count("L") - 1, logins);
-        if (inputs == 16 && !measuring)  // measuring records are not read there
+        if (inputs == 16 && !measuring) {  // measuring records are not read there
             for (const QString& t : written)
                 EXPECT_FALSE(t.startsWith("w3.")) << t.toStdString();
+        }
         ExpectOlderConfiguration(sim.Device, held, inputs);
     }
 

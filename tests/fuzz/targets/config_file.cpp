@@ -1,26 +1,20 @@
 // Configuration files (.vkf) of every family: the header, then the body
 // loaded by a new page of the file's type code as the window's import loads
-// it (without the window), and the tree and name panel that page shows.
+// it (without the window), and the name panel it shows.  The tree a page
+// builds is left to the window tests: its hundreds of nodes would make
+// every input many times slower.
 #include "fuzz/FuzzTarget.h"
 #include "app/engine/ConfigFile.h"
 #include "app/engine/SessionEngine.h"
 #include "app/window/Application.h"
-#include "pages/CommForm.h"
-#include "pages/PageHost.h"
 
 #include <QBuffer>
-#include <QTreeWidget>
 #include <memory>
 
 FYX_FUZZ_TARGET(config_file)
 {
-    static THeadlessHost* host = [] {
-        RegisterAllPages();
-        auto* h = new THeadlessHost;
-        TCommForm::DefaultHost = h;
-        return h;
-    }();
     static TSessionEngine* engine = [] {
+        RegisterAllPages();
         auto* e = new TSessionEngine;
         e->Timer2.stop();
         return e;
@@ -36,10 +30,6 @@ FYX_FUZZ_TARGET(config_file)
     try {
         const TConfigFileHead head = ReadConfigFileHead(file);
         const std::unique_ptr<TDevicePage> page(LoadConfigBody(head, file, engine));
-        if (auto* shown = dynamic_cast<TCommForm*>(page.get())) {
-            host->TreeView1()->clear();
-            shown->BuildTree(host->TreeView1());
-        }
         if (page)
             engine->DeviceInfo.NamePanelText();
     } catch (const std::exception&) {
