@@ -45,8 +45,10 @@ void StoreAndReadBack(const TOutputFunctionStore& store, const std::vector<TOutp
         Check((*partition & ~0x1E) == (kGuard & ~0x1E));
 }
 
+// The preset "P1" into the first function, then the template into all of
+// them, each stored and read back; the functions the template gave.
 template <int RecordSize>
-void StoreInto(const TOutputFunctionStore& store, const TOrderedIni& ini)
+std::vector<TOutputFunction> StoreInto(const TOutputFunctionStore& store, const TOrderedIni& ini)
 {
     // A partition the editor's list offers.
     const int chosen = int(ini.IntValue("P1", "Partition") & 0x0F);
@@ -55,14 +57,7 @@ void StoreInto(const TOutputFunctionStore& store, const TOrderedIni& ini)
     StoreAndReadBack<RecordSize>(store, functions, chosen);
     store.ReadTemplate(ini, functions);
     StoreAndReadBack<RecordSize>(store, functions, chosen);
-
-    TOrderedIni written;
-    TOutputFunctionStore::WriteTemplate(written, functions);
-    TOrderedIni reread;
-    Check(reread.Parse(written.Serialize()));
-    std::vector<TOutputFunction> again(kFunctions);
-    store.ReadTemplate(reread, again);
-    Check(again == functions);
+    return functions;
 }
 }  // namespace
 
@@ -72,6 +67,16 @@ FYX_FUZZ_TARGET(output_template)
     if (!ini.Parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))))
         return 0;
     StoreInto<PackedOutputFunctionRecord::Size>(TOutputFunctionStore{true}, ini);
-    StoreInto<OutputFunctionRecord::Size>(TOutputFunctionStore{false}, ini);
+    const TOutputFunctionStore full{false};
+    const std::vector<TOutputFunction> functions = StoreInto<OutputFunctionRecord::Size>(full, ini);
+    // A template written from the functions reads back the same (the full
+    // design keeps every bit a packed one does).
+    TOrderedIni written;
+    TOutputFunctionStore::WriteTemplate(written, functions);
+    TOrderedIni reread;
+    Check(reread.Parse(written.Serialize()));
+    std::vector<TOutputFunction> again(kFunctions);
+    full.ReadTemplate(reread, again);
+    Check(again == functions);
     return 0;
 }
