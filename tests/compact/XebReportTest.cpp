@@ -1,7 +1,7 @@
 // The compact radio panel's text report: a fresh configuration against the
 // kept report (the same as the small radio panel's), the users' roles by
-// position among 24 with their keys, the hardware version cut before the
-// system identifier, and unknown codes written as numbers.
+// position among 24 with their keys, and the hardware version cut before the
+// system identifier.
 
 #include "CompactSupport.h"
 #include "protocol/Cp1251.h"
@@ -29,7 +29,7 @@ TEST_F(XebReport, AFreshConfigurationMatchesTheKeptReport)
     ExpectKeptLines(lines, FreshXarReport());
 }
 
-TEST_F(XebReport, UsersVersionsAndUnknownCodes)
+TEST_F(XebReport, UsersAndVersions)
 {
     TVarskXeb* p = Page();
     ASSERT_NE(p, nullptr);
@@ -44,16 +44,10 @@ TEST_F(XebReport, UsersVersionsAndUnknownCodes)
     std::memcpy(engine.DeviceInfo.Data() + 43, hw.constData(), 17);
     const QByteArray name = ToCp1251("Изд 4") + QByteArray(12, ' ');
     std::memcpy(engine.DeviceInfo.Data() + 60, name.constData(), 17);
-    p->Input(0).SetEnabled(true);
-    p->Input(0).SetFunction(40);
-    p->OutputFunction(1, 2).SetEnabled(true);
-    p->OutputFunction(1, 2).SetType(63);
 
     const QStringList lines = Saved();
     EXPECT_TRUE(lines.contains("  1.2 Версия аппаратуры: = Плата 1.2 ревизи"));
     EXPECT_TRUE(lines.contains("  1.1 Наименование: = Изд 4            "));
-    EXPECT_TRUE(lines.contains("    4.1.2 Выполняемая функция = 40"));
-    EXPECT_TRUE(lines.contains("      5.2.3.3 Запуск функции = 63"));
     const int users = int(lines.indexOf("6. Пользователи"));
     ASSERT_GE(users, 0);
     EXPECT_EQ(lines.mid(users + 1), (QStringList{

@@ -82,12 +82,12 @@ TEST(XebWindow, ReadEveryNodeKeyReadFilesReportAndStop)
             ASSERT_NO_FATAL_FAILURE(RefusesCutFile(form, path, size, dir.path() + QString("/cut%1.vkf").arg(size)));
         form.Messages.clear();
 
-        // The report through the export action.
+        // The report through the export action, after the repeats were
+        // edited: it shows them as the page does.
         const QString report = dir.path() + "/xeb.TXT";
-        ASSERT_TRUE(form.ExportFile(report));
-        QFile text(report);
-        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(text.readAll().contains(ToCp1251("  6.3 Пользователь 3\r\n")));
+        ASSERT_NO_FATAL_FAILURE(RepeatsEditedThenReported(form, report));
+        EXPECT_TRUE(ReportFileLines(report).contains("  6.3 Пользователь 3"));
+        form.Messages.clear();
 
         // The state mode: the status panel polls the device's state block
         // and shows its figures; the state view's other nodes show nothing.

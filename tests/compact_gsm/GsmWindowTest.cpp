@@ -148,6 +148,39 @@ TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
         ASSERT_TRUE(form.ImportFile(path));
         EXPECT_EQ(dynamic_cast<TCompactPage*>(form.Main.CurrentPage())->ConfigBlock, block);
 
+        // The text report: the compact GSM panel's shows the addresses and
+        // the telemetry period as its system settings page shows them; the
+        // small panels have none, say so and write nothing.
+        const QString report = on.dir.path() + "/gsm.TXT";
+        form.Messages.clear();
+        if (c.Code == 67 || c.Code == 73) {
+            TCompactTimeForm* system = OpenSystemSettings(form);
+            ASSERT_NE(system, nullptr);
+            TypeInto(system->SenderEdit, "77");
+            TypeInto(system->RecEdit, "300");
+            TypeInto(system->TelemUpDown, "30");
+            ASSERT_TRUE(ApplyWithOk(form));
+            system = OpenSystemSettings(form);
+            ASSERT_NE(system, nullptr);
+            ASSERT_TRUE(form.ExportFile(report));
+            const QStringList lines = ReportFileLines(report);
+            EXPECT_EQ(system->SenderEdit->text(), "77");
+            for (int channel = 1; channel <= 3; ++channel) {
+                EXPECT_TRUE(lines.contains(QString("    3.%1.3 Адрес отправителя = ").arg(channel) +
+                                           system->SenderEdit->text()));
+                EXPECT_TRUE(
+                    lines.contains(QString("    3.%1.4 Адрес получателя = ").arg(channel) + system->RecEdit->text()));
+            }
+            EXPECT_TRUE(lines.contains("    3.1.6 Период телеметрии (день),мин. = " + system->TelemUpDown->text()));
+            EXPECT_FALSE(lines.join('\n').contains("\n  2.6 "));
+            EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+        } else {
+            EXPECT_FALSE(form.ExportFile(report));
+            EXPECT_FALSE(QFileInfo::exists(report));
+            EXPECT_EQ(form.Messages, QStringList{"Текстовый отчет для этого прибора не предусмотрен.\n"
+                                                 "Сохраните конфигурацию в файл конфигурации (*.vkf)."});
+        }
+
         sim.Device.ClearLog();
         form.ActionLoadFromDevice->trigger();
         ASSERT_TRUE(WaitUntil([&] { return sim.Device.Frames.size() > 20; }, 10000));

@@ -333,3 +333,55 @@ TEST_F(KyvPage, TheReportListsThreeInputsTwoOutputsAndTwelveUsersWithTheirLevels
         "  6.12 Пользователь 12", "    6.12.1 Уровень доступа = Администратор",        "    6.12.2 Код доступа = 5B-4B-3B-2B-1B-0B"};
     EXPECT_EQ(l.mid(users + 1), expected);
 }
+
+TEST_F(KyvPage, TheReportTakesSettingsAndAllThreeChannelsFromItsOwnBlock)
+{
+    // The page edits one channel; its report lists the three of the channel
+    // block, as the compact radio panel's does.
+    TVarskKyv* p = Page();
+    ASSERT_NE(p, nullptr);
+    const auto put = [&](quint8 type, const char* hex) {
+        const QByteArray b = QByteArray::fromHex(hex);
+        ASSERT_NE(p->Record(type, 0), nullptr);
+        std::memcpy(p->Record(type, 0), b.constData(), size_t(b.size()));
+    };
+    put(32, "140402");  // period 20 s, 4 repeats, the alarm button restored
+    put(9, "009f0600" "2c01" "0500" "509f0600" "2d01" "0600" "00000000" "0000" "0000" "4d00" "0a" "14" "2e");
+    const QStringList l = p->ReportLines(QDateTime::currentDateTime());
+    const qsizetype from = l.indexOf("2. Системные настройки");
+    const qsizetype to = l.indexOf("4. Входы");
+    ASSERT_GE(from, 0);
+    ASSERT_GT(to, from);
+    EXPECT_EQ(l.mid(from, to - from), (QStringList{
+                                          "2. Системные настройки",
+                                          "  2.1 Число повторов тревог = 4",
+                                          "  2.2 Период повторов, С = 20",
+                                          "  2.3 Разрешить сброс внутреннего источника = Да",
+                                          "  2.4 Проверять внутренние зоны = Да",
+                                          "  2.5 Разрешить передачу 'коротких пакетов' = Нет",
+                                          "  2.6 Не сообщать об ошибке передатчика = Да",
+                                          "  2.7 Воспринимать восстановление зоны как событие = Нет",
+                                          "  2.8 Восстанавливать кнопку тревоги = Да",
+                                          "3. Каналы",
+                                          "  3.1 Канал телеметрии",
+                                          "    3.1.1 Состояние = Включен",
+                                          "    3.1.2 Частота канала, Гц = 433920",
+                                          "    3.1.3 Адрес отправителя = 77",
+                                          "    3.1.4 Адрес получателя = 300",
+                                          "    3.1.5 Адрес ретранслятора = 5",
+                                          "    3.1.6 Период телеметрии (день),мин. = 10",
+                                          "    3.1.7 Период телеметрии (ночь),мин. = 20",
+                                          "  3.2 Тревожный канал",
+                                          "    3.2.1 Состояние = Отключен",
+                                          "    3.2.2 Частота канала, Гц = 434000",
+                                          "    3.2.3 Адрес отправителя = 77",
+                                          "    3.2.4 Адрес получателя = 301",
+                                          "    3.2.5 Адрес ретранслятора = 6",
+                                          "  3.3 Дублирующий канал",
+                                          "    3.3.1 Состояние = Включен",
+                                          "    3.3.2 Частота канала, Гц = 0",
+                                          "    3.3.3 Адрес отправителя = 77",
+                                          "    3.3.4 Адрес получателя = 0",
+                                          "    3.3.5 Адрес ретранслятора = 0",
+                                      }));
+}

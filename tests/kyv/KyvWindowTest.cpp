@@ -9,6 +9,7 @@
 #include "editors/CompactInputForm.h"
 #include "editors/CompactTimeForm.h"
 #include "pages/SmallDialogs.h"
+#include "support/PanelWindow.h"
 #include "support/ScriptedWindow.h"
 
 #include <QAction>
@@ -110,11 +111,17 @@ TEST(KyvWindow, ReadEveryNodeEditCodesFileAndStop)
     const QString path = on.dir.path() + "/kyv.vkf";
     ASSERT_TRUE(form.ExportFile(path));
     EXPECT_EQ(QFileInfo(path).size(), 314);
-    const std::vector<quint8> block = page->ConfigBlock;
+    std::vector<quint8> block = page->ConfigBlock;
     ASSERT_TRUE(form.ImportFile(path));
     auto* loaded = dynamic_cast<TVarskKyv*>(form.Main.CurrentPage());
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->ConfigBlock, block);
+
+    // The repeats edited, then the report: it shows them as the page does.
+    form.Messages.clear();
+    ASSERT_NO_FATAL_FAILURE(RepeatsEditedThenReported(form, on.dir.path() + "/kyv.txt"));
+    EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+    block = dynamic_cast<TVarskKyv*>(form.Main.CurrentPage())->ConfigBlock;
 
     // "Стоп" midway through a read, then a read to the end.
     sim.Device.ClearLog();

@@ -57,3 +57,26 @@ TEST(SimModels, KindsThatCannotBeWrittenAreLeftOut)
     EXPECT_TRUE(device.Record(14, 0).isEmpty());
     EXPECT_EQ(device.Record(15, 3).size(), 1);
 }
+
+TEST(SimModels, CompactPanelsStartWithTheEventSettingsOfANewDevice)
+{
+    // Repeat period 15 s and one repeat, the rest of the record untouched;
+    // panels of other families keep their zeros.
+    for (quint16 code : {32, 34, 49, 58, 61, 63, 65, 67, 68, 73}) {
+        SCOPED_TRACE(code);
+        TDeviceSimulator device;
+        device.TypeCode = code;
+        device.SetModel(SimModelFor(code));
+        SetSimDeviceSettings(device);
+        const QByteArray events = device.Record(32, 0);
+        ASSERT_GE(events.size(), 3);
+        EXPECT_EQ(events.left(2), QByteArray::fromHex("0f01"));
+        EXPECT_EQ(events.mid(2), QByteArray(events.size() - 2, '\0'));
+    }
+    TDeviceSimulator older;
+    older.TypeCode = 7;
+    older.SetModel(SimModelFor(7));
+    const QByteArray before = older.Record(32, 0);
+    SetSimDeviceSettings(older);
+    EXPECT_EQ(older.Record(32, 0), before);
+}

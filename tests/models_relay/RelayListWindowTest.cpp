@@ -9,6 +9,7 @@
 #include "app/window/NetworkBar.h"
 #include "connection/ConnectForm.h"
 #include "models/relay/RelayRouting.h"
+#include "protocol/Cp1251.h"
 
 #include <QFile>
 
@@ -89,6 +90,28 @@ TEST(RelayListWindow, ListsRoutingAndStatisticsThroughTheWindow)
         for (int i = 0; i < routes->ListView1->topLevelItemCount(); ++i)
             order << routes->ListView1->topLevelItem(i)->text(0) + "/" + routes->ListView1->topLevelItem(i)->text(1);
         EXPECT_EQ(order, (QStringList{"2/0", "2/1", "12/0", "300/0"}));
+
+        // A report written now lists the receivers and the objects the
+        // lists show, the ones just edited among them.
+        const QString report = rig.dir.path() + "/relay.txt";
+        ASSERT_TRUE(form.ExportFile(report));
+        QFile reportFile(report);
+        ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
+        const QStringList lines = FromCp1251(reportFile.readAll()).split("\r\n");
+        const auto column = [&](const QString& from, const QString& to) {
+            QStringList out;
+            for (qsizetype i = lines.indexOf(from) + 1; i < lines.size() && lines[i] != to; ++i)
+                if (lines[i].startsWith("  ") && lines[i].at(2).isDigit())
+                    out << lines[i].split('\t').value(1);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QStringList listed;
+        for (int i = 0; i < routes->ListView1->topLevelItemCount(); ++i)
+            listed << routes->ListView1->topLevelItem(i)->text(0);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(column("4. Маршруты", "5. Локальные объекты"), listed);
+        EXPECT_EQ(column("5. Локальные объекты", "6. Пользователи"), (QStringList{"22", "40"}));
 
         // ---- routing settings: a base router in compatibility mode ----
         tree->setCurrentItem(TopNode(tree, "Настройки маршрутизации"));

@@ -5,6 +5,7 @@
 #include "app/engine/SessionEngine.h"
 #include "protocol/Cp1251.h"
 #include "sim/SimRelayNode.h"
+#include "support/KeptText.h"
 #include "support/ScriptedUi.h"
 
 #include <QCoreApplication>
@@ -15,14 +16,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-// The kept reports beside this source; a relative source path is relative to
-// the build folder, the parent of the test program's folder.
 QString Kept(const QString& name)
 {
-    const QString source = QDir(QCoreApplication::applicationDirPath() + "/..").filePath(QString::fromUtf8(__FILE__));
-    QFile file(QFileInfo(source).absolutePath() + "/reports/" + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return QString::fromUtf8(file.readAll());
+    return KeptFile(__FILE__, name);
 }
 
 // The exported file as text lines (CR LF), the date line masked.

@@ -7,6 +7,8 @@
 #include "protocol/Cp1251.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <functional>
 
 namespace {
 // The kept report's lines; the date line (the fourth) is not compared.
@@ -59,10 +61,10 @@ TEST_F(OlderFixture, TheEightInputReportPrintsItsValues)
     // Arming type 1: only internal zones analysed; input 1 with exit delay only.
     *page->SetTypeFlags(0) = 0x01;
     page->SetTypeZoneFlags(0)[0] = 0x04;
-    // An unknown gateway and zone type print their numbers.
-    page->ChannelPeriods()[3] = 7;
-    page->Record(0, 1)[0] = 25;
-    page->Input(1).SetActive(true);
+    // Output 2 function 1: type 11 is the faulty zone in the report's list.
+    quint8* f = page->Record(7, 6);
+    f[0] = 11;
+    f[13] = 0x01;
 
     const QStringList l = page->ReportLines();
     const auto has = [&](const QString& line) {
@@ -91,8 +93,66 @@ TEST_F(OlderFixture, TheEightInputReportPrintsItsValues)
     has("          10.1.3.1.2 Исключать вход = Нет");
     has("          10.1.3.1.3 Отрабатывать задержку на вход = Нет");
     has("          10.1.3.1.4 Отрабатывать задержку на выход = Да");
-    has("    5.1.4 Используемый шлюз = 7");
-    has("    8.2.3 Выполняемая функция = 25");
+    has("      9.2.1.3 Запуск функции = Неисправная зона");
+}
+
+TEST_F(OlderFixture, ANumberOutsideItsListLeavesTheEightInputReportUnpreparedAndNoFile)
+{
+    // Gateways 0-2, zone types 0-19, output function types 0-37, access
+    // levels 0-8 have names; one number past each.
+    const struct
+    {
+        const char* what;
+        std::function<void(TVarskQel*)> set;
+    } cases[] = {
+        {"gateway of the telemetry channel", [](TVarskQel* p) { p->ChannelPeriods()[3] = 3; }},
+        {"gateway of the alarm channel",
+         [](TVarskQel* p) {
+             p->ChannelPeriods()[7] |= 0x01;
+             p->ChannelPeriods()[4] = 3;
+         }},
+        {"zone type of a guard input",
+         [](TVarskQel* p) {
+             p->Record(0, 1)[0] = 20;
+             p->Record(0, 1)[14] = 0x04;  // active, guard
+         }},
+        {"zone type of a guard input that is not active", [](TVarskQel* p) { p->Record(0, 1)[0] = 20; }},
+        {"output function type",
+         [](TVarskQel* p) {
+             p->Record(7, 0)[0] = 38;
+             p->Record(7, 0)[13] = 0x01;
+         }},
+        {"access level of a key",
+         [](TVarskQel* p) {
+             p->Record(5, 2)[6] = 0x11;
+             p->Record(5, 2)[1] = 9;
+         }},
+        {"access level of a keypad code",
+         [](TVarskQel* p) {
+             p->User(2).SetKeypadCode(77);
+             p->Record(5, 2)[0] = 9;
+         }},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVarskQel* page = Make(9);
+        c.set(page);
+        ExpectNoReport(page, dir.path() + "/unprepared.txt");
+    }
+    // The last number of each list has its name.
+    TVarskQel* page = Make(9);
+    page->ChannelPeriods()[3] = 2;
+    page->Record(0, 0)[0] = 19;
+    page->Record(0, 0)[14] = 0x04;
+    page->Record(7, 0)[0] = 37;
+    page->Record(7, 0)[13] = 0x01;
+    page->Record(5, 2)[6] = 0x11;
+    page->Record(5, 2)[1] = 8;
+    const QStringList l = page->ReportLines();
+    EXPECT_TRUE(l.contains("    5.1.4 Используемый шлюз = Шлюз 3 (радио)"));
+    EXPECT_TRUE(l.contains("      9.1.1.3 Запуск функции = Блокировка доступа"));
+    EXPECT_TRUE(l.contains("    12.1.1 Уровень доступа эл. ключа = Администратор"));
 }
 
 TEST_F(OlderFixture, ReportsAreSavedInCodePage1251AndOnlyTheEightInputOneIsOpened)

@@ -105,3 +105,21 @@ QMap<quint8, QByteArray> SimStateRecordsFor(quint16 typeCode)
     records.insert(ZukSimStates(typeCode));
     return records;
 }
+
+void SetSimDeviceSettings(TDeviceSimulator& device)
+{
+    switch (device.TypeCode) {
+    case 32: case 34: case 49: case 58: case 61: case 63: case 65: case 67: case 68: case 73: {
+        // EventSendSettings: byte 0 the repeat period, byte 1 the repeats.
+        QByteArray events = device.Record(32, 0);
+        if (events.size() < 2)
+            return;
+        events[0] = char(15);
+        events[1] = char(1);
+        device.SetRecord(32, 0, events);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -27,6 +27,10 @@ QList<TSimRecordKind> XebSimModel();
 // Gives a device of a model with a live state its state records and a key
 // for the reader (the compact panels); others are left as they are.
 void SetSimLiveState(TDeviceSimulator& device);
+// Gives a device of a compact model the event settings a new device holds
+// (repeat period 15 s, one repeat: the least its settings take) instead of
+// zeros; others are left as they are.
+void SetSimDeviceSettings(TDeviceSimulator& device);
 // The Zuk GSM panel (type codes 60, 64) and the Kyv radio device (34).
 QList<TSimRecordKind> ZukSimModel();
 QMap<quint8, QByteArray> ZukSimStates(quint16 typeCode);

@@ -1,6 +1,6 @@
 // The small radio panel's text report: a fresh configuration against the kept
-// report, a user's key line, texts cut at their NUL, and the refusal of codes
-// beyond the names.
+// report, a user's key line, texts cut at their NUL, and a code beyond the
+// names leaving the report unprepared.
 
 #include "SmallRadioSupport.h"
 #include "SmallRadioReportFixture.h"
@@ -60,23 +60,24 @@ TEST_F(XarReport, KeysTextsAndSwitches)
     EXPECT_EQ(lines[second + 6], "    4.2.6 Задержка на выход, C = 0");
 }
 
-TEST_F(XarReport, ACodeBeyondTheNamesIsWrittenAsItsNumber)
+TEST_F(XarReport, ACodeBeyondTheNamesLeavesTheReportUnpreparedAndNoFile)
 {
-    // One unknown code does not cost the whole report: its number stands in
-    // for the name.
+    // Function types 0-22 and zone functions 0-12 have names.
     TSmallRadioPage* p = Page();
     ASSERT_NE(p, nullptr);
     const PackedOutputFunctionRecord f = p->OutputFunction(6, 5);
     f.SetEnabled(true);
-    f.SetType(23);
+    f.SetType(22);
     p->Input(4).SetEnabled(true);
-    p->Input(4).SetFunction(13);
-    const QString path = dir.path() + "/codes.txt";
-    p->SaveReport(path);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = FromCp1251(file.readAll());
-    EXPECT_TRUE(text.contains("      5.7.6.3 Запуск функции = 23\r\n"));
-    EXPECT_TRUE(text.contains("    4.5.2 Выполняемая функция = 13\r\n"));
-    EXPECT_TRUE(text.contains("    4.4.1 Состояние = Отключен\r\n"));
+    p->Input(4).SetFunction(12);
+    EXPECT_TRUE(Saved().contains("      5.7.6.3 Запуск функции = Доступ в помещение"));
+    for (int step = 0; step < 2; ++step) {
+        if (step == 0)
+            f.SetType(23);
+        else {
+            f.SetType(22);
+            p->Input(4).SetFunction(13);
+        }
+        ExpectNoReport(p, dir.path() + "/codes.txt");
+    }
 }

@@ -102,6 +102,11 @@ TEST(XarWindow, EveryNodeFilesAndStop)
         ASSERT_NO_FATAL_FAILURE(RefusesCutFile(form, path, 300, dir.path() + "/cut.vkf"));
         ShootWindow(form, "xar-import-failed");
 
+        // The repeats edited, then the report: it shows them as the page does.
+        form.Messages.clear();
+        ASSERT_NO_FATAL_FAILURE(RepeatsEditedThenReported(form, dir.path() + "/xar.txt"));
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+
         // "Стоп" in the middle of a read, then a whole read again.
         ASSERT_NO_FATAL_FAILURE(StopMidReadAndReadAgain(form, sim));
         EXPECT_NE(dynamic_cast<TSmallRadioPage*>(form.Main.CurrentPage()), nullptr);

@@ -2,10 +2,27 @@
 // Kept texts (reports as a fresh configuration prints them) written with
 // their repeated blocks once.
 
+#include "app/engine/DevicePage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
+
+// A kept text in the folder `reports` beside a test source (`source` is the
+// test's __FILE__; a relative one is relative to the build folder, the
+// parent of the test program's folder).
+inline QString KeptFile(const char* source, const QString& name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath() + "/..").filePath(QString::fromUtf8(source));
+    QFile file(QFileInfo(path).absolutePath() + "/reports/" + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
 
 // The block once for each number 1 .. count, `mark` in it standing for the
 // number.
@@ -53,4 +70,19 @@ inline QString KeptPassiveOutputs(int s, const QStringList& outputs, int functio
                       functions);
     }
     return out;
+}
+
+// The page's report at `path` refused with a message that begins with
+// `message`, and no file written.
+inline void ExpectNoReport(TDevicePage* page, const QString& path,
+                           const QString& message = "Не удалось подготовить отчет по конфигурации!")
+{
+    QFile::remove(path);
+    try {
+        page->SaveReport(path);
+        ADD_FAILURE() << "the report was written";
+    } catch (const TFileError& e) {
+        EXPECT_TRUE(e.Text.startsWith(message)) << e.Text.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path));
 }

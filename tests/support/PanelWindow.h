@@ -7,8 +7,10 @@
 
 #include "app/window/NetworkBar.h"
 #include "connection/ConnectForm.h"
+#include "editors/CompactTimeForm.h"
 #include "pages/CommForm.h"
 #include "pages/EditForm.h"
+#include "protocol/Cp1251.h"
 #include "sim/SimModels.h"
 #include "support/RequestTokens.h"
 #include "support/ScriptedWindow.h"
@@ -17,6 +19,10 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <utility>
 #include <QTreeWidget>
 
 // The simulated panel becomes one of that type code with access code 777,
@@ -141,4 +147,46 @@ inline void StopMidReadAndReadAgain(TScriptedWindow& form, TPtySimulator& sim)
     Spin(200);
     EXPECT_LE(sim.Device.Frames.size(), stoppedAt + 1);
     ReadThroughWindow(form);
+}
+
+// The lines of a text report the window exported (CR LF, code page 1251).
+inline QStringList ReportFileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return FromCp1251(file.readAll()).split("\r\n");
+}
+
+// The event repeats typed into the system settings page and applied with OK;
+// the report exported afterwards shows them as the page shows them when it
+// is opened again.
+// The system settings page of a compact panel opened afresh from its node.
+inline TCompactTimeForm* OpenSystemSettings(TScriptedWindow& form)
+{
+    form.TreeView1()->setCurrentItem(form.TreeView1()->topLevelItem(0));
+    form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Системные настройки"));
+    return dynamic_cast<TCompactTimeForm*>(form.ShownEditor());
+}
+
+inline void RepeatsEditedThenReported(TScriptedWindow& form, const QString& path)
+{
+    TCompactTimeForm* system = OpenSystemSettings(form);
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(system->NumRepeatUpDown, nullptr);
+    // Typed over as a user does: the field's text selected, then the number.
+    for (const auto& [spin, text] : {std::pair{system->NumRepeatUpDown, "4"}, {system->RepeatPeriodUpDown, "20"}}) {
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, text);
+    }
+    ASSERT_TRUE(ApplyWithOk(form));
+    system = OpenSystemSettings(form);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->NumRepeatUpDown->value(), 4);
+    EXPECT_EQ(system->RepeatPeriodUpDown->value(), 20);
+    ASSERT_TRUE(form.ExportFile(path));
+    const QStringList lines = ReportFileLines(path);
+    EXPECT_TRUE(lines.contains("  2.1 Число повторов тревог = " + system->NumRepeatUpDown->text()));
+    EXPECT_TRUE(lines.contains("  2.2 Период повторов, С = " + system->RepeatPeriodUpDown->text()));
 }

@@ -311,6 +311,8 @@ int main(int argc, char* argv[])
                           parts.size() == 3 ? int(Number(parts[2], "record count", 256)) : 1});
         }
         dev.SetModel(model);
+    } else {
+        SetSimDeviceSettings(dev);
     }
     dev.AccessCode = Number(parser.value(codeOpt), "access code", 0xFFFFFFFFu);
     dev.SetSerial(Number(parser.value(serialOpt), "serial", 0xFFFFFFFFu));

@@ -124,3 +124,10 @@ public:
     explicit TFileError(const QString& text) : std::runtime_error(text.toStdString()), Text(text) {}
     QString Text;
 };
+
+// A text report whose lines could not be composed (a number with no item in
+// its list, a record missing): no file is written.
+inline TFileError ReportNotPrepared()
+{
+    return TFileError("Не удалось подготовить отчет по конфигурации!");
+}

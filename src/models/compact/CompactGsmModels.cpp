@@ -23,6 +23,9 @@ TCompactModel MakeXebGsm()
 {
     TCompactModel m;
     m.ClassName = "TVarskXebGSM";
+    // Bit 5 of the channel block's option byte is traffic saving here: the
+    // report has no item 2.6.
+    m.ReportTransmitterErrors = false;
     // Offsets 0-1 and 947 hold no record; 947 goes out as the second byte of
     // the group number.
     m.Layout.ImageSize = 952;
@@ -70,6 +73,7 @@ TCompactModel MakeSmall(bool gsm)
 {
     TCompactModel m;
     m.ClassName = gsm ? "TWyv" : "TQad";
+    m.HasReport = false;
     m.Layout.ImageSize = gsm ? 596 : 594;
     m.Layout.Records = {
         {XInput, 3, CompactInputRecord::Size, 2},

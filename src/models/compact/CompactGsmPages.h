@@ -100,7 +100,6 @@ public:
     bool UserInUse(int user) override;
     QString DeviceAddressText() override { return "???"; }
     void ControlViewChange(QTreeWidgetItem* node) override;
-    void SaveReport(const QString&) override {}
 
 protected:
     std::vector<TCompactStep> ReadSteps() const override;
@@ -118,7 +117,6 @@ public:
     QString OutputText(int output) const override;
     QString UserText(int user) const override;
     bool UserInUse(int user) override;
-    void SaveReport(const QString&) override {}
 
 protected:
     TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user) override;

@@ -79,8 +79,10 @@ struct TCompactModel
     bool StateLengthAtLeast = false;
     QString KeyFormName;
 
-    // The report: blanks before the title's closing asterisk, and whether
-    // system item 2.6 (transmitter errors) is listed.
+    // The text report: whether the device has one, the blanks before the
+    // title's closing asterisk, and whether system item 2.6 (transmitter
+    // errors) is listed.
+    bool HasReport = true;
     int ReportTitleBlanks = 5;
     bool ReportTransmitterErrors = true;
 };

@@ -12,8 +12,6 @@
 #include <QSaveFile>
 
 namespace {
-const char* const kReportFailed = "Не удалось подготовить отчет по конфигурации!";
-
 QString YesNo(bool on)
 {
     return on ? "Да" : "Нет";
@@ -36,11 +34,11 @@ qint32 Signed(const DeviceInfoRecord& info, int offset)
     return qint32(GetLe32(info.Data() + offset));
 }
 
-// A code's name; a code beyond the names is written as its number.
+// A code's name; a code beyond the names leaves the report unprepared.
 QString Name(const QStringList& names, int code)
 {
     if (code < 0 || code >= names.size())
-        return QString::number(code);
+        throw ReportNotPrepared();
     return names.at(code);
 }
 }  // namespace
@@ -50,7 +48,7 @@ QStringList TCompactPage::ReportLines(const QDateTime& now)
     const RadioChannelBlock ch = Channels();
     const CompactEventSettings ev = EventSettings();
     if (ch.IsNull() || ev.IsNull())
-        throw TFileError(kReportFailed);
+        throw ReportNotPrepared();
     const DeviceInfoRecord& info = main_->DeviceInfo;
     QStringList l;
     const QString stars(51, '*');
@@ -101,7 +99,7 @@ QStringList TCompactPage::ReportLines(const QDateTime& now)
     for (int n = 1; n <= model_.Inputs; ++n) {
         const CompactInputRecord in = Input(n - 1);
         if (in.IsNull())
-            throw TFileError(kReportFailed);
+            throw ReportNotPrepared();
         const QString p = "  4." + Num(n);
         l << p + " Вход " + Num(n);
         if (!in.Enabled()) {
@@ -124,7 +122,7 @@ QStringList TCompactPage::ReportLines(const QDateTime& now)
         for (int f = 1; f <= model_.FunctionsPerOutput; ++f) {
             const PackedOutputFunctionRecord r = OutputFunction(o - 1, f - 1);
             if (r.IsNull())
-                throw TFileError(kReportFailed);
+                throw ReportNotPrepared();
             const QString q = "  5." + Num(o) + "." + Num(f);
             l << "  " + q + " Функция выхода " + Num(f);
             if (!r.Enabled()) {
@@ -164,6 +162,8 @@ QStringList TCompactPage::ReportLines(const QDateTime& now)
 
 void TCompactPage::SaveReport(const QString& fileName)
 {
+    if (!model_.HasReport)
+        return TDevicePage::SaveReport(fileName);
     const QStringList lines = ReportLines(QDateTime::currentDateTime());
     QByteArray text;
     for (const QString& line : lines)

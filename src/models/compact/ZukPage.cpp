@@ -34,6 +34,7 @@ TCompactModel MakeZuk()
     using Z = TVarskZuk;
     TCompactModel m;
     m.ClassName = "TVarskZuk";
+    m.HasReport = false;
     // Offsets 0-1 and 252-255 hold no record; 250-251 are the outputs'
     // partition bytes, which only the output editor uses.
     m.Layout = {

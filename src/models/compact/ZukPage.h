@@ -62,7 +62,6 @@ public:
     // ---- page interface --------------------------------------------------------
     void OnParamReply(const quint8* data, int count, quint8 type, quint8 index) override;
     QString DeviceAddressText() override;
-    void SaveReport(const QString&) override {}
     void ShowServicePage() override {}
 
     // ---- writes ----------------------------------------------------------------

@@ -52,10 +52,21 @@ QString Field(const quint8* data, int width)
     return data ? FromCp1251Z(data, width) : QString();
 }
 
-// A list's item; an index outside the list prints as its number.
+// A list's item; an index outside the list leaves the report unprepared.
 QString Item(const QStringList& list, int index)
 {
-    return index >= 0 && index < list.size() ? list.at(index) : N(index);
+    if (index < 0 || index >= list.size())
+        throw ReportNotPrepared();
+    return list.at(index);
+}
+
+// The output function types as the 8-input report names them: the editor's
+// list, but type 11 is the faulty zone of any kind.
+QStringList ReportFunctionTypes()
+{
+    QStringList types = TOutputsForm::FunctQimList();
+    types[11] = "Неисправная зона";
+    return types;
 }
 
 QStringList AccessLevels()
@@ -240,7 +251,7 @@ QStringList TVarskQel::QimReportLines()
     }
 
     // ---- 9. outputs ----
-    const QStringList functions = TOutputsForm::FunctQimList();
+    const QStringList functions = ReportFunctionTypes();
     l << "9. Выходы";
     const int outputs = OutputCount();
     for (int o = 0; o < outputs + SounderCount(); ++o) {
