@@ -44,3 +44,39 @@ fyx_build() {
 fyx_setup() {
     fyx_install_missing && fyx_build
 }
+
+# The fuzz targets' build (scripts/fuzz runs them; scripts/test builds them so
+# that a change that breaks them fails): clang with libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer, in its own directory.
+FUZZ_BUILD_DIR="${FYX_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+# clang brings no libFuzzer runtime of its own: that is in the runtime
+# libraries, which the --no-install-recommends install leaves out.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+
+# Optimised as fuzzing wants it (-O1, line tables only, which also halves
+# the build), with the toolkit's and the program's assertions on.
+fyx_fuzz_build() {
+    PACKAGES+=("${FUZZ_PACKAGES[@]}")
+    fyx_install_missing || return 1
+    if [ ! -f "$FUZZ_BUILD_DIR/build.ninja" ]; then
+        CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=None \
+            "-DCMAKE_CXX_FLAGS=-O1 -gline-tables-only" "-DCMAKE_C_FLAGS=-O1 -gline-tables-only" \
+            -DBUILD_TESTING=OFF -DFYX_FUZZ=ON || return 1
+    fi
+    cmake --build "$FUZZ_BUILD_DIR" -- -j "${FYX_JOBS:-$(nproc)}" || return 1
+}
+
+# Every fuzz target's name (tests/fuzz/targets/<name>.cpp).
+fyx_fuzz_targets() {
+    local f
+    for f in "$ROOT"/tests/fuzz/targets/*.cpp; do
+        basename "$f" .cpp
+    done
+}
+
+# The sanitizers' settings of the fuzz programs: a report stops the program.
+fyx_fuzz_environment() {
+    export QT_QPA_PLATFORM=offscreen
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+}

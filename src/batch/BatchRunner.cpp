@@ -4,6 +4,7 @@
 #include "batch/BatchScript.h"
 #include "protocol/Cp1251.h"
 #include "protocol/Frame.h"
+#include "protocol/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +67,7 @@ bool TBatchRunner::SaveObjects() const
     for (const QString& line : Objects)
         bytes += ToCp1251(line) + "\r\n";
     QSaveFile file(ObjectsFile());
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return OpenWholeFile(file) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 void TBatchRunner::AddObject(const QString& text)

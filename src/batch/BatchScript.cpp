@@ -3,6 +3,7 @@
 #include "protocol/Bytes.h"
 #include "protocol/Names.h"
 #include "protocol/ScriptFile.h"
+#include "protocol/WholeFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -105,7 +106,7 @@ bool LoadScriptFile(const QString& fileName, TRequestQueue& script, QString* err
 bool SaveScriptFile(const QString& fileName, const TRequestQueue& script, QString* error)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!OpenWholeFile(file)) {
         if (error)
             *error = file.errorString();
         return false;
@@ -113,7 +114,8 @@ bool SaveScriptFile(const QString& fileName, const TRequestQueue& script, QStrin
     // The requests carry access codes (code writes, user records): readable
     // by the owner only.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(SerializeScript(script)) < 0 || !file.commit()) {
+    const QByteArray bytes = SerializeScript(script);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -3,6 +3,7 @@
 #include "app/engine/Settings.h"
 #include "protocol/Bytes.h"
 #include "protocol/Cp1251.h"
+#include "protocol/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -241,7 +242,7 @@ void Write(const QString& path, const QByteArray& bytes)
     if (path.isEmpty())
         throw TProfileError(failed);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenWholeFile(file))
         throw TProfileError(failed);
     // Profiles carry access codes: readable by their owner only.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -27,7 +27,6 @@
 
 namespace {
 const char* const kPresets = "Presets";
-const char* const kFunctions = "Functions";
 
 QString Unreadable(const QString& fileName)
 {
@@ -59,29 +58,6 @@ bool TOutputsFormBase::SaveIni(const TOrderedIni& ini, const QString& fileName)
         return true;
     Say(Unwritable(fileName));
     return false;
-}
-
-void TOutputsFormBase::WriteFunctionKeys(TOrderedIni& ini, const QString& section, const TOutputFunction& f) const
-{
-    ini.SetValue(section, "Type", f.Type);
-    ini.SetValue(section, "Worktime", f.WorkTime);
-    ini.SetValue(section, "TimeOn", f.TimeOn);
-    ini.SetValue(section, "Period", f.Period);
-    ini.SetValue(section, "Polarity", f.Inverse ? 1 : 0);
-    ini.SetValue(section, "Enabled", f.Enabled ? 1 : 0);
-}
-
-// Missing keys read as 0; each value keeps only the bits of its field.
-TOutputFunction TOutputsFormBase::ReadFunctionKeys(const TOrderedIni& ini, const QString& section) const
-{
-    TOutputFunction f;
-    f.Type = quint8(ini.IntValue(section, "Type") & TypeMask());
-    f.WorkTime = quint16(ini.IntValue(section, "Worktime"));
-    f.TimeOn = quint16(ini.IntValue(section, "TimeOn"));
-    f.Period = quint16(ini.IntValue(section, "Period"));
-    f.Inverse = (ini.IntValue(section, "Polarity") & 1) != 0;
-    f.Enabled = (ini.IntValue(section, "Enabled") & 1) != 0;
-    return f;
 }
 
 // ---- presets ------------------------------------------------------------------------------
@@ -124,7 +100,7 @@ void TOutputsFormBase::LoadPreset(const QString& fileName, const QString& sectio
     TOrderedIni ini;
     if (!LoadIni(ini, fileName))
         return;
-    WorkCopy[size_t(k)] = ReadFunctionKeys(ini, section);
+    WorkCopy[size_t(k)] = store_.ReadKeys(ini, section);
     ShowFunction(k);
     Modified = true;
 }
@@ -140,7 +116,7 @@ bool TOutputsFormBase::SavePreset(const QString& fileName, const QString& sectio
     TOrderedIni ini;
     if (!LoadIni(ini, fileName))
         return false;
-    WriteFunctionKeys(ini, section, WorkCopy[size_t(k)]);
+    store_.WriteKeys(ini, section, WorkCopy[size_t(k)]);
     ini.SetValue(kPresets, section, name);
     return SaveIni(ini, fileName);
 }
@@ -181,11 +157,7 @@ bool TOutputsFormBase::SaveTemplate(const QString& fileName)
     TOrderedIni ini;
     if (!LoadIni(ini, fileName))
         return false;
-    for (int n = 1; n <= int(WorkCopy.size()); ++n) {
-        const QString section = "F" + QString::number(n);
-        ini.SetValue(kFunctions, section, section);
-        WriteFunctionKeys(ini, section, WorkCopy[size_t(n - 1)]);
-    }
+    store_.WriteTemplate(ini, WorkCopy);
     return SaveIni(ini, fileName);
 }
 
@@ -194,8 +166,7 @@ bool TOutputsFormBase::LoadTemplate(const QString& fileName)
     TOrderedIni ini;
     if (!LoadIni(ini, fileName))
         return false;
-    for (int n = 1; n <= int(WorkCopy.size()); ++n)
-        WorkCopy[size_t(n - 1)] = ReadFunctionKeys(ini, "F" + QString::number(n));
+    store_.ReadTemplate(ini, WorkCopy);
     for (int k = 0; k < int(WorkCopy.size()); ++k)
         if (QListWidgetItem* item = FSelListBox->item(k)) {
             const QSignalBlocker block(FSelListBox);

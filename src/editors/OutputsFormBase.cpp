@@ -59,7 +59,7 @@ quint16 CheckedValue(QLineEdit* edit, int max, const QString& caption)
 }  // namespace
 
 TOutputsFormBase::TOutputsFormBase(TCommForm* owner, const QString& presetsDir, TOutputsVariant variant)
-    : TEditForm(owner), PresetsDir(presetsDir), variant_(std::move(variant))
+    : TEditForm(owner), PresetsDir(presetsDir), variant_(std::move(variant)), store_{variant_.Packed}
 {
     Tag = KindOutput;
     HelpContext = 19;
@@ -215,50 +215,6 @@ QStringList TOutputsFormBase::GeneralTypes()
 
 // ---- records ---------------------------------------------------------------------------
 
-namespace {
-// Both record views have the same accessors; only the layout differs.
-template <typename Record>
-TOutputFunction ReadFunction(const Record& r)
-{
-    return {r.Type(), r.WorkTime(), r.TimeOn(), r.Period(), r.Enabled(), r.Inverse()};
-}
-
-template <typename Record>
-void WriteFunction(const Record& r, const TOutputFunction& f)
-{
-    r.SetType(f.Type);
-    r.SetWorkTime(f.WorkTime);
-    r.SetTimeOn(f.TimeOn);
-    r.SetPeriod(f.Period);
-    r.SetEnabled(f.Enabled);
-    r.SetInverse(f.Inverse);
-}
-}  // namespace
-
-TOutputFunction TOutputsFormBase::ReadRecord(int k) const
-{
-    if (variant_.Packed)
-        return ReadFunction(PackedOutputFunctionRecord(BoundRecords + k * PackedOutputFunctionRecord::Size));
-    return ReadFunction(OutputFunctionRecord(BoundRecords + k * OutputFunctionRecord::Size));
-}
-
-void TOutputsFormBase::WriteRecord(int k, const TOutputFunction& f) const
-{
-    if (variant_.Packed)
-        WriteFunction(PackedOutputFunctionRecord(BoundRecords + k * PackedOutputFunctionRecord::Size), f);
-    else
-        WriteFunction(OutputFunctionRecord(BoundRecords + k * OutputFunctionRecord::Size), f);
-}
-
-// The 0-based partition the partition byte holds: the whole byte with packed
-// records, bits 1-4 with full records (bit 0 there is the output's active flag).
-int TOutputsFormBase::StoredPartition() const
-{
-    if (!BoundPartitionByte)
-        return 0;
-    return variant_.Packed ? *BoundPartitionByte : (*BoundPartitionByte >> 1) & 0x0F;
-}
-
 QString TOutputsFormBase::GroupCaption(int index) const
 {
     switch (variant_.Caption) {
@@ -308,12 +264,12 @@ void TOutputsFormBase::BindOutput(quint8* records, quint8* partitionByte, const 
     OutputIndex = outputIndex;
     WorkCopy.assign(size_t(FunctionCount), {});
     for (int k = 0; k < FunctionCount; ++k)
-        WorkCopy[size_t(k)] = ReadRecord(k);
+        WorkCopy[size_t(k)] = store_.Read(BoundRecords, k);
 
     UsedCheckBox->setChecked(true);
     Panel1->setVisible(true);
 
-    const int partition = StoredPartition();
+    const int partition = store_.Partition(BoundPartitionByte);
     // A partition the list cannot show is shown as none chosen, and kept.
     PartNamesCombo->setCurrentIndex(partition < PartNamesCombo->count() ? partition : -1);
 
@@ -375,7 +331,7 @@ void TOutputsFormBase::StoreFunction(int k)
     TOutputFunction& f = WorkCopy[size_t(k)];
     // With no type chosen (a stored code beyond the list) the stored code stays.
     if (TypeComboBox->currentIndex() >= 0)
-        f.Type = quint8(TypeComboBox->currentIndex() & TypeMask());
+        f.Type = quint8(TypeComboBox->currentIndex() & store_.TypeMask());
     f.WorkTime = workTime;
     f.TimeOn = timeOn;
     f.Period = period;
@@ -406,17 +362,13 @@ void TOutputsFormBase::Apply()
 
     Panel1->setVisible(UsedCheckBox->isChecked());
     const int chosen = PartNamesCombo->currentIndex();
-    if (BoundPartitionByte && PartitionChoiceTag != 0 && chosen >= 0) {
-        if (variant_.Packed)
-            *BoundPartitionByte = quint8(chosen);
-        else
-            *BoundPartitionByte = quint8((*BoundPartitionByte & ~0x1E) | ((chosen & 0x0F) << 1));
-    }
+    if (PartitionChoiceTag != 0 && chosen >= 0)
+        store_.SetPartition(BoundPartitionByte, chosen);
     for (int k = 0; k < FunctionCount; ++k)
-        WriteRecord(k, WorkCopy[size_t(k)]);
+        store_.Write(BoundRecords, k, WorkCopy[size_t(k)]);
 
     Modified = false;
-    const int partition = StoredPartition();
+    const int partition = store_.Partition(BoundPartitionByte);
     const int partitionChanged = PartitionChoiceTag;
     PartitionChoiceTag = 0;
     if (OnApplied)

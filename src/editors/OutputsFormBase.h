@@ -13,6 +13,7 @@
 // output's own functions, and the partition only when the user changed it.
 // Everything else in the records comes through unchanged.
 
+#include "editors/OutputFunctionStore.h"
 #include "pages/EditForm.h"
 
 #include <QStringList>
@@ -40,18 +41,6 @@ struct TOutputsVariant
     bool RebuildPresetsOnBind = false;
     bool TemplateButtonsSwapped = false;  // OpenTemplateBut saves, SaveTemplateBut loads
     QStringList TypeItems;           // the form's function types
-};
-
-// One function as the editor shows it.
-struct TOutputFunction
-{
-    quint8 Type = 0;  // the stored type code (8 bits full, 6 bits packed)
-    quint16 WorkTime = 0;
-    quint16 TimeOn = 0;
-    quint16 Period = 0;
-    bool Enabled = false;
-    bool Inverse = false;
-    bool operator==(const TOutputFunction&) const = default;
 };
 
 class TOutputsFormBase : public TEditForm
@@ -160,22 +149,17 @@ protected:
     static QStringList GeneralTypes();  // blocked access and the general alarms
 
 private:
-    TOutputFunction ReadRecord(int k) const;
-    void WriteRecord(int k, const TOutputFunction& f) const;
-    int StoredPartition() const;
-    quint8 TypeMask() const { return variant_.Packed ? 0x3F : 0xFF; }
     QString GroupCaption(int index) const;
     void SaveTemplateFlow();
     void LoadTemplateFlow();
     bool LoadIni(TOrderedIni& ini, const QString& fileName);
     bool SaveIni(const TOrderedIni& ini, const QString& fileName);
-    void WriteFunctionKeys(TOrderedIni& ini, const QString& section, const TOutputFunction& f) const;
-    TOutputFunction ReadFunctionKeys(const TOrderedIni& ini, const QString& section) const;
     bool StoreShownFunction();
     void Say(const QString& text);
     void Beep();
 
     TOutputsVariant variant_;
+    TOutputFunctionStore store_;
     bool updating_ = false;
     bool presetsUnreadable_ = false;
     struct BindArgs

@@ -8,6 +8,7 @@
 #include "protocol/Records.h"
 #include "protocol/Scrambler.h"
 #include "protocol/Text.h"
+#include "protocol/WholeFile.h"
 
 #include <QFileDevice>
 #include <QSignalBlocker>
@@ -182,7 +183,7 @@ void TCommForm::SaveConfigFile(const QString& fileName, std::vector<quint8> body
     scrambler.Scramble(body.data(), unsigned(body.size() / 2));
 
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!OpenWholeFile(file))
         throw TFileError(failed);
     // The file carries access codes: readable by its owner only.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

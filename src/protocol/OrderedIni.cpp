@@ -1,6 +1,7 @@
 #include "protocol/OrderedIni.h"
 
 #include "protocol/Cp1251.h"
+#include "protocol/WholeFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -90,13 +91,13 @@ QByteArray TOrderedIni::Serialize() const
 bool TOrderedIni::Save(const QString& path, QString* error) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!OpenWholeFile(file)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    file.write(Serialize());
-    if (!file.commit()) {
+    const QByteArray bytes = Serialize();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -438,19 +438,25 @@ TEST_F(Session, RefusedIdentifierAndRemoteCodeWritesAreNotReportedAsWritten)
 TEST_F(Session, StartTransferWritesAKnownSystemIdentifier)
 {
     engine.ActionLoadFromDeviceExecute();
-    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1 && engine.CurrentPage(); }));
+    // Both bytes known: the transfer starts with the identifier, low byte
+    // first, and the device takes it.
     engine.DeviceInfo.SetSystemId(0x0102);
     device.requests.clear();
-    engine.ActionLoadFromDeviceExecute();
-    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1 && engine.CurrentPage(); }));
-    // The identity reply cleared the record (a new page): nothing to write.
-    for (const QByteArray& r : device.requests)
-        EXPECT_NE(ByteAt(r, 3), 26);
+    engine.SetIdleFlag(0);
+    engine.StartTransfer();
+    ASSERT_FALSE(device.requests.isEmpty());
+    EXPECT_EQ(HexLine(device.requests[0]), "D0 06 01 1A 00 02 01 ");
+    ASSERT_TRUE(WaitUntil([&] { return engine.ConfigQueue.IsEmpty() && !engine.ResponseTimerActive(); }));
+    EXPECT_EQ((device.records[{26, 0}]), Hex("02 01"));
+
     engine.DeviceInfo.SetSystemId(0x0100);  // a zero low byte is not written
     device.requests.clear();
     engine.SetIdleFlag(0);
     engine.StartTransfer();
-    EXPECT_TRUE(engine.ConfigQueue.IsEmpty() || ByteAt(engine.ConfigQueue.Head(), 3) != 26);
+    Spin(20);
+    for (const QByteArray& r : device.requests)
+        EXPECT_NE(ByteAt(r, 3), 26);
 }
 
 TEST(ModelTable, EveryCodeHasItsPage)

@@ -14,6 +14,36 @@
 #include <map>
 #include <memory>
 
+// The device forgets its configuration (the measuring blocks and its own
+// records stay); what it held before.  Its log is cleared.
+inline std::map<std::pair<int, int>, QByteArray> ForgetOlderConfiguration(TDeviceSimulator& device)
+{
+    const auto held = SimSnapshot(device);
+    for (const auto& [key, bytes] : held)
+        if (key.first != 3 && key.first < 17)
+            device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
+    device.ClearLog();
+    return held;
+}
+
+// The device holds its configuration as `held` (its own records aside; of
+// the partition-mask record 12 only the bits the device uses).
+inline void ExpectOlderConfiguration(const TDeviceSimulator& device,
+                                     const std::map<std::pair<int, int>, QByteArray>& held, int inputs)
+{
+    for (const auto& [key, bytes] : held) {
+        if (key.first >= 17 && key.first <= 26)
+            continue;  // the device's own records
+        QByteArray expected = bytes;
+        if (key.first == 12) {  // the device keeps the bits it uses
+            for (int i = 0; i < inputs; ++i)
+                expected[i] = char(expected[i] & 7);
+            expected[inputs] = char(expected[inputs] & 3);
+        }
+        EXPECT_EQ(device.Record(quint8(key.first), quint8(key.second)), expected) << key.first << "." << key.second;
+    }
+}
+
 struct OlderRoad : TPanelRoad<TVarskQel>
 {
     // The 8-input panels (9, 29) write without logins between groups.
@@ -52,35 +82,17 @@ struct OlderRoad : TPanelRoad<TVarskQel>
     // The device forgets its configuration; a whole write gives it back.
     void WriteBackForgotten()
     {
-        const auto held = SimSnapshot(sim.Device);
-        for (const auto& [key, bytes] : held)
-            if (key.first != 3 && key.first < 17)  // the measuring blocks stay as the device has them
-                sim.Device.SetRecord(quint8(key.first), quint8(key.second), QByteArray(bytes.size(), '\0'));
-        sim.Device.ClearLog();
+        const auto held = ForgetOlderConfiguration(sim.Device);
         engine.ActionSaveToDeviceExecute();
         ASSERT_TRUE(WaitIdle(60000));
         EXPECT_EQ(engine.FailedReplies, 0);
         const QStringList written = Tokens(Requests());
         EXPECT_EQ(written.count("L") - 1, logins);
-        if (inputs == 16 && !measuring)  // measuring records are not read there
+        if (inputs == 16 && !measuring) {  // measuring records are not read there
             for (const QString& t : written)
                 EXPECT_FALSE(t.startsWith("w3.")) << t.toStdString();
-        for (const auto& [key, bytes] : held) {
-            if (key.first >= 17 && key.first <= 26)
-                continue;  // the device's own records
-            if (key.first == 12) {  // the device keeps the bits it uses
-                QByteArray masked = bytes;
-                for (int i = 0; i < inputs; ++i)
-                    masked[i] = char(masked[i] & 7);
-                masked[inputs] = char(masked[inputs] & 3);
-                EXPECT_EQ(sim.Device.Record(12, quint8(key.second)), masked) << key.second;
-            } else if (key.first == 27) {
-                EXPECT_EQ(sim.Device.Record(27, 0), bytes);
-            } else {
-                EXPECT_EQ(sim.Device.Record(quint8(key.first), quint8(key.second)), bytes)
-                    << key.first << "." << key.second;
-            }
         }
+        ExpectOlderConfiguration(sim.Device, held, inputs);
     }
 
     // The saved file (5672 bytes, 5676 with the measuring settings) loads

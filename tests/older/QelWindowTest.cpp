@@ -3,7 +3,7 @@
 // channel edited and confirmed with OK reaches the device, and a whole
 // write leaves the device as the window shows it.
 
-#include "OlderSupport.h"
+#include "OlderRoad.h"
 #include "editors/ChanEditFrm.h"
 #include "pages/TreeNodes.h"
 #include "support/PanelWindow.h"
@@ -76,13 +76,16 @@ TEST(QelWindowRoad, ReadOpenEveryNodeEditAndWrite)
         Spin(10);
         EXPECT_EQ(bool(ByteAt(sim.Device.Record(9, 0), 7) & 1), !wasOn);
 
-        // A whole write.
-        sim.Device.SetRecord(16, 0, QByteArray(28, '\0'));
+        // A whole write to a device that forgot its configuration gives it
+        // back as the window shows it, the switched channel with it.
+        const auto shown = ForgetOlderConfiguration(sim.Device);
         form.ActionSaveToDevice->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && sim.Device.Record(16, 0) != QByteArray(28, '\0'); },
-                              60000));
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && !form.Main.IsBusy(); }, 60000));
+        EXPECT_FALSE(sim.Device.Requests().isEmpty());
         EXPECT_EQ(form.Main.FailedReplies, 0);
         EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+        ExpectOlderConfiguration(sim.Device, shown, 16);
+        EXPECT_EQ(bool(ByteAt(sim.Device.Record(9, 0), 7) & 1), !wasOn);
     }
     UseSettingsFile(QString());
 }

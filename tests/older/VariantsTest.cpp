@@ -214,6 +214,9 @@ TEST_F(OlderFixture, TheVariantsEditorsOfferTheirOwnLists)
         // The input editor offers no measuring kind but on the 16-input page.
         auto* input = dynamic_cast<TInputsForm*>(select(Top("Входы")->child(15)));
         ASSERT_NE(input, nullptr);
+        const QStringList kinds = c.Code == 7 ? QStringList{"Охранный", "Измерительный", "Электр. ключ"}
+                                              : QStringList{"Охранный", "Электр. ключ"};
+        EXPECT_EQ(Items(input->TypeComboBox), kinds) << c.Code;
     }
 }
 

@@ -9,11 +9,14 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 const TConfigLayout kLayout = {47,
@@ -25,6 +28,26 @@ const TConfigLayout kLayout = {47,
 
 struct Fixture : ::testing::Test, THostedEngine
 {
+};
+
+// While it lives, a write that would make a file longer than `bytes` fails
+// (and raises no signal).
+struct TFileSizeLimit
+{
+    rlimit before{};
+    void (*handler)(int) = nullptr;
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
 };
 }  // namespace
 
@@ -136,31 +159,43 @@ TEST_F(Fixture, SaveFailureKeepsTheOldFile)
         }
     };
     failedSave(dir.path() + "/missing/folder/a.vkf");
-    // An old file in a folder where nothing new can be made (even by the
-    // superuser): the save fails and the old file is as it was.
-    const QString old = "/proc/version";
-    QFile before(old);
-    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-    const QByteArray content = before.readAll();
-    before.close();
-    ASSERT_FALSE(content.isEmpty());
-    failedSave(old);
+    // An old file whose replacement cannot be written whole: the files this
+    // process writes may not grow past 64 bytes (a limit even the superuser
+    // keeps to), so the save fails midway.  The old file is as it was and
+    // nothing else is left in its folder.
+    const QString old = dir.path() + "/old.vkf";
+    const QByteArray content("the configuration saved before");
+    {
+        QFile before(old);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        ASSERT_EQ(before.write(content), content.size());
+    }
+    {
+        const TFileSizeLimit limit(64);
+        failedSave(old);
+    }
     QFile after(old);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), content);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.vkf"});
 }
 
 TEST_F(Fixture, EditorsDieWithTheirPage)
 {
     QPointer<TEditForm> shown, hidden;
+    host.Panel()->show();
     {
         TCommForm page(&engine, &kLayout);
         shown = new TEditForm(&page);
         hidden = new TEditForm(&page);
         page.ShowEditor(shown);
         EXPECT_EQ(host.ShownEditor(), shown.data());
+        EXPECT_TRUE(shown->isVisible());
         page.ShowEditor(hidden);  // the previous editor is destroyed, once
-        EXPECT_FALSE(shown->isVisible());  // control is back in the event loop
+        // Hidden at once, freed once control is back in the event loop.
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_FALSE(shown->isVisible());
+        EXPECT_TRUE(hidden->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(shown.isNull());
     }

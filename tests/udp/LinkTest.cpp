@@ -8,6 +8,10 @@
 #include "sim/UdpModuleSim.h"
 #include "support/Wait.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUdpSocket>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -167,9 +171,15 @@ TEST_F(UdpLinkTest, SilentModuleReportsNothing)
 
 TEST_F(UdpLinkTest, QuietSocketIsRebuiltAndKeepsWorking)
 {
+    // The interval counts from the socket's opening.
     comp->QuietInterval = 30;
-    Spin(150);
+    ASSERT_TRUE(comp->Resume());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the socket SetUp opened
+    ASSERT_EQ(comp->findChildren<QUdpSocket*>().size(), 1);
+    const QPointer<QUdpSocket> first = comp->findChild<QUdpSocket*>();
+    ASSERT_TRUE(WaitUntil([&] { return first.isNull(); }, 1000));
     ASSERT_TRUE(comp->IsOpen());
+    EXPECT_NE(comp->findChild<QUdpSocket*>(), nullptr);
     comp->Identify(sim.Hardware, 0, sim.Key, true);
     ASSERT_TRUE(WaitResults(1));
 }

@@ -134,11 +134,29 @@ TEST_F(SimWindowFixture, AnUnpluggedAdaptorEndsTheExchangeAndTheWatchdogReopensT
         TSerialPortList::Add(*settings, "COM1", dir.path() + "/unplugged");
         settings->sync();
     }
+    w.Main.LastPortError.clear();
     w.Main.Timer2Timer();
     const QString gone = "Ошибка порта: COM1, такого порта нет в системе";
     EXPECT_EQ(w.Main.LastPortError, gone);
     EXPECT_EQ(w.StatusText->text(), gone);
     EXPECT_EQ(w.ComStatePanel->text(), "Ошибка");
+    EXPECT_EQ(w.Main.PortState, TLinkState::Error);
+
+    // The adaptor is plugged in again (under a new device node): the
+    // watchdog's next try opens it, and a read goes through.
+    QString error;
+    ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+    {
+        auto settings = OpenSettings();
+        TSerialPortList::Add(*settings, "COM1", sim.SlavePath());
+        settings->sync();
+    }
+    w.Main.Timer2Timer();
+    EXPECT_EQ(w.Main.PortState, TLinkState::Open) << w.Main.LastPortError.toStdString();
+    w.Messages.clear();
+    ASSERT_TRUE(Read());
+    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
+    EXPECT_FALSE(w.Main.ReadIncomplete);
 }
 
 TEST_F(SimWindowFixture, StopInTheMiddleOfAReadLeavesAnIncompleteConfigurationThatSaysSo)

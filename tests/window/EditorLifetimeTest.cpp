@@ -123,20 +123,30 @@ TEST_F(SimWindowFixture, WritingWithAnArmingTypeEditorOpenKeepsTheWindowAlive)
                 return true;
         return false;
     };
-    if (auto* shown = dynamic_cast<TSetEditFrm*>(w.ShownEditor()))
-        EXPECT_TRUE(inTree(shown->BoundNode));
-    // Collapsing and reopening the groups and applying the editor touch only
-    // live nodes.
+    // The rebuilt tree selects the node again: its editor is bound to it.
+    auto* shown = dynamic_cast<TSetEditFrm*>(w.ShownEditor());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->BoundNode, Tree()->currentItem());
+    EXPECT_TRUE(inTree(shown->BoundNode));
+    // Collapsing and reopening the groups refills them: the node the editor
+    // was bound to is gone, and so is the editor.  The type opened again
+    // from the refilled group is applied to live nodes only.
     for (int i = 0; i < Tree()->topLevelItemCount(); ++i) {
         Tree()->topLevelItem(i)->setExpanded(false);
         Tree()->topLevelItem(i)->setExpanded(true);
     }
     Spin(20);
-    if (auto* shown = dynamic_cast<TSetEditFrm*>(w.ShownEditor()))
-        EXPECT_TRUE(inTree(shown->BoundNode));
-    if (TEditForm* still = w.ShownEditor()) {
-        still->Modified = true;
-        w.ActionOKExecute();
-    }
+    EXPECT_EQ(w.ShownEditor(), nullptr);
+    types = ChildNode(Tree(), nullptr, "Типы постановок");
+    ASSERT_NE(types, nullptr);
+    ASSERT_GT(types->childCount(), 0);
+    first = types->child(0);
+    first->setExpanded(true);
+    ClickNode(Tree(), first->childCount() > 0 ? first->child(0) : first);
+    auto* reopened = dynamic_cast<TSetEditFrm*>(w.ShownEditor());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(inTree(reopened->BoundNode));
+    reopened->Modified = true;
+    w.ActionOKExecute();
     EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
 }

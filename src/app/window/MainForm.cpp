@@ -1,5 +1,6 @@
 #include "app/window/MainForm.h"
 
+#include "app/engine/ConfigFile.h"
 #include "app/engine/ModelTable.h"
 #include "app/engine/Settings.h"
 #include "app/window/ConfigTreeView.h"
@@ -1296,36 +1297,15 @@ bool TMainForm::ImportFile(const QString& fileName)
     const auto zonesBefore = Main.ZoneFunctionCodes;
     TDevicePage* fresh = nullptr;
     try {
-        const QByteArray head = file.read(CfgFileHeader::Size);
-        if (head.size() < CfgFileHeader::Size)
-            throw TFileError("BadFormat1");
-        CfgFileHeader header;
-        std::memcpy(header.Bytes.data(), head.constData(), CfgFileHeader::Size);
-        if (!header.SignatureValid())
-            throw TFileError("BadFormat2");
-        if (header.Version() != 1 && header.Version() != 2)
-            throw TFileError("BadFormat3");
-        int code = header.TypeCode();
-        if (header.Version() == 1) {
-            if (!file.seek(CfgFileHeader::Size + kPanelConfigImageSize))
-                throw TFileError("BadFormat5");
-            const QByteArray info = file.read(DeviceInfoRecord::Size);
-            if (info.size() < DeviceInfoRecord::Size)
-                throw TFileError("BadFormat5");
-            code = GetLe16(reinterpret_cast<const quint8*>(info.constData()) + 12);
-            file.seek(CfgFileHeader::Size);
-        }
+        const TConfigFileHead head = ReadConfigFileHead(file);
         ShowEditor(nullptr);
         // A new page takes the file; the configuration on screen stays
         // current until the file has loaded whole.
-        fresh = TModelTable::Create(code, &Main);
+        fresh = LoadConfigBody(head, file, &Main);
         if (!fresh) {
-            ShowMessage(TModelTable::RefusalMessage(code));
+            ShowMessage(TModelTable::RefusalMessage(head.TypeCode));
             throw TFileError("BadFormat");
         }
-        fresh->TypeCode = code;
-        fresh->InitDefaults();
-        fresh->LoadFromStream(file, header.Version() == 2, header.Seed());
         Main.SetPage(fresh);
         TDevicePage* page = fresh;
         fresh = nullptr;

@@ -32,6 +32,11 @@ TCompactPage::TCompactPage(TSessionEngine* main, const TCompactModel& model)
     SingleWritesNeedDevice = true;
 }
 
+const DeviceInfoRecord& TCompactPage::Info() const
+{
+    return main_->DeviceInfo;
+}
+
 KeyRecord TCompactPage::Key(int user)
 {
     quint8* record = User(user);

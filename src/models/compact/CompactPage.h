@@ -114,10 +114,13 @@ protected:
         auto* form = new Form(this);
         ShowEditor(form);
         form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteChannels);
-        const DeviceInfoRecord& info = main_->DeviceInfo;
+        const DeviceInfoRecord& info = Info();
         form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
         return form;
     }
+
+    // The identity record of the session the page belongs to.
+    const DeviceInfoRecord& Info() const;
 
     // The read and write lists (by default the model's).
     virtual std::vector<TCompactStep> ReadSteps() const { return model_.ReadList; }

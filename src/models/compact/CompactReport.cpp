@@ -5,6 +5,7 @@
 
 #include "app/engine/SessionEngine.h"
 #include "protocol/Cp1251.h"
+#include "protocol/WholeFile.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -168,6 +169,6 @@ void TCompactPage::SaveReport(const QString& fileName)
     for (const QString& line : lines)
         text += ToCp1251(line) + "\r\n";
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!OpenWholeFile(file) || file.write(text) != text.size() || !file.commit())
         throw TFileError("Не удалось записать файл:\n'" + fileName + "'!\n" + file.errorString());
 }

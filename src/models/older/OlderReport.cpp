@@ -12,6 +12,7 @@
 #include "protocol/Bytes.h"
 #include "protocol/Cp1251.h"
 #include "protocol/Text.h"
+#include "protocol/WholeFile.h"
 
 #include <QDesktopServices>
 #include <QLocale>
@@ -376,7 +377,7 @@ void TVarskQel::SaveReport(const QString& fileName)
     for (const QString& line : lines)
         text += ToCp1251(line) + "\r\n";
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!OpenWholeFile(file) || file.write(text) != text.size() || !file.commit())
         throw TFileError("Не удалось записать файл:\n'" + fileName + "'!\n" + file.errorString());
     if (model_.WholeReport && OpenReport)
         OpenReport(fileName);

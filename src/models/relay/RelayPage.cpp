@@ -11,6 +11,7 @@
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
 #include "protocol/Cp1251.h"
+#include "protocol/WholeFile.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -265,7 +266,7 @@ void TRelayPage::WriteReportFile(const QString& fileName, const QStringList& lin
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += ToCp1251(line) + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!OpenWholeFile(file) || file.write(bytes) != bytes.size() || !file.commit())
         throw TFileError("Не удалось записать отчет в файл:\n'" + fileName + "'!");
 }
 

@@ -6,6 +6,7 @@
 #include "models/relay/RelayLists.h"
 #include "models/relay/RelayPage.h"
 #include "protocol/Bytes.h"
+#include "protocol/WholeFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,7 @@ bool TVarskQop::SaveStatistics(const QString& fileName)
     for (const auto& [address, entry] : TStatisticList)
         bytes.append(reinterpret_cast<const char*>(entry.data()), kRecordSize);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!OpenWholeFile(file) || file.write(bytes) != bytes.size() || !file.commit()) {
         main_->Ui->Beep();
         return false;
     }

@@ -1,85 +1,82 @@
-// Output-function templates and presets (INI files a user picks): the keys
-// are turned into the functions the output editors show and store.  Both
-// editor designs load the same file; what Apply then stores stays within the
-// output's records.
+// Output-function presets and templates (INI files a user picks) turned into
+// the functions of an output and stored into both record designs, as the
+// output editors do without a form: the preset "P1" into the first function,
+// the template into all six.  What is stored stays within the output's
+// records, reads back as it was stored, and a template written from the
+// functions reads back the same functions.
 #include "fuzz/FuzzTarget.h"
-#include "app/window/Application.h"
-#include "app/window/MainForm.h"
-#include "editors/OutputEditForm.h"
-#include "editors/OutputVyrEditForm.h"
-#include "pages/CommForm.h"
-#include "pages/EditForm.h"
+#include "editors/OutputFunctionStore.h"
+#include "protocol/OrderedIni.h"
+#include "protocol/Records.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <array>
 #include <cstdlib>
 
 namespace {
-struct QuietWindow : TMainForm
-{
-    void ShowMessage(const QString&) override {}
-    void Beep() override {}
-};
+constexpr int kFunctions = 6;
+constexpr quint8 kGuard = 0xA5;
 
-enum : quint8 { PartitionNames = 30, PackedFunctions = 62, PackedPartitions = 29, FullFunctions = 70, FullPartitions = 71 };
-
-// Guard bytes after each table show a store past the output's records.
-const TConfigLayout& Layout()
+void Check(bool ok)
 {
-    static const TConfigLayout layout = {220,
-                                         {
-                                             {PartitionNames, 4, 17, 0, -1},
-                                             {PackedFunctions, 6, 7, 70, -1},
-                                             {PackedPartitions, 1, 1, 114, -1},
-                                             {FullFunctions, 6, 14, 116, -1},
-                                             {FullPartitions, 1, 1, 202, -1},
-                                         }};
-    return layout;
+    if (!ok)
+        std::abort();
 }
 
-template <typename Editor>
-void LoadInto(TCommForm* page, const QString& path, quint8 functions, quint8 partition, int count, int type)
+// The functions stored into the records between guard bytes (the
+// partition byte after them, its other bits kept) and read back.
+template <int RecordSize>
+void StoreAndReadBack(const TOutputFunctionStore& store, const std::vector<TOutputFunction>& functions, int chosen)
 {
-    page->ConfigBlock.assign(size_t(Layout().ImageSize), 0xA5);
-    auto* editor = new Editor(page, QDir::tempPath());
-    page->ShowEditor(editor);
-    editor->BindOutput(page->Record(functions, 0), page->Record(partition, 0), page->Record(PartitionNames, 0), 4, 0,
-                       count, type);
-    editor->LoadPreset(path, "P1");
-    editor->LoadTemplate(path);
-    try {
-        editor->Apply();
-    } catch (const std::exception&) {
+    std::array<quint8, 2 + RecordSize * kFunctions + 1 + 2> image;
+    image.fill(kGuard);
+    quint8* records = image.data() + 2;
+    quint8* partition = records + RecordSize * kFunctions;
+    for (int k = 0; k < kFunctions; ++k) {
+        Check((functions[size_t(k)].Type & ~store.TypeMask()) == 0);
+        store.Write(records, k, functions[size_t(k)]);
     }
-    // Bytes 68-69, 112-113, 115, 200-201 and 203-219 belong to no record.
-    for (int i : {68, 69, 112, 113, 115, 200, 201, 203, 219})
-        if (page->ConfigBlock[size_t(i)] != 0xA5)
-            std::abort();
+    store.SetPartition(partition, chosen);
+    Check(image[0] == kGuard && image[1] == kGuard && image[image.size() - 2] == kGuard &&
+          image[image.size() - 1] == kGuard);
+    for (int k = 0; k < kFunctions; ++k)
+        Check(store.Read(records, k) == functions[size_t(k)]);
+    Check(store.Partition(partition) == chosen);
+    if (!store.Packed)
+        Check((*partition & ~0x1E) == (kGuard & ~0x1E));
+}
+
+// The preset "P1" into the first function, then the template into all of
+// them, each stored and read back; the functions the template gave.
+template <int RecordSize>
+std::vector<TOutputFunction> StoreInto(const TOutputFunctionStore& store, const TOrderedIni& ini)
+{
+    // A partition the editor's list offers.
+    const int chosen = int(ini.IntValue("P1", "Partition") & 0x0F);
+    std::vector<TOutputFunction> functions(kFunctions);
+    functions[0] = store.ReadKeys(ini, "P1");
+    StoreAndReadBack<RecordSize>(store, functions, chosen);
+    store.ReadTemplate(ini, functions);
+    StoreAndReadBack<RecordSize>(store, functions, chosen);
+    return functions;
 }
 }  // namespace
 
 FYX_FUZZ_TARGET(output_template)
 {
-    static QuietWindow* form = [] {
-        RegisterAllPages();
-        auto* w = new QuietWindow;
-        w->Main.Timer2.stop();
-        return w;
-    }();
-    static TCommForm* page = new TCommForm(&form->Main, &Layout());
-    const QString path =
-        QDir::tempPath() + QStringLiteral("/fyx-fuzz-%1.ini").arg(QCoreApplication::applicationPid());
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
-    LoadInto<TOutputsVyrForm>(page, path, PackedFunctions, PackedPartitions, 6, 54);
-    LoadInto<TOutputsForm>(page, path, FullFunctions, FullPartitions, 4, 9);
-    QFile::remove(path);
-    // The editors replaced by the next one are deleted by the event loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TOrderedIni ini;
+    if (!ini.Parse(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))))
+        return 0;
+    StoreInto<PackedOutputFunctionRecord::Size>(TOutputFunctionStore{true}, ini);
+    const TOutputFunctionStore full{false};
+    const std::vector<TOutputFunction> functions = StoreInto<OutputFunctionRecord::Size>(full, ini);
+    // A template written from the functions reads back the same (the full
+    // design keeps every bit a packed one does).
+    TOrderedIni written;
+    TOutputFunctionStore::WriteTemplate(written, functions);
+    TOrderedIni reread;
+    Check(reread.Parse(written.Serialize()));
+    std::vector<TOutputFunction> again(kFunctions);
+    full.ReadTemplate(reread, again);
+    Check(again == functions);
     return 0;
 }
