@@ -218,7 +218,12 @@ TEST(WindowReplay, RecordingOnTheReceiverLink)
         TRequestQueue writes;
         BatchScript::PrepareWriteScript(form.Main.ScriptQueue, writes);
         ASSERT_GE(writes.Count(), 1);
-        EXPECT_EQ(quint8(writes.Head().at(3)), 63) << writes.Head().toHex().constData();
+        // The system record is among what was recorded (the type check read
+        // ahead of a single write may come first).
+        bool system = false;
+        for (const QByteArray& r : writes)
+            system = system || (r.size() > 3 && quint8(r.at(3)) == 63);
+        EXPECT_TRUE(system) << writes.Head().toHex().constData();
 
         // The same edit on a configuration made offline writes nothing.
         const QString before = form.RecordLabel->text();

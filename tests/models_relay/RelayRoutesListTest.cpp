@@ -298,8 +298,8 @@ TEST_F(RoutesList, ApplyStartsAsEachListDoes)
         quint8 waiting;
         QStringList wire;
     } cases[] = {
-        {41, 9, {"L", "r17.0", "n0.3:12", "n0.0:0"}},
-        {46, 88, {"r88.0", "r17.0", "n0.3:12", "n0.0:0"}},
+        {41, 9, {"L", "i0", "r17.0", "n0.3:12", "n0.0:0"}},
+        {46, 88, {"r88.0", "i0", "r17.0", "n0.3:12", "n0.0:0"}},
     };
     for (const auto& c : cases) {
         Device(c.code);
@@ -319,7 +319,7 @@ TEST_F(RoutesList, ApplyStartsAsEachListDoes)
         const qsizetype before = Requests().size();
         ASSERT_TRUE(Apply(form)) << c.code;
         const QStringList wire = Received(before);
-        EXPECT_EQ(wire.mid(0, 4), c.wire) << c.code;
+        EXPECT_EQ(wire.mid(0, c.wire.size()), c.wire) << c.code;
         EXPECT_EQ(wire.count("r" + QString::number(c.waiting) + ".0"), c.code == 46 ? 1 : 0) << c.code;
         EXPECT_EQ(Page()->Routes.count(12), 0u) << c.code;
     }
@@ -340,6 +340,6 @@ TEST_F(RoutesList, TheReadBackWaitsForTheRequestUnderWay)
     engine.QueueReadParam(88, 0);
     engine.SendNext();
     ASSERT_TRUE(Apply(form));
-    EXPECT_EQ(Received(before).mid(0, 4), (QStringList{"r88.0", "r17.0", "n0.3:12", "n0.0:0"}));
+    EXPECT_EQ(Received(before).mid(0, 5), (QStringList{"r88.0", "i0", "r17.0", "n0.3:12", "n0.0:0"}));
     EXPECT_EQ(node.MainRoutes.size(), 2u);
 }

@@ -211,10 +211,10 @@ TEST_F(OlderFixture, TheVariantsEditorsOfferTheirOwnLists)
         auto* additional = dynamic_cast<TAddDevFrm*>(select(Top("Дополнительное оборудование")));
         ASSERT_NE(additional, nullptr);
         EXPECT_EQ(!additional->Sup485->isHidden(), c.Code == 22 || c.Code == 23 || c.Code == 48) << c.Code;
-        // The input editor offers no measuring kind but on the 16-input page.
+        // The input editor offers no measuring kind but on the 16-input pages.
         auto* input = dynamic_cast<TInputsForm*>(select(Top("Входы")->child(15)));
         ASSERT_NE(input, nullptr);
-        const QStringList kinds = c.Code == 7 ? QStringList{"Охранный", "Измерительный", "Электр. ключ"}
+        const QStringList kinds = c.Code == 7 || c.Code == 47 ? QStringList{"Охранный", "Измерительный", "Электр. ключ"}
                                               : QStringList{"Охранный", "Электр. ключ"};
         EXPECT_EQ(Items(input->TypeComboBox), kinds) << c.Code;
     }
