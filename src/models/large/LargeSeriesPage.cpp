@@ -5,6 +5,7 @@
 
 #include "app/engine/SessionEngine.h"
 #include "protocol/Bytes.h"
+#include "protocol/InputRecords.h"
 #include "protocol/Text.h"
 
 #include <QPointer>
@@ -18,10 +19,42 @@ constexpr quint8 kZoneBits = 0x07;
 constexpr quint8 kSetTypeFlagBits = 0x03;
 constexpr quint8 kCommonCountBit = 0x10;  // PartitionCountByte: a common partition exists
 constexpr int kMaxIndexes = 256;          // an index travels in one byte
+
+// The large series' editing as the panel base describes it.
+TPanelTraits LargeTraits(const TLargeSeriesModel& model)
+{
+    TPanelTraits p;
+    p.Types = {.Input = PShortInput,
+               .InputName = PInputName,
+               .InputMeasure = PInputMeasure,
+               .User = PUser,
+               .UserName = PUserName,
+               .UserPartitions = PUserPartitions,
+               .OutputFunction = POutputFunction,
+               .OutputPartition = POutputPartition,
+               .Channels = PChannels,
+               .Gateway = PGateway,
+               .Keypad = PKeypad,
+               .SetType = PSetType,
+               .SetTypeName = PSetTypeName,
+               .SetTypeFlags = kSetTypeFlagsTable,
+               .Timer = PTimer,
+               .QuickArm = PButtonSetType,
+               .Descriptions = PDescriptions,
+               .Partition = PPartition,
+               .PartitionCount = PPartitionCount,
+               .PartitionName = PPartitionName};
+    // An output's partition is its whole byte; the image has no sounders.
+    p.InputPartitionByte = ShortInputRecord::PartitionByte;
+    p.PadsPartitionName = model.Editors.PadsPartitionName;
+    // The GSM pages' gateways are the GSM one, then the RS-485 ones.
+    p.GatewayKind = model.Gsm ? TPanelGatewayKind::ByIndex : TPanelGatewayKind::RadioThenRs485;
+    return p;
+}
 }  // namespace
 
 TLargeSeriesPage::TLargeSeriesPage(TSessionEngine* main, const TLargeSeriesModel& model)
-    : TCommForm(main, &model.Layout), model_(model)
+    : TAlarmPanelPage(main, &model.Layout, LargeTraits(model)), model_(model)
 {
     // Single records go only into a device that has been read.
     SingleWritesNeedDevice = true;
@@ -37,54 +70,6 @@ PackedOutputFunctionRecord TLargeSeriesPage::OutputFunction(int output, int func
     if (output < 0 || function < 0 || function >= 6)
         return PackedOutputFunctionRecord(nullptr);
     return PackedOutputFunctionRecord(Record(POutputFunction, output * 6 + function));
-}
-
-// ---- counts -------------------------------------------------------------------
-
-int TLargeSeriesPage::TableCount(quint8 type) const
-{
-    const TRecordLayout* r = layout_->Find(type);
-    return r ? r->Count : 0;
-}
-
-int TLargeSeriesPage::InputCount() const
-{
-    return std::min<int>(main_->DeviceInfo.InputCount(), TableCount(PShortInput));
-}
-
-int TLargeSeriesPage::OutputCount() const
-{
-    return std::min<int>(main_->DeviceInfo.OutputCount(), TableCount(POutputPartition));
-}
-
-int TLargeSeriesPage::UserCount() const
-{
-    return std::min<int>(main_->DeviceInfo.UserCount(), TableCount(PUser));
-}
-
-int TLargeSeriesPage::TimerCount() const
-{
-    return std::min<int>(main_->DeviceInfo.TimerCount(), TableCount(PTimer));
-}
-
-int TLargeSeriesPage::PartitionCount() const
-{
-    return std::min<int>(main_->DeviceInfo.PartitionCount(), TableCount(PPartition));
-}
-
-int TLargeSeriesPage::ImagePartitionCount()
-{
-    const quint8* count = PartitionCountByte();
-    return std::min((count ? *count & 0x0F : 0) + 1, TableCount(PPartition));
-}
-
-int TLargeSeriesPage::CommonPartition()
-{
-    const int count = ImagePartitionCount();
-    for (int p = 0; p < count; ++p)
-        if (Partition(p).Common())
-            return p;
-    return -1;
 }
 
 // ---- defaults -------------------------------------------------------------------
@@ -400,12 +385,9 @@ int TLargeSeriesPage::RequestMissing()
 void TLargeSeriesPage::QueueRecordWrite(quint8 type, int index)
 {
     switch (type) {
-    case PPartition: {
-        const int common = CommonPartition();
-        if (common >= 0)
-            main_->QueueWriteParam(Record(PPartition, common), PartitionRecord::Size, PPartition, 0);
+    case PPartition:
+        QueueCommonPartition();
         return;
-    }
     case PSetType: {
         const quint8* zones = SetTypeZoneFlags(index);
         const quint8* flags = SetTypeFlags(index);

@@ -55,17 +55,6 @@ QString TLargeSeriesPage::NameText(quint8 type, int index, int width)
     return slot ? FromCp1251Z(slot, width).trimmed() : QString();
 }
 
-QTreeWidgetItem* TLargeSeriesPage::RootNode(TLargeRoot root) const
-{
-    if (!host_)
-        return nullptr;
-    QTreeWidget* tree = host_->TreeView1();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (IsRoot(tree->topLevelItem(i), root))
-            return tree->topLevelItem(i);
-    return nullptr;
-}
-
 // ---- nodes ---------------------------------------------------------------------
 
 void TLargeSeriesPage::AddInputNode(QTreeWidgetItem* parent, int input)

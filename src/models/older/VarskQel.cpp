@@ -26,74 +26,58 @@ constexpr int kKeypads = 4;
 constexpr int kFixedTimers = 4;
 constexpr int kFixedPartitionNames = 4;
 
-// Root folders by their image.
-enum Root : int {
-    RootKeypads = 7,
-    RootInputs = 8,
-    RootOutputs = 9,
-    RootUsers = 10,
-    RootTimers = 11,
-    RootSetTypes = 12,
-    RootPartitions = 14,
-    ImagePartition = 15,
-};
+// The older family's editing as the panel base describes it.
+TPanelTraits OlderTraits(const TOlderModel& model)
+{
+    TPanelTraits p;
+    p.Types = {.Input = OpInput,
+               .InputName = OpInputName,
+               .InputMeasure = OpInputMeasure,
+               .User = OpUser,
+               .UserName = OpUserName,
+               .UserPartitions = OpUserPartitions,
+               .OutputFunction = OpOutputFunction,
+               .OutputPartition = OpOutputPartition,
+               .Channels = OpChannels,
+               .Gateway = OpGateway,
+               .Keypad = OpKeypad,
+               .SetType = OpSetType,
+               .SetTypeName = OpSetTypeName,
+               .SetTypeFlags = kOlderSetTypeFlags,
+               .Timer = OpTimer,
+               .QuickArm = OpQuickArm,
+               .Descriptions = OpDescriptions,
+               .Partition = OpPartition,
+               .PartitionCount = OpPartitionCount,
+               .PartitionName = OpPartitionName};
+    p.SinglePartition = model.SinglePartition;
+    p.EditorPartitionCount = model.EditorPartitionCount;
+    p.Keypads = kKeypads;
+    // Bits 1-4 of an output's (or a sounder's) byte name its partition.
+    p.OutputsWithSounders = true;
+    p.OutputPartitionShift = 1;
+    p.OutputPartitionMask = 0x0F;
+    p.InputPartitionByte = InputRecord::PartitionByte;
+    p.ClampsPartitionCount = true;
+    p.PartitionTables = model.PartitionTables;
+    p.GatewayKind = model.AllGatewaysRs485 ? TPanelGatewayKind::AllRs485 : TPanelGatewayKind::RadioThenRs485;
+    return p;
+}
 }  // namespace
 
 TVarskQel::TVarskQel(TSessionEngine* main) : TVarskQel(main, QelModel()) {}
 
 TVarskQel::TVarskQel(TSessionEngine* main, const TOlderModel& model)
-    : TCommForm(main, model.Layout ? &model.Layout() : &PanelConfigLayout()), model_(model)
+    : TAlarmPanelPage(main, model.Layout ? &model.Layout() : &PanelConfigLayout(), OlderTraits(model)), model_(model)
 {
     InitPanelConfigImage(ConfigBlock.data());
 }
 
 // ---- counts -------------------------------------------------------------------------
 
-int TVarskQel::TableCount(quint8 type) const
-{
-    const TRecordLayout* r = layout_->Find(type);
-    return r ? r->Count : 0;
-}
-
-int TVarskQel::InputCount() const { return std::min<int>(main_->DeviceInfo.InputCount(), TableCount(OpInput)); }
-int TVarskQel::OutputCount() const
-{
-    return std::min<int>(main_->DeviceInfo.OutputCount(), TableCount(OpOutputPartition));
-}
-int TVarskQel::SounderCount() const
-{
-    return std::min<int>(main_->DeviceInfo.SounderCount(), TableCount(OpOutputPartition) - OutputCount());
-}
-int TVarskQel::FunctionsPerOutput() const { return std::min<int>(main_->DeviceInfo.FunctionsPerOutput(), 6); }
-int TVarskQel::UserCount() const { return std::min<int>(main_->DeviceInfo.UserCount(), TableCount(OpUser)); }
-int TVarskQel::TimerCount() const { return std::min<int>(main_->DeviceInfo.TimerCount(), TableCount(OpTimer)); }
-int TVarskQel::PartitionCount() const
-{
-    return std::min<int>(main_->DeviceInfo.PartitionCount(), TableCount(OpPartition));
-}
 int TVarskQel::RadioGatewayCount() const
 {
     return std::min<int>(main_->DeviceInfo.RadioGatewayCount(), TableCount(OpGateway));
-}
-
-int TVarskQel::ImagePartitionCount()
-{
-    const quint8* count = PartitionCountByte();
-    return std::min((*count & 0x0F) + 1, TableCount(OpPartition));
-}
-
-int TVarskQel::CommonPartition()
-{
-    const int count = ImagePartitionCount();
-    for (int p = 0; p < count; ++p)
-        if (Partition(p).Common())
-            return p;
-    return -1;
-}
-
-bool TVarskQel::HasAdministrator()
-{
-    return AnyAdministrator(UserCount(), [this](int u) { return User(u); });
 }
 
 bool TVarskQel::UserHasCode(int user)
@@ -105,12 +89,6 @@ bool TVarskQel::UserHasCode(int user)
     for (int i = 6; i < 12; ++i)
         sum += r[i];
     return sum != 0;
-}
-
-int TVarskQel::OutputPartition(int output)
-{
-    const quint8* byte = OutputPartitionByte(output);
-    return byte ? (*byte >> 1) & 0x0F : -1;
 }
 
 // ---- defaults --------------------------------------------------------------------------
@@ -338,13 +316,6 @@ void TVarskQel::QueueRecordWrite(quint8 type, int index)
     QueueWrite(type, index);
 }
 
-void TVarskQel::QueueCommonPartition()
-{
-    const int common = CommonPartition();
-    if (common >= 0)
-        main_->QueueWriteParam(Record(OpPartition, common), PartitionRecord::Size, OpPartition, 0);
-}
-
 // Name, record, and the measuring record where the device's block is known:
 // a whole write never puts zeros or stale bytes over it.
 void TVarskQel::QueueInputWrite(int input, bool wholeWrite)
@@ -432,19 +403,6 @@ QString TVarskQel::NameText(quint8 type, int index)
 {
     const quint8* slot = Record(type, index);
     return slot ? FromCp1251Z(slot, NameSlot::Size).trimmed() : QString();
-}
-
-QTreeWidgetItem* TVarskQel::RootNode(int image) const
-{
-    if (!host_)
-        return nullptr;
-    QTreeWidget* tree = host_->TreeView1();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tree->topLevelItem(i);
-        if (ImageIndex(node) == image && NodeKind(node) == (image == RootPartitions ? KindPartitions : KindList))
-            return node;
-    }
-    return nullptr;
 }
 
 void TVarskQel::AddInputNode(QTreeWidgetItem* parent, int input)
@@ -622,13 +580,6 @@ void TVarskQel::FillPartitionNode(QTreeWidgetItem* node)
             if (Timer(t).Partition() == p)
                 AddTimerNode(timers, t);
     }
-}
-
-void TVarskQel::SetChildActive(int rootImage, int child, bool active)
-{
-    QTreeWidgetItem* node = RootNode(rootImage);
-    if (node && child >= 0 && child < node->childCount())
-        SetNodeActive(node->child(child), active);
 }
 
 // ---- registration ----------------------------------------------------------------------------------------

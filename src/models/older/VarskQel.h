@@ -7,6 +7,7 @@
 
 #include "editors/UserRecords.h"
 #include "models/older/OlderModel.h"
+#include "pages/AlarmPanelPage.h"
 #include "protocol/InputRecords.h"
 #include "protocol/Records.h"
 
@@ -19,7 +20,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class TVarskQel : public TCommForm
+class TVarskQel : public TAlarmPanelPage
 {
     Q_OBJECT
 public:
@@ -27,41 +28,18 @@ public:
 
     const TOlderModel& Model() const { return model_; }
 
-    // ---- records of the image (null outside the tables) ---------------------
+    // ---- records of the image (null outside the tables; the shared ones in
+    // TAlarmPanelPage) -------------------------------------------------------------
     InputRecord Input(int input) { return InputRecord(Record(OpInput, input)); }
-    UserRecord User(int user) { return UserRecord(Record(OpUser, user)); }
-    TimerRecord Timer(int timer) { return TimerRecord(Record(OpTimer, timer)); }
-    ExtDeviceRecord Keypad(int keypad) { return ExtDeviceRecord(Record(OpKeypad, keypad)); }
-    PartitionRecord Partition(int partition) { return PartitionRecord(Record(OpPartition, partition)); }
-    NameSlot Name(quint8 type, int index) { return NameSlot(Record(type, index)); }
-    quint8* OutputPartitionByte(int output) { return Record(OpOutputPartition, output); }
-    quint8* PartitionCountByte() { return Record(OpPartitionCount); }
-    quint8* UserPartitionMask(int user) { return Record(OpUserPartitions, user); }
     quint8* ChannelPeriods() { return Record(OpChannels); }
     quint8* EventSend() { return Record(OpEventSend); }
-    quint8* SetTypeZoneFlags(int setType) { return Record(OpSetType, setType); }
-    quint8* SetTypeFlags(int setType) { return Record(kOlderSetTypeFlags, setType); }
     // The last record of parameter type 4; never requested, written or saved.
     std::array<quint8, 56> MeasureCalibrationBlock{};
     // Zeroed by the constructor; clock replies go to the main window's.
     DeviceTimeRecord OwnDeviceTime;
 
     // ---- counts of the main window's identity record, clamped to the image ---
-    int InputCount() const;
-    int OutputCount() const;   // outputs
-    int SounderCount() const;  // sounders, behind the outputs
-    int FunctionsPerOutput() const;
-    int UserCount() const;
-    int TimerCount() const;
-    int PartitionCount() const;
     int RadioGatewayCount() const;
-    int TableCount(quint8 type) const;
-    // Partitions in use: the low nibble of PartitionCountByte + 1, at most 4.
-    int ImagePartitionCount();
-    // The first partition in use marked common, -1 for none.
-    int CommonPartition();
-    // Users 1 .. count - 1 include an administrator with a code or a key.
-    bool HasAdministrator();
     // The measuring record of the input was read, loaded or edited.
     bool MeasureKnown(int input) const { return input >= 0 && input < 16 && measureKnown_[size_t(input)]; }
 
@@ -86,37 +64,17 @@ public:
     void TreeExpanding(QTreeWidgetItem* node) override;
     int FillSetTypeNodes(QTreeWidgetItem* parent, int partition) override;
     void FillPartitionNode(QTreeWidgetItem* node);
-    // The root folder with that image, or null.
-    QTreeWidgetItem* RootNode(int image) const;
 
-    // ---- editors and single writes ---------------------------------------------
-    void TreeChange(QTreeWidgetItem* node) override;
-    void WriteOutput(int output, int) override;
-    void WriteChannels(int, int) override;
+    // ---- editors and single writes (the shared ones in TAlarmPanelPage) ---------------
     void WriteSystemSettings(int, int) override;
     void WriteInput(int input, int partition) override;
-    void WriteSetType(int setType, int partition) override;
-    void WriteDescriptions(int, int) override;
-    void WriteGateway(int gateway, int) override;
-    // Refused when no user would keep an administrator code or key; the
-    // edit stays in the image.
-    void WriteUser(int user, int) override;
-    void WriteExtDevice(int keypad, int) override;
-    void WriteTimer(int timer, int) override;
     void WriteAdditional(int, int) override;
-    void PartitionApplied(int partition, int);
-    void PartitionsApplied(int, int);
-    // At most one partition is common.
-    void CommonPartitionChanged(int partition, bool common);
-    // The partitions overview is about to store count partitions; with fewer,
-    // the records of the removed partitions move to partition 1.
-    void PartitionCountChanged(int count);
+    // The page's names of the shared partition changes.
+    void CommonPartitionChanged(int partition, bool common) { OnCommonFlagChanged(partition, common); }
+    void PartitionCountChanged(int count) { OnPartitionCountChanged(count); }
 
     // Whether input i shows as active in the tree.
     virtual bool ShownActive(int input) { return Input(input).Active(); }
-    // The image holds the device's partition mask of the user (read or
-    // loaded), so that a write cannot put zeros over the device's.
-    virtual bool UserMaskKnown(int) { return true; }
 
     // The message of a refused write.
     static const char* const NoAdministratorText;
@@ -131,17 +89,23 @@ protected:
     // The reads of a whole read behind its prologue (texts to the clock).
     void QueueRecordReads();
     void QueueSinglePartitionReads(int gateways);
-    void QueueRecordWrite(quint8 type, int index = 0);
+    void QueueRecordWrite(quint8 type, int index = 0) override;
     void QueueInputWrite(int input, bool wholeWrite);
     void SetDefaultNames();
-    // The input records the arming-type editor shows.
-    virtual quint8* SetTypeInputRecords() { return Record(OpInput); }
     // The user editor changed the user's partition mask.
     virtual void UserMaskChanged(int) {}
 
-    void QueueCommonPartition();
-    bool BeginWrite();
-    void SetChildActive(int rootImage, int child, bool active);
+    // The editors the page opens itself and what it sets up in the shared
+    // ones (VarskQelEditing.cpp).
+    void OpenOwnEditor(QTreeWidgetItem* node, int kind, int state) override;
+    TSetEditFrm* NewSetTypeEditor() override;
+    TInputEditBase* NewInputEditor() override;
+    void InputEditorBound(TInputEditBase* form, int input) override;
+    TOutputsFormBase* NewOutputEditor(const QString& presetsDir) override;
+    std::optional<QStringList> OutputTypes(int typeCode) override;
+    TGatewayEditBase* NewGatewayEditor() override;
+    void PrepareUserEditor(TAccessEditFrm* form, int user) override;
+    void UserWriting(int user) override;
 
     const TOlderModel& model_;
     std::bitset<16> measureKnown_;
@@ -160,12 +124,7 @@ private:
     void AddKeypadNode(QTreeWidgetItem* parent, int keypad, const QString& word);
     void AddTimerNode(QTreeWidgetItem* parent, int timer);
     void AddUserNode(QTreeWidgetItem* parent, int user);
-    int OutputPartition(int output);
 
-    // Editor dispatch (VarskQelEditing.cpp).
-    void OpenEditor(QTreeWidgetItem* node);
-    std::function<void(int, int)> Callback(void (TVarskQel::*method)(int, int));
-    void WriteRecords(std::initializer_list<std::pair<quint8, int>> records);
     // The user's records that the access editor changes, and what they held
     // when it opened or were last written: a changed partition mask goes to
     // the device with the next user write.
