@@ -22,31 +22,34 @@ class TInputEditBase;
 class TOutputsFormBase;
 class TSetEditFrm;
 
-// The parameter types a family keeps its records under.
+// The parameter types of the records the editors change.  Both families
+// use the device protocol's types for most tables; a family sets its own for
+// the rest (the input records, the output functions, the channel block).
 struct TPanelTypes
 {
-    quint8 Input;
-    quint8 InputName;
-    quint8 InputMeasure;
-    quint8 User;
-    quint8 UserName;
-    quint8 UserPartitions;
-    quint8 OutputFunction;
-    quint8 OutputPartition;
-    quint8 Channels;
-    quint8 Gateway;
-    quint8 Keypad;
-    quint8 SetType;
-    quint8 SetTypeName;
-    // The arming types' flag bytes (no request names them).
-    quint8 SetTypeFlags;
-    quint8 Timer;
+    quint8 Input = 0;
+    quint8 OutputFunction = 0;
+    quint8 Channels = 0;
+    quint8 InputName = 2;
+    quint8 InputMeasure = 3;
+    quint8 User = 5;
+    quint8 UserName = 6;
+    quint8 Gateway = 10;
+    quint8 Keypad = 11;
+    quint8 SetType = 12;
+    quint8 SetTypeName = 13;
+    quint8 Timer = 14;
     // The partition's quick-arm (button-arm) byte.
-    quint8 QuickArm;
-    quint8 Descriptions;
-    quint8 Partition;
-    quint8 PartitionCount;
-    quint8 PartitionName;
+    quint8 QuickArm = 15;
+    quint8 Descriptions = 16;
+    quint8 Partition = 27;
+    quint8 PartitionCount = 28;
+    quint8 OutputPartition = 29;
+    quint8 PartitionName = 30;
+    quint8 UserPartitions = 31;
+    // The arming types' flag bytes: no request names them; their key lies
+    // above every parameter type.
+    quint8 SetTypeFlags = 0xF0;
 };
 
 // How the gateway editor is told a gateway's kind.

@@ -24,26 +24,9 @@ constexpr int kMaxIndexes = 256;          // an index travels in one byte
 TPanelTraits LargeTraits(const TLargeSeriesModel& model)
 {
     TPanelTraits p;
-    p.Types = {.Input = PShortInput,
-               .InputName = PInputName,
-               .InputMeasure = PInputMeasure,
-               .User = PUser,
-               .UserName = PUserName,
-               .UserPartitions = PUserPartitions,
-               .OutputFunction = POutputFunction,
-               .OutputPartition = POutputPartition,
-               .Channels = PChannels,
-               .Gateway = PGateway,
-               .Keypad = PKeypad,
-               .SetType = PSetType,
-               .SetTypeName = PSetTypeName,
-               .SetTypeFlags = kSetTypeFlagsTable,
-               .Timer = PTimer,
-               .QuickArm = PButtonSetType,
-               .Descriptions = PDescriptions,
-               .Partition = PPartition,
-               .PartitionCount = PPartitionCount,
-               .PartitionName = PPartitionName};
+    p.Types.Input = PShortInput;
+    p.Types.OutputFunction = POutputFunction;
+    p.Types.Channels = PChannels;
     // An output's partition is its whole byte; the image has no sounders.
     p.InputPartitionByte = ShortInputRecord::PartitionByte;
     p.PadsPartitionName = model.Editors.PadsPartitionName;

@@ -30,26 +30,9 @@ constexpr int kFixedPartitionNames = 4;
 TPanelTraits OlderTraits(const TOlderModel& model)
 {
     TPanelTraits p;
-    p.Types = {.Input = OpInput,
-               .InputName = OpInputName,
-               .InputMeasure = OpInputMeasure,
-               .User = OpUser,
-               .UserName = OpUserName,
-               .UserPartitions = OpUserPartitions,
-               .OutputFunction = OpOutputFunction,
-               .OutputPartition = OpOutputPartition,
-               .Channels = OpChannels,
-               .Gateway = OpGateway,
-               .Keypad = OpKeypad,
-               .SetType = OpSetType,
-               .SetTypeName = OpSetTypeName,
-               .SetTypeFlags = kOlderSetTypeFlags,
-               .Timer = OpTimer,
-               .QuickArm = OpQuickArm,
-               .Descriptions = OpDescriptions,
-               .Partition = OpPartition,
-               .PartitionCount = OpPartitionCount,
-               .PartitionName = OpPartitionName};
+    p.Types.Input = OpInput;
+    p.Types.OutputFunction = OpOutputFunction;
+    p.Types.Channels = OpChannels;
     p.SinglePartition = model.SinglePartition;
     p.EditorPartitionCount = model.EditorPartitionCount;
     p.Keypads = kKeypads;
