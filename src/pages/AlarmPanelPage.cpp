@@ -181,7 +181,7 @@ void TAlarmPanelPage::OpenEditor(QTreeWidgetItem* node)
         // "Пост-ки для" group.
         const QTreeWidgetItem* parent = node->parent();
         const QTreeWidgetItem* grand = parent ? parent->parent() : nullptr;
-        const int partition = traits_.SinglePartition                    ? 0
+        const int partition = traits_.SinglePartition                        ? 0
                               : grand && ImageIndex(grand) == ImagePartition ? StateIndex(grand)
                               : grand                                        ? StateIndex(parent)
                                                                              : 0;
@@ -222,11 +222,11 @@ void TAlarmPanelPage::OpenEditor(QTreeWidgetItem* node)
         TGatewayEditBase* form = NewGatewayEditor();
         ShowEditor(form);
         const DeviceInfoRecord& info = main_->DeviceInfo;
-        const int gatewayKind = traits_.GatewayKind == TPanelGatewayKind::ByIndex ? state
-                                : traits_.GatewayKind == TPanelGatewayKind::AllRs485 ||
-                                          state >= info.RadioGatewayCount()
-                                    ? 1
-                                    : 0;
+        int gatewayKind = state >= info.RadioGatewayCount() ? 1 : 0;
+        if (traits_.GatewayKind == TPanelGatewayKind::AllRs485)
+            gatewayKind = 1;
+        else if (traits_.GatewayKind == TPanelGatewayKind::ByIndex)
+            gatewayKind = state;
         form->BindGateway(record, typeCode, state, info.RangeWidth(), info.RangeStart(), gatewayKind);
         form->OnApplied = Callback(&TAlarmPanelPage::WriteGateway);
         return;

@@ -94,8 +94,6 @@ class TAlarmPanelPage : public TCommForm
 public:
     TAlarmPanelPage(TSessionEngine* main, const TConfigLayout* layout, const TPanelTraits& traits);
 
-    const TPanelTraits& Traits() const { return traits_; }
-
     // ---- records of the image (null outside the tables) ----------------------
     UserRecord User(int user) { return UserRecord(Record(traits_.Types.User, user)); }
     TimerRecord Timer(int timer) { return TimerRecord(Record(traits_.Types.Timer, timer)); }

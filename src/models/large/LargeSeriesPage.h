@@ -87,7 +87,7 @@ public:
     using TAlarmPanelPage::RootNode;
     QTreeWidgetItem* RootNode(TLargeRoot root) const { return RootNode(int(root)); }
 
-    // ---- editors and single writes (the shared ones in TAlarmPanelPage) ----------
+    // ---- editors and single writes (the shared ones in TAlarmPanelPage) ---
     void WriteSystemSettings(int, int) override;
     void WriteInput(int input, int partition) override;
     void GprsApplied(int, int);

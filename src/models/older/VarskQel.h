@@ -28,8 +28,8 @@ public:
 
     const TOlderModel& Model() const { return model_; }
 
-    // ---- records of the image (null outside the tables; the shared ones in
-    // TAlarmPanelPage) -------------------------------------------------------------
+    // ---- records of the image (null outside the tables) ---------------------
+    // (The shared ones are TAlarmPanelPage's.)
     InputRecord Input(int input) { return InputRecord(Record(OpInput, input)); }
     quint8* ChannelPeriods() { return Record(OpChannels); }
     quint8* EventSend() { return Record(OpEventSend); }
@@ -65,7 +65,7 @@ public:
     int FillSetTypeNodes(QTreeWidgetItem* parent, int partition) override;
     void FillPartitionNode(QTreeWidgetItem* node);
 
-    // ---- editors and single writes (the shared ones in TAlarmPanelPage) ---------------
+    // ---- editors and single writes (the shared ones in TAlarmPanelPage) -----
     void WriteSystemSettings(int, int) override;
     void WriteInput(int input, int partition) override;
     void WriteAdditional(int, int) override;
