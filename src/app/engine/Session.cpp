@@ -435,8 +435,8 @@ void TSessionEngine::ActionSaveToDeviceExecute()
                         "Выберите его в списке над деревом и повторите запись.");
         return;
     }
-    if (ReadIncomplete && !Ui->AskYesNo("Конфигурация прочитана из прибора не полностью.\n"
-                                        "Всё равно записать её в прибор?")) {
+    if (ReadIncomplete && !Ui->AskRiskyYesNo("Конфигурация прочитана из прибора не полностью.\n"
+                                             "Всё равно записать её в прибор?")) {
         WriteModeTag = 0;
         SetIdleFlag(1);
         return;
