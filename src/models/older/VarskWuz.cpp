@@ -22,7 +22,6 @@ namespace {
 constexpr int kInputs = 16;
 constexpr int kKeypads = 4;
 constexpr int kKeyBytes = 6;
-constexpr int kRootInputs = 8;
 constexpr quint8 kThreeWireBit = 0x10;
 
 // The file bodies the page reads, by the file's size.
@@ -183,7 +182,7 @@ void TVarskWuz::WriteInput(int input, int partition)
 {
     if (!Record(OpInput, input))
         return;
-    SetChildActive(kRootInputs, input, ShownActive(input));
+    SetChildActive(RootInputs, input, ShownActive(input));
     if (Input(input).Kind() != InputRecord::Guard)
         measureKnown_.set(size_t(input));
     const int partner = ThreeWirePartner - 1;
