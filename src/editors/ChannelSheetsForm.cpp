@@ -146,6 +146,8 @@ TChannelSheetsForm::TChannelSheetsForm(TCommForm* owner, const TChannelBytes& by
 
 void TChannelSheetsForm::ShowKind(int kind)
 {
+    if (!record_ || kind < 0 || kind >= bytes_.Kinds)
+        return;
     const quint8* record = record_;
     const quint8 flags = record[bytes_.Flags];
     const auto& gateways = bytes_.Gateways;
@@ -187,6 +189,8 @@ qint64 TChannelSheetsForm::Period(const QLineEdit* edit, qint64 empty) const
 
 void TChannelSheetsForm::StoreKind(int kind)
 {
+    if (!record_ || kind < 0 || kind >= bytes_.Kinds)
+        return;
     quint8* record = record_;
     quint8* flags = record + bytes_.Flags;
     const auto& gateways = bytes_.Gateways;

@@ -18,8 +18,9 @@ class QComboBox;
 class QLineEdit;
 class QTabWidget;
 
-// Where a channel block keeps its fields (-1: the block has no such field).
-// The flags byte: bit 0 alarm on, bit 1 duplicate on, bit 2 measuring on,
+// Where a channel block keeps its fields (-1: the block has no such field);
+// the defaults are the older panels' 8-byte ChannelPeriodsBlock.  The flags
+// byte: bit 0 alarm on, bit 1 duplicate on, bit 2 measuring on,
 // bit 7 telephone on; its other bits belong to others and are kept.
 struct TChannelBytes
 {
@@ -81,11 +82,12 @@ public:
 protected:
     TChannelSheetsForm(TCommForm* owner, const TChannelBytes& bytes, const TChannelSheetsLook& look);
 
-    // Shows the fields of kind (0 to bytes_.Kinds - 1) from record_, the
-    // gateway boxes listing names_.
+    // Shows the fields of kind from record_, the gateway boxes listing
+    // names_; a kind the record does not have shows nothing.
     void ShowKind(int kind);
     // Checks the fields of kind's sheet and stores them in record_ only when
-    // all pass; a refused field throws.
+    // all pass (a refused field throws); a kind the record does not have
+    // stores nothing.
     void StoreKind(int kind);
     // The sheet is stored: Modified cleared, OnApplied(nodeIndex_, kind).
     void Applied(int kind);

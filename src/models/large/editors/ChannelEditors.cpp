@@ -41,8 +41,7 @@ void TLargeChannelForm::BindChannel(quint8* channel, int kind, const QStringList
     record_ = channel;
     if (kind >= 0 && kind < PageControl1->count())
         PageControl1->setCurrentIndex(kind);
-    if (kind >= 0 && kind < bytes_.Kinds)
-        ShowKind(kind);
+    ShowKind(kind);
     if (selectMeasureGateway_ && MGateCBox->currentIndex() < 0 && MGateCBox->count() > 0)
         MGateCBox->setCurrentIndex(0);
     Modified = false;
@@ -54,8 +53,7 @@ void TLargeChannelForm::Apply()
         return;
     // The measuring and telephone sheets store nothing here.
     const int sheet = PageControl1->currentIndex();
-    if (sheet >= 0 && sheet < bytes_.Kinds)
-        StoreKind(sheet);
+    StoreKind(sheet);
     Applied(sheet);
 }
 
