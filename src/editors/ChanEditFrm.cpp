@@ -8,8 +8,8 @@
 
 namespace {
 // Plain form layouts, empty gateway boxes until a bind, the night period
-// above the day period; a telephone period typed as any text, refused when
-// it is not 0-255.
+// above the day period, a telephone sheet without a gateway box whose period
+// takes any key; a period that is not 0-255 (negative too) is refused.
 const TChannelSheetsLook kOlderLook{};
 }  // namespace
 
