@@ -12,44 +12,13 @@
 #include <QPushButton>
 
 namespace {
-QStringList XebZoneFunctionNames()
-{
-    return {"Зона с задержкой",  "Внутренняя зона",   "24х.часовая",     "Пожарн. зона пасс.", "Пожарн. зона акт.",
-            "Быстрая зона",      "Постан. тумблером", "Постан. кнопкой", "Снятие кнопкой",     "Кнопка \"Тревога\"",
-            "Сброс пож. трев.",  "Вход отметки",      "Флаг пользоват.1"};
-}
-
 TCompactModel MakeXeb()
 {
-    TCompactModel m;
-    m.ClassName = "TVarskXeb";
     // Offsets 0-1 and 685 hold no record; 685 goes out as the fourth byte of
     // the event settings, 716 (the group count's low byte) as the second of
     // the group number.
-    m.Layout.ImageSize = 718;
-    m.Layout.Records = {
-        {XInput, 5, CompactInputRecord::Size, 2},
-        {XKey, 24, UserRecord::Size, 52},
-        {XOutputFunction, 42, PackedOutputFunctionRecord::Size, 388},
-        {XEventSend, 1, CompactEventSettings::Size, 682, CompactEventSettings::WireSize},
-        {XChannels, 1, RadioChannelBlock::Size, 686},
-        {XGroupNumber, 1, 1, 715, 2},
-        {XGroupCount, 1, 2, 716},
-    };
-    m.Inputs = 5;
-    m.Outputs = 7;
-    m.Relays = 2;
-    m.FunctionsPerOutput = 6;
-    m.Users = 24;
-    m.UserKeyOffset = UserRecord::KeyOffset;
-    m.ReadList = {{XChannels, 1},       {XEventSend, 1},     {XInput, 5}, {XOutputFunction, 42},
-                  {XKey, 24},           {XGroupNumber, 1},   {XGroupCount, 1}};
-    m.WriteList = {{XChannels, 1},      {XInput, 5},         {XOutputFunction, 42}, {XKey, 24},
-                   {XEventSend, 1},     {XGroupNumber, 1},   {XGroupCount, 1}};
-    m.SystemWrites = {XChannels, XEventSend, XGroupNumber, XGroupCount};
-    m.FunctionNames = CompactOutputFunctionNames();
-    m.ZoneFunctionNames = XebZoneFunctionNames();
-    m.DescrambleAnyVersion = true;
+    TCompactModel m = BuildCompactModel("TVarskXeb", {.Inputs = 5, .Outputs = 7, .Relays = 2, .Users = 24,
+                                                      .UserRecords = true, .EventGap = true, .Groups = true});
     m.StateFormName = "StatistXebForm";
     m.StateLength = 22;
     m.KeyFormName = "AcEditFrmXeb";
