@@ -18,6 +18,7 @@
 class QDateTime;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCompactTimeForm;
 class TCtrlInitFrm;
 class TEditForm;
 
@@ -118,6 +119,38 @@ protected:
         form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
         return form;
     }
+
+    // The user editor of the page's kind bound to the node and the rest of
+    // bind (the whole user table and its count, or the user's own record);
+    // OK writes the user.
+    template <class Form, class... Bind>
+    TEditForm* OpenUserForm(QTreeWidgetItem* node, Bind... bind)
+    {
+        auto* form = new Form(this);
+        ShowEditor(form);
+        form->BindUser(node, bind...);
+        form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
+        return form;
+    }
+    // The system settings page of the page's kind (see ShowSystemForm); null,
+    // and nothing shown, where the image lacks the event settings or the
+    // channel block.
+    template <class Form>
+    Form* OpenSystemForm(bool showGroups = true)
+    {
+        if (!Record(XEventSend) || !Record(XChannels))
+            return nullptr;
+        auto* form = new Form(this);
+        ShowSystemForm(form, showGroups);
+        return form;
+    }
+    // Shows the system settings page bound to the event settings, the
+    // channel block and the network groups the image holds (their controls
+    // shown with showGroups); OK writes the system records.
+    void ShowSystemForm(TCompactTimeForm* form, bool showGroups);
+    // The system page's identifier button starts the identifier write; with
+    // accessCode its password button (where it has one) the access code's.
+    void BeginWritesOnButtons(TCompactTimeForm* form, bool accessCode);
 
     // The identity record of the session the page belongs to.
     const DeviceInfoRecord& Info() const;

@@ -95,11 +95,7 @@ void TVarskKyv::AddModelNodes(QTreeWidget* tree)
 
 TEditForm* TVarskKyv::OpenUserEditor(QTreeWidgetItem* node, int user)
 {
-    auto* form = new TAcEditFrmKyv(this);
-    ShowEditor(form);
-    form->BindUser(node, User(user));
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
-    return form;
+    return OpenUserForm<TAcEditFrmKyv>(node, User(user));
 }
 
 TEditForm* TVarskKyv::OpenInputEditor(QTreeWidgetItem* node, int input)
@@ -114,14 +110,11 @@ TEditForm* TVarskKyv::OpenChannelEditor(QTreeWidgetItem*, int channel)
 
 TEditForm* TVarskKyv::OpenSystemEditor(QTreeWidgetItem*)
 {
-    quint8* events = Record(XEventSend);
-    quint8* channels = Record(XChannels);
-    if (!events || !channels)
+    auto* form = OpenSystemForm<TTimeFormKyv>();
+    if (!form)
         return nullptr;
-    auto* form = new TTimeFormKyv(this);
-    ShowEditor(form);
-    form->BindSystem(events, channels);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
+    // The identifier goes with the access code; the password button
+    // changes the remote access code.
     const QPointer<TVarskKyv> self(this);
     connect(form->IDButton, &QPushButton::clicked, form, [self] {
         if (self)

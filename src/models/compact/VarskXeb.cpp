@@ -1,15 +1,12 @@
 #include "models/compact/VarskXeb.h"
 
 #include "app/engine/ModelTable.h"
-#include "app/engine/SessionEngine.h"
 #include "editors/AcEditFrmXeb.h"
 #include "editors/CompactInputForm.h"
 #include "editors/CompactTimeForm.h"
 #include "editors/RadioChannelForm.h"
 #include "editors/SmallStatusForms.h"
 #include "pages/TreeNodes.h"
-
-#include <QPushButton>
 
 namespace {
 TCompactModel MakeXeb()
@@ -36,11 +33,7 @@ const TCompactModel& XebModel()
 
 TEditForm* TVarskXeb::OpenUserEditor(QTreeWidgetItem* node, int)
 {
-    auto* form = new TAcEditFrmXeb(this);
-    ShowEditor(form);
-    form->BindUser(node, Record(XKey, 0), model_.Users);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
-    return form;
+    return OpenUserForm<TAcEditFrmXeb>(node, Record(XKey, 0), model_.Users);
 }
 
 TEditForm* TVarskXeb::OpenInputEditor(QTreeWidgetItem* node, int input)
@@ -55,18 +48,9 @@ TEditForm* TVarskXeb::OpenChannelEditor(QTreeWidgetItem*, int channel)
 
 TEditForm* TVarskXeb::OpenSystemEditor(QTreeWidgetItem*)
 {
-    quint8* events = Record(XEventSend);
-    quint8* channels = Record(XChannels);
-    if (!events || !channels)
-        return nullptr;
-    auto* form = new TTimeFormXeb(this);
-    ShowEditor(form);
-    form->BindSystem(events, channels, Record(XGroupNumber), Record(XGroupCount));
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
-    TSessionEngine* main = main_;
-    connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
-    if (form->PasswordBut)
-        connect(form->PasswordBut, &QPushButton::clicked, form, [main] { main->BeginWriteAccessCode(); });
+    auto* form = OpenSystemForm<TTimeFormXeb>();
+    if (form)
+        BeginWritesOnButtons(form, true);
     return form;
 }
 

@@ -150,11 +150,7 @@ void TVarskZuk::AddModelNodes(QTreeWidget* tree)
 
 TEditForm* TVarskZuk::OpenUserEditor(QTreeWidgetItem* node, int user)
 {
-    auto* form = new TAcEditFrmZuk(this);
-    ShowEditor(form);
-    form->BindUser(node, User(user));
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
-    return form;
+    return OpenUserForm<TAcEditFrmZuk>(node, User(user));
 }
 
 TEditForm* TVarskZuk::OpenInputEditor(QTreeWidgetItem* node, int input)
