@@ -221,13 +221,7 @@ TEditForm* TCompactGsmPage::OpenSystemEditor(QTreeWidgetItem*)
     ShowSystemForm(form, DebugFlag);
     BeginWritesOnButtons(form, false);
     // Its password button changes the remote access code.
-    if (form->PasswordBut) {
-        const QPointer<TCompactGsmPage> self(this);
-        connect(form->PasswordBut, &QPushButton::clicked, form, [self] {
-            if (self)
-                self->ChangeRemoteCode();
-        });
-    }
+    RunOnClick(form->PasswordBut, this, &TCompactGsmPage::ChangeRemoteCode);
     return form;
 }
 

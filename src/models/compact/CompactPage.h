@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 class QDateTime;
@@ -151,6 +152,19 @@ protected:
     // The system page's identifier button starts the identifier write; with
     // accessCode its password button (where it has one) the access code's.
     void BeginWritesOnButtons(TCompactTimeForm* form, bool accessCode);
+    // A click on the button (none: nothing) runs the page's method while the
+    // page lives.
+    template <class Page, class Button>
+    static void RunOnClick(Button* button, std::type_identity_t<Page>* page, void (Page::*method)())
+    {
+        if (!button)
+            return;
+        const QPointer<Page> self(page);
+        QObject::connect(button, &Button::clicked, button, [self, method] {
+            if (self)
+                (self.data()->*method)();
+        });
+    }
 
     // The identity record of the session the page belongs to.
     const DeviceInfoRecord& Info() const;

@@ -115,16 +115,8 @@ TEditForm* TVarskKyv::OpenSystemEditor(QTreeWidgetItem*)
         return nullptr;
     // The identifier goes with the access code; the password button
     // changes the remote access code.
-    const QPointer<TVarskKyv> self(this);
-    connect(form->IDButton, &QPushButton::clicked, form, [self] {
-        if (self)
-            self->WriteIdAndCode();
-    });
-    if (form->PasswordBut)
-        connect(form->PasswordBut, &QPushButton::clicked, form, [self] {
-            if (self)
-                self->ChangeRemoteCode();
-        });
+    RunOnClick(form->IDButton, this, &TVarskKyv::WriteIdAndCode);
+    RunOnClick(form->PasswordBut, this, &TVarskKyv::ChangeRemoteCode);
     return form;
 }
 
