@@ -22,7 +22,7 @@ TCompactModel BuildCompactModel(const char* className, const TCompactShape& shap
 
     const int functions = shape.Outputs * kFunctionsPerOutput;
     std::vector<TRecordLayout>& records = m.Layout.Records;
-    int at = 2;
+    int at = 2;  // offsets 0-1 hold no record
     const auto add = [&](quint8 type, int count, int size, int wire = -1) {
         records.push_back({type, count, size, at, wire});
         at += count * size;
@@ -37,8 +37,7 @@ TCompactModel BuildCompactModel(const char* className, const TCompactShape& shap
         add(XEventSend, 1, CompactEventSettings::Size, shape.EventWire);
     }
     add(XChannels, 1, RadioChannelBlock::Size + (shape.SecondChannelOption ? 1 : 0));
-    const bool gsm = shape.GsmTables != TCompactGsmTables::None;
-    if (gsm) {
+    if (shape.GsmTables != TCompactGsmTables::None) {
         add(GsmSim, 2, kSimSize);
         add(GsmServer, 2, kServerSize);
         add(GsmPhones1, 2, kPhoneSize);
@@ -54,27 +53,24 @@ TCompactModel BuildCompactModel(const char* className, const TCompactShape& shap
         add(GsmDelivery, 1, 2);
     m.Layout.ImageSize = at;
 
-    const std::vector<TCompactStep> gsmSteps =
-        shape.GsmTables == TCompactGsmTables::Transferred
-            ? std::vector<TCompactStep>{{GsmSim, 2}, {GsmServer, 2}, {GsmPhones1, 2}, {GsmPhones2, 2}}
-            : std::vector<TCompactStep>{};
-    const std::vector<TCompactStep> body = {
-        {XInput, shape.Inputs}, {XOutputFunction, functions}, {XKey, shape.Users}};
-    std::vector<TCompactStep> tail;
+    using TSteps = std::vector<TCompactStep>;
+    const auto join = [](std::initializer_list<TSteps> parts) {
+        TSteps all;
+        for (const TSteps& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const TSteps gsmSteps = shape.GsmTables == TCompactGsmTables::Transferred
+                                ? TSteps{{GsmSim, 2}, {GsmServer, 2}, {GsmPhones1, 2}, {GsmPhones2, 2}}
+                                : TSteps{};
+    const TSteps body = {{XInput, shape.Inputs}, {XOutputFunction, functions}, {XKey, shape.Users}};
+    TSteps tail;
     if (shape.Groups)
         tail.insert(tail.end(), {{XGroupNumber, 1}, {XGroupCount, 1}});
     if (shape.Delivery)
         tail.push_back({GsmDelivery, 1});
-
-    m.ReadList = {{XChannels, 1}, {XEventSend, 1}};
-    m.ReadList.insert(m.ReadList.end(), gsmSteps.begin(), gsmSteps.end());
-    m.ReadList.insert(m.ReadList.end(), body.begin(), body.end());
-    m.ReadList.insert(m.ReadList.end(), tail.begin(), tail.end());
-    m.WriteList = {{XChannels, 1}};
-    m.WriteList.insert(m.WriteList.end(), body.begin(), body.end());
-    m.WriteList.push_back({XEventSend, 1});
-    m.WriteList.insert(m.WriteList.end(), gsmSteps.begin(), gsmSteps.end());
-    m.WriteList.insert(m.WriteList.end(), tail.begin(), tail.end());
+    m.ReadList = join({TSteps{{XChannels, 1}, {XEventSend, 1}}, gsmSteps, body, tail});
+    m.WriteList = join({TSteps{{XChannels, 1}}, body, TSteps{{XEventSend, 1}}, gsmSteps, tail});
 
     m.SystemWrites = {XChannels, XEventSend};
     if (shape.Groups)
