@@ -47,6 +47,9 @@ std::vector<TRange> SecretData(quint8 command, quint8 type, int count)
         return upTo(0, 4);
     case 9:
         return count == 8 ? upTo(4, 4) : std::vector<TRange>{};
+    case 89:
+        // A SIM card's settings: the GPRS password is the last field.
+        return count == 68 ? upTo(50, 18) : std::vector<TRange>{};
     default:
         return {};
     }

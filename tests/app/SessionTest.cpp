@@ -279,6 +279,40 @@ TEST_F(Session, SingleWritesTellWhatBecameOfThem)
     }
 }
 
+// Two writes begun before the first got its answers (an editor that moves
+// records and then writes its own, or two quick applies) share one queue:
+// each type check is the write's, never taken for a new identification that
+// would reset the image and read the whole configuration again.
+TEST_F(Session, SingleWritesQueuedTogetherStayWrites)
+{
+    device.records[{17, 0}] = Hex("01 00 00 00");
+    engine.ActionLoadFromDeviceExecute();
+    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1; }));
+    ASSERT_NE(Page(), nullptr);
+    const int defaultsBefore = Page()->initDefaults, readsBefore = Page()->reads;
+    QList<std::pair<bool, QString>> ends;
+    QObject::connect(&engine, &TSessionEngine::singleWriteEnded,
+                     [&](bool written, const QString& why) { ends.append({written, why}); });
+    device.requests.clear();
+    const quint8 first[5] = {1, 1, 1, 1, 1}, second[5] = {2, 2, 2, 2, 2};
+    ASSERT_TRUE(engine.BeginSingleWrite());
+    engine.QueueWriteParam(first, 5, 63, 0);
+    engine.RunQueue();
+    ASSERT_TRUE(engine.BeginSingleWrite());
+    engine.QueueWriteParam(second, 5, 64, 0);
+    engine.RunQueue();
+    ASSERT_TRUE(WaitUntil([&] { return !ends.isEmpty() && engine.IdleFlag() == 1; }));
+    Spin(20);
+    EXPECT_EQ(Page()->initDefaults, defaultsBefore);
+    EXPECT_EQ(Page()->reads, readsBefore);
+    EXPECT_EQ(device.records[std::make_pair(63, 0)].left(5), Hex("01 01 01 01 01"));
+    EXPECT_EQ(device.records[std::make_pair(64, 0)].left(5), Hex("02 02 02 02 02"));
+    for (const QByteArray& c : Commands())
+        EXPECT_NE(c, Hex("07 01 00")) << "no identification read after the writes";
+    ASSERT_FALSE(ends.isEmpty());
+    EXPECT_TRUE(ends.last().first) << ends.last().second.toStdString();
+}
+
 TEST_F(Session, FactoryServesTheTableAndRefusesTheRest)
 {
     struct Case

@@ -6,6 +6,7 @@
 #include "models/older/StatWuzForm.h"
 #include "models/older/VarskWuz.h"
 #include "pages/TreeNodes.h"
+#include "support/SystemNumbers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +173,20 @@ TEST_F(WuzStateFixture, MeasuredValuesShowByTheirKind)
     EXPECT_EQ(form->Inp[8]->text(), " 2.2500");
     EXPECT_EQ(form->Inp[9]->text(), " Эл. ключ");
     EXPECT_EQ(form->Inp[10]->text(), " -0.5000");
+}
+
+// Voltages and measured values are written as the system writes numbers.
+TEST_F(WuzStateFixture, NumbersTakeTheSystemsDecimalSeparator)
+{
+    const TSystemNumbersAs russian(QLocale(QLocale::Russian, QLocale::Russia));
+    TStatWuzForm* form = OpenState();
+    StateReply(State({0}));
+    EXPECT_EQ(form->InV->text(), "12,34");
+    EXPECT_EQ(form->ClockV->text(), "3,01");
+    StateReply(Measures({{2, 1.5f}, {5, -2.25f}, {4, 1.5f}}));
+    EXPECT_EQ(form->Inp[0]->text(), " 1,5000");
+    EXPECT_EQ(form->Inp[1]->text(), " -2,2500");
+    EXPECT_EQ(form->Inp[2]->text(), " 1");
 }
 
 TEST_F(WuzStateFixture, FiveSilentPollsClearTheDisplayAndClearNoOtherExchange)

@@ -50,6 +50,26 @@ TEST(LogMask, EveryCodeIsMaskedAndNothingElse)
     }
 }
 
+// The SIM card's GPRS password (bytes 50-67 of its 68-byte record) is hidden
+// like a code, written or read back; its access point and user stay readable.
+TEST(LogMask, TheGprsPasswordIsMasked)
+{
+    QByteArray data(68, '\0');
+    data.replace(0, 8, "internet");
+    data.replace(32, 4, "user");
+    data.replace(50, 7, "secret1");
+    for (const char* head : {"1BD0 48 0159 01", "1BD0 48 0259 00"}) {
+        const QByteArray frame = Hex(head) + data + Hex("CCCC");
+        const QString text = LogMask::MaskedHexLine(frame);
+        EXPECT_EQ(text.count("**"), 18) << head;
+        EXPECT_FALSE(text.contains(HexLine(UBytes(QByteArray("secret1")), 7))) << head;
+        EXPECT_TRUE(text.contains(HexLine(UBytes(QByteArray("internet")), 8))) << head;
+        EXPECT_TRUE(text.contains(HexLine(UBytes(QByteArray("user")), 4))) << head;
+    }
+    // A record of another size is no SIM card's: nothing is hidden.
+    EXPECT_FALSE(LogMask::MaskedHexLine(Hex("1BD0 08 0159 00 11223344 CCCC")).contains("**"));
+}
+
 TEST(LogMask, AReplyInPiecesIsMaskedInEveryPiece)
 {
     const QByteArray reply = Hex("1BD0 12 0205 00 0808 11223344 010203040506 0000 CCCC");

@@ -6,6 +6,8 @@
 #include "editors/PartPrForm.h"
 #include "window/WindowSupport.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -86,8 +88,25 @@ TEST_F(WindowFixture, QuestionsThatCanLoseWorkAnswerNoOnEnter)
     EXPECT_EQ(w.Main.CurrentPage()->TypeCode, 50);
     EXPECT_TRUE(w.Main.ChangesUnsaved);
 
+    // A configuration read only in part: Enter neither saves it nor writes it
+    // into the device, and the window says the write did not happen.
+    w.Main.ReadIncomplete = true;
+    const QString file = dir.path() + "/part.vkf";
+    EXPECT_FALSE(w.ExportFile(file));
+    ASSERT_EQ(enter.texts.size(), 3);
+    EXPECT_EQ(enter.texts[2], "Конфигурация прочитана из прибора не полностью.\nВсё равно сохранить её?");
+    EXPECT_EQ(enter.defaults[2], QMessageBox::No);
+    EXPECT_FALSE(QFile::exists(file));
+    w.ActionSaveToDevice->trigger();
+    ASSERT_EQ(enter.texts.size(), 4);
+    EXPECT_EQ(enter.texts[3], "Конфигурация прочитана из прибора не полностью.\nВсё равно записать её в прибор?");
+    EXPECT_EQ(enter.defaults[3], QMessageBox::No);
+    EXPECT_EQ(w.Main.IdleFlag(), 1);
+    EXPECT_TRUE(w.StatusText->text().startsWith("Запись не выполнена")) << w.StatusText->text().toStdString();
+    w.Main.ReadIncomplete = false;
+
     // A question that loses nothing keeps Yes as its default.
     EXPECT_TRUE(w.AskYesNo("Продолжить?"));  // Enter answered Yes
-    ASSERT_EQ(enter.texts.size(), 3);
-    EXPECT_EQ(enter.defaults[2], QMessageBox::Yes);
+    ASSERT_EQ(enter.texts.size(), 5);
+    EXPECT_EQ(enter.defaults[4], QMessageBox::Yes);
 }

@@ -179,8 +179,8 @@ void TSessionEngine::DispatchReply(quint8 command, quint8 type, quint8 index, co
         break;
     case 0x80 | CmdReadInfo:
         // A device that does not tell its type takes no single write.
-        if (type == InfoTypeCode && singleWriteTypeCheck_) {
-            singleWriteTypeCheck_ = false;
+        if (type == InfoTypeCode && singleWriteTypeChecks_ > 0) {
+            singleWriteTypeChecks_ = 0;
             ActionStopExecute();
         }
         break;

@@ -59,6 +59,8 @@ bool TSessionEngine::BeginSession(bool login)
 void TSessionEngine::StartIdentification()
 {
     SetIdleFlag(0);
+    // The type codes asked now identify the device.
+    singleWriteTypeChecks_ = 0;
     QueueReadInfo(InfoTypeCode);
     if (!BeginSession())
         return;
@@ -73,10 +75,11 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
 {
     switch (item) {
     case InfoTypeCode: {
-        if (singleWriteTypeCheck_) {
+        if (singleWriteTypeChecks_ > 0) {
             // The device that a single write is about to go to: the records
             // are the configuration's model's, and only that model takes them.
-            singleWriteTypeCheck_ = false;
+            // Writes begun one after the other each queued their check.
+            --singleWriteTypeChecks_;
             const TDevicePage* config = ConfigurationPage();
             if (count < 2) {
                 NoteSingleWriteFailure("Прибор не сообщил свой тип.");
@@ -432,8 +435,8 @@ void TSessionEngine::ActionSaveToDeviceExecute()
                         "Выберите его в списке над деревом и повторите запись.");
         return;
     }
-    if (ReadIncomplete && !Ui->AskYesNo("Конфигурация прочитана из прибора не полностью.\n"
-                                        "Всё равно записать её в прибор?")) {
+    if (ReadIncomplete && !Ui->AskRiskyYesNo("Конфигурация прочитана из прибора не полностью.\n"
+                                             "Всё равно записать её в прибор?")) {
         WriteModeTag = 0;
         SetIdleFlag(1);
         return;
@@ -569,7 +572,7 @@ bool TSessionEngine::BeginSingleWrite(bool login)
         return false;
     }
     QueueReadInfo(InfoTypeCode);
-    singleWriteTypeCheck_ = true;
+    ++singleWriteTypeChecks_;
     QueueSerialCheck();
     singleWriteRuns_ = true;
     return true;
@@ -585,7 +588,7 @@ void TSessionEngine::EndSingleWrite()
 {
     const QString why = singleWriteFailure_;
     singleWriteRuns_ = false;
-    singleWriteTypeCheck_ = false;
+    singleWriteTypeChecks_ = 0;
     singleWriteCheck_ = false;
     singleWriteFailure_.clear();
     // Only what the device confirmed is off the list of unsaved changes.

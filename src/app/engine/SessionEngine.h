@@ -482,7 +482,7 @@ private:
     bool udpTimeout_ = false;
     bool singleWriteCheck_ = false;
     bool singleWriteRuns_ = false;
-    bool singleWriteTypeCheck_ = false;
+    int singleWriteTypeChecks_ = 0;  // type-code reads of single writes still unanswered
     QString singleWriteFailure_;
     bool stoppedMidway_ = false;  // "Стоп" ended an exchange under way
     bool portOpen_ = false;

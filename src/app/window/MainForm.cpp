@@ -1337,7 +1337,7 @@ bool TMainForm::ExportFile(const QString& fileName)
     if (!page)
         return false;
     if (Main.ReadIncomplete &&
-        !AskYesNo("Конфигурация прочитана из прибора не полностью.\nВсё равно сохранить её?"))
+        !AskRiskyYesNo("Конфигурация прочитана из прибора не полностью.\nВсё равно сохранить её?"))
         return false;
     try {
         if (QFileInfo(fileName).suffix().toUpper() == "TXT") {

@@ -2,6 +2,7 @@
 
 #include "app/engine/SessionEngine.h"
 #include "pages/StatePoll.h"
+#include "pages/SystemNumbers.h"
 #include "protocol/Bytes.h"
 #include "protocol/Request.h"
 
@@ -65,14 +66,14 @@ QLineEdit* HiddenField(QFormLayout* form, const char* name, const QString& capti
     return edit;
 }
 
-// A float as " 0.0000" would print it: "NAN" (or "INF") when not a number.
+// A float as " 0.0000" would print it, with the system's decimal separator: "NAN" (or "INF") when not a number.
 QString Fixed4(float value)
 {
     if (std::isnan(value))
         return "NAN";
     if (std::isinf(value))
         return value > 0 ? "INF" : "-INF";
-    return " " + QString::number(double(value), 'f', 4);
+    return " " + SystemDecimal(double(value), 4);
 }
 }  // namespace
 
@@ -252,8 +253,8 @@ void TStatWuzForm::ShowState(const quint8* data, int count)
         Clear();
         return;
     }
-    InV->setText(QString::number(GetLe16(data) * 0.01, 'f', 2));
-    ClockV->setText(QString::number(GetLe16(data + 2) * 0.01, 'f', 2));
+    InV->setText(SystemDecimal(GetLe16(data) * 0.01, 2));
+    ClockV->setText(SystemDecimal(GetLe16(data + 2) * 0.01, 2));
     for (int i = 0; i < kInputs; ++i) {
         const int code = qint8(data[8 + i]);
         QString text;

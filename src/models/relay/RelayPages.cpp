@@ -174,7 +174,8 @@ QStringList TVarskQop::ReportLines()
       << "  2.3 Частота приема, Гц = " + QString::number(GetLe32(s))
       << "  2.4 Число повторов тревог = " + QString::number(s[10])
       << "  2.5 Период повторов, С = " + QString::number(s[9])
-      << "  2.6 Период телеметрии, С = " + QString::number(s[8])
+      // Byte 8 is kept in minutes, as its editor shows it.
+      << "  2.6 Период телеметрии, мин = " + QString::number(s[8])
       << "  2.7 Не сообщать об ошибке передатчика = " + YesNo(s[12] & 2)
       << "  2.8 Разрешить передачу 'коротких пакетов' = " + YesNo(s[12] & 1)
       << "  2.9 Разрешать удаленное управление = " + YesNo(s[12] & 4) << "";
