@@ -4,17 +4,9 @@
 // one form; they differ only in the record's place in their images, which
 // the page resolves, and in one bind argument of the 16-input GSM page.
 
-#include "pages/EditForm.h"
+#include "editors/ChannelSheetsForm.h"
 
-#include <QStringList>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QTabWidget;
-
-class TLargeChannelForm : public TEditForm
+class TLargeChannelForm : public TChannelSheetsForm
 {
     Q_OBJECT
 public:
@@ -27,45 +19,23 @@ public:
     void Apply() override;
     void Revert() override;
 
-    QTabWidget* PageControl1;
-    // "Телеметрия"
+    // The sheets in their order: "Телеметрия", "Тревожный", "Дублирующий",
+    // and "Измерительный" and "Телефонный", never bound on these pages.
     QWidget* TabSheet1;
-    QCheckBox* TelemChBox;
-    QWidget* TelemPanel;
-    QLineEdit* DayTMEdit;
-    QLineEdit* NigthTMEdit;
-    QComboBox* TGateCBox;
-    // "Тревожный"
     QWidget* TabSheet2;
-    QCheckBox* AlertCUsedCheckBox;
-    QWidget* AlertPanel;
-    QComboBox* AGateCBox;
-    // "Дублирующий"
     QWidget* TabSheet3;
-    QCheckBox* DoubleCheckBox;
-    QWidget* DoublePanel;
-    QComboBox* RGateCBox;
-    // "Измерительный" and "Телефонный": never bound on these pages.
     QWidget* TabSheet4;
-    QCheckBox* MeasureCheckBox;
-    QWidget* MeasurePanel;
     QLineEdit* MeasurePeriodEdit;
-    QComboBox* MGateCBox;
     QWidget* TabSheet5;
-    QCheckBox* TLFPanelChBox;
-    QWidget* TLFPanel;
     QComboBox* TLFGateCBox;
     QLineEdit* TLFPeriodEdit;
 
 protected:
-    // selectMeasureGateway: bind selects item 0 of the measuring gateway box
-    // when nothing is selected there.
-    TLargeChannelForm(TCommForm* owner, bool selectMeasureGateway);
+    // objectName: the model's form name.  selectMeasureGateway: bind selects
+    // item 0 of the measuring gateway box when nothing is selected there.
+    TLargeChannelForm(TCommForm* owner, const char* objectName, bool selectMeasureGateway);
 
 private:
-    quint8* record_ = nullptr;
-    QStringList names_;
-    int nodeIndex_ = 0;
     bool selectMeasureGateway_;
 };
 
