@@ -1,14 +1,8 @@
 #include "models/compact/CompactGsmModels.h"
 
-#include "editors/CompactInputForm.h"
-#include "protocol/CompactRecords.h"
-#include "protocol/Records.h"
-
 #include <cstring>
 
 namespace {
-constexpr int kSimSize = 68, kServerSize = 22, kPhoneSize = 13;
-
 QStringList SmallFunctionNames(bool gsm)
 {
     return {"Тревога",          "Отслеж. охраны",   "Пост. на охрану",  "Снятие с охраны",
@@ -21,47 +15,19 @@ QStringList SmallFunctionNames(bool gsm)
 
 TCompactModel MakeXebGsm()
 {
-    TCompactModel m;
-    m.ClassName = "TVarskXebGSM";
+    // Offsets 0-1 and 947 hold no record; 947 goes out as the second byte of
+    // the group number.
+    TCompactModel m = BuildCompactModel("TVarskXebGSM", {.Inputs = 5, .Outputs = 7, .Relays = 2, .Users = 24,
+                                                         .UserRecords = true,
+                                                         .GsmTables = TCompactGsmTables::Transferred,
+                                                         .Groups = true, .GroupGap = true, .Delivery = true});
     // Bit 5 of the channel block's option byte is traffic saving here: the
     // report has no item 2.6.
     m.ReportTransmitterErrors = false;
-    // Offsets 0-1 and 947 hold no record; 947 goes out as the second byte of
-    // the group number.
-    m.Layout.ImageSize = 952;
-    m.Layout.Records = {
-        {XInput, 5, CompactInputRecord::Size, 2},
-        {XKey, 24, UserRecord::Size, 52},
-        {XOutputFunction, 42, PackedOutputFunctionRecord::Size, 388},
-        {XEventSend, 1, CompactEventSettings::Size, 682},
-        {XChannels, 1, RadioChannelBlock::Size, 685},
-        {GsmSim, 2, kSimSize, 714},
-        {GsmServer, 2, kServerSize, 850},
-        {GsmPhones1, 2, kPhoneSize, 894},
-        {GsmPhones2, 2, kPhoneSize, 920},
-        {XGroupNumber, 1, 1, 946, 2},
-        {XGroupCount, 1, 2, 948},
-        {GsmDelivery, 1, 2, 950},
-    };
-    m.Inputs = 5;
-    m.Outputs = 7;
-    m.Relays = 2;
-    m.FunctionsPerOutput = 6;
-    m.Users = 24;
-    m.UserKeyOffset = UserRecord::KeyOffset;
-    m.ReadList = {{XChannels, 1}, {XEventSend, 1}, {GsmSim, 2},       {GsmServer, 2},
-                  {GsmPhones1, 2}, {GsmPhones2, 2}, {XInput, 5},       {XOutputFunction, 42},
-                  {XKey, 24},     {XGroupNumber, 1}, {XGroupCount, 1}, {GsmDelivery, 1}};
-    m.WriteList = {{XChannels, 1}, {XInput, 5},       {XOutputFunction, 42}, {XKey, 24},
-                   {XEventSend, 1}, {GsmSim, 2},      {GsmServer, 2},        {GsmPhones1, 2},
-                   {GsmPhones2, 2}, {XGroupNumber, 1}, {XGroupCount, 1},     {GsmDelivery, 1}};
-    m.SystemWrites = {XChannels, XEventSend, XGroupNumber, XGroupCount};
     // The compact radio panel's list and remote control; the small panels
     // have their own list.
-    m.FunctionNames = CompactOutputFunctionNames() << "Дистанционное управление";
-    m.ZoneFunctionNames = TInputsFormXar::FunctionNames();
+    m.FunctionNames << "Дистанционное управление";
     m.ChannelNames = {};
-    m.DescrambleAnyVersion = true;
     m.StateFormName = "StatistXebDForm";
     m.StateLength = 22;
     m.KeyFormName = "AcEditFrmXebGSM";
@@ -69,51 +35,25 @@ TCompactModel MakeXebGsm()
 }
 
 // The small panels: the radio channel block has a second option byte (30).
+// The radio panel keeps the GSM tables' place; it stores a reply of theirs
+// there but neither reads nor writes them.  The group number goes out with
+// the low byte of the group count.
 TCompactModel MakeSmall(bool gsm)
 {
-    TCompactModel m;
-    m.ClassName = gsm ? "TWyv" : "TQad";
+    // The small GSM panel sends the first channel byte behind the event
+    // settings' three.
+    TCompactModel m = BuildCompactModel(
+        gsm ? "TWyv" : "TQad",
+        {.Inputs = 3, .Outputs = 3, .Relays = 3, .Users = 12, .UserRecords = true, .EventWire = gsm ? 4 : 3,
+         .SecondChannelOption = true, .GsmTables = gsm ? TCompactGsmTables::Transferred : TCompactGsmTables::PlaceOnly,
+         .Groups = true, .Delivery = gsm});
     m.HasReport = false;
-    m.Layout.ImageSize = gsm ? 596 : 594;
-    m.Layout.Records = {
-        {XInput, 3, CompactInputRecord::Size, 2},
-        {XKey, 12, UserRecord::Size, 32},
-        {XOutputFunction, 18, PackedOutputFunctionRecord::Size, 200},
-        // The small GSM panel sends the first channel byte behind the three.
-        {XEventSend, 1, CompactEventSettings::Size, 326, gsm ? 4 : 3},
-        {XChannels, 1, RadioChannelBlock::Size + 1, 329},
-        // The radio panel keeps the GSM tables' place; it stores a reply of
-        // theirs there but neither reads nor writes them.
-        {GsmSim, 2, kSimSize, 359},
-        {GsmServer, 2, kServerSize, 495},
-        {GsmPhones1, 2, kPhoneSize, 539},
-        {GsmPhones2, 2, kPhoneSize, 565},
-        // The group number goes out with the low byte of the group count.
-        {XGroupNumber, 1, 1, 591, 2},
-        {XGroupCount, 1, 2, 592},
-    };
-    if (gsm)
-        m.Layout.Records.push_back({GsmDelivery, 1, 2, 594});
-    m.Inputs = 3;
-    m.Outputs = 3;
-    m.Relays = 3;
-    m.FunctionsPerOutput = 6;
-    m.Users = 12;
-    m.UserKeyOffset = UserRecord::KeyOffset;
     if (gsm) {
         m.ReadList = WyvReadList(false);
         m.WriteList = WyvWriteList(false);
         m.ChannelNames = {};
-    } else {
-        m.ReadList = {{XChannels, 1}, {XEventSend, 1}, {XInput, 3},       {XOutputFunction, 18},
-                      {XKey, 12},     {XGroupNumber, 1}, {XGroupCount, 1}};
-        m.WriteList = {{XChannels, 1}, {XInput, 3},       {XOutputFunction, 18}, {XKey, 12},
-                       {XEventSend, 1}, {XGroupNumber, 1}, {XGroupCount, 1}};
     }
-    m.SystemWrites = {XChannels, XEventSend, XGroupNumber, XGroupCount};
     m.FunctionNames = SmallFunctionNames(gsm);
-    m.ZoneFunctionNames = TInputsFormXar::FunctionNames();
-    m.DescrambleAnyVersion = true;
     m.StateFormName = gsm ? "StatistWyvDForm" : "StatistQadForm";
     m.StateLength = gsm ? 18 : 16;
     m.KeyFormName = "AcEditFrmXebGSM";

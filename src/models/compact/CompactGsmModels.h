@@ -7,15 +7,6 @@
 
 #include <vector>
 
-// Parameter types of the GSM tables.
-enum CompactGsmParam : quint8 {
-    GsmSim = 89,
-    GsmServer = 90,
-    GsmPhones1 = 91,
-    GsmPhones2 = 92,
-    GsmDelivery = 101,
-};
-
 // The compact GSM panel (types 49, 58, 67, 73): 952 bytes.
 const TCompactModel& XebGsmModel();
 // The small GSM panel (61, 68): 596 bytes; the small radio panel (63): 594.

@@ -87,18 +87,6 @@ quint32 KeypadCode(const quint8* user)
     return user ? GetLe32(user + 2) : 0;
 }
 
-// The system settings page bound to the event settings, the channel block
-// and the groups; its identifier button writes the identifier.
-TCompactTimeForm* OpenCompactSystemEditor(TCompactPage* page, TSessionEngine* main, TCompactTimeForm* form)
-{
-    page->ShowEditor(form);
-    form->BindSystem(page->Record(XEventSend), page->Record(XChannels), page->Record(XGroupNumber),
-                     page->Record(XGroupCount), DebugFlag);
-    form->OnApplied = PageCallback<TCompactPage>(page, &TCompactPage::WriteSystemSettings);
-    QObject::connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
-    return form;
-}
-
 // A key the device read goes to the shown user editor.
 void PassKey(TEditForm* editor, const quint8* key)
 {
@@ -106,15 +94,6 @@ void PassKey(TEditForm* editor, const quint8* key)
         form->KeyReceived(key);
 }
 }  // namespace
-
-TEditForm* OpenGsmUserEditor(TCompactPage* page, QTreeWidgetItem* node)
-{
-    auto* form = new TAcEditFrmXebGSM(page);
-    page->ShowEditor(form);
-    form->BindUser(node, page->Record(XKey, 0), page->Model().Users);
-    form->OnApplied = PageCallback<TCompactPage>(page, &TCompactPage::WriteUser);
-    return form;
-}
 
 QString SmallPanelUserText(int user, const QString& word)
 {
@@ -228,7 +207,7 @@ void TCompactGsmPage::ChangeRemoteCode()
 
 TEditForm* TCompactGsmPage::OpenUserEditor(QTreeWidgetItem* node, int)
 {
-    return OpenGsmUserEditor(this, node);
+    return OpenUserForm<TAcEditFrmXebGSM>(node, Record(XKey, 0), model_.Users);
 }
 
 TEditForm* TCompactGsmPage::OpenInputEditor(QTreeWidgetItem* node, int input)
@@ -238,15 +217,11 @@ TEditForm* TCompactGsmPage::OpenInputEditor(QTreeWidgetItem* node, int input)
 
 TEditForm* TCompactGsmPage::OpenSystemEditor(QTreeWidgetItem*)
 {
-    TCompactTimeForm* form = OpenCompactSystemEditor(this, main_, gsm_.MakeSystem(this));
+    TCompactTimeForm* form = gsm_.MakeSystem(this);
+    ShowSystemForm(form, DebugFlag);
+    BeginWritesOnButtons(form, false);
     // Its password button changes the remote access code.
-    if (form->PasswordBut) {
-        const QPointer<TCompactGsmPage> self(this);
-        connect(form->PasswordBut, &QPushButton::clicked, form, [self] {
-            if (self)
-                self->ChangeRemoteCode();
-        });
-    }
+    RunOnClick(form->PasswordBut, this, &TCompactGsmPage::ChangeRemoteCode);
     return form;
 }
 
@@ -451,7 +426,7 @@ bool TQad::UserInUse(int user)
 
 TEditForm* TQad::OpenUserEditor(QTreeWidgetItem* node, int)
 {
-    return OpenGsmUserEditor(this, node);
+    return OpenUserForm<TAcEditFrmXebGSM>(node, Record(XKey, 0), model_.Users);
 }
 
 TEditForm* TQad::OpenInputEditor(QTreeWidgetItem* node, int input)
@@ -466,7 +441,10 @@ TEditForm* TQad::OpenChannelEditor(QTreeWidgetItem*, int channel)
 
 TEditForm* TQad::OpenSystemEditor(QTreeWidgetItem*)
 {
-    return OpenCompactSystemEditor(this, main_, new TTimeFormQad(this));
+    auto* form = new TTimeFormQad(this);
+    ShowSystemForm(form, DebugFlag);
+    BeginWritesOnButtons(form, false);
+    return form;
 }
 
 TEditForm* TQad::OpenStatePanel()

@@ -130,10 +130,6 @@ protected:
     void StateReceived(TEditForm* editor, const quint8* data, int count) override;
 };
 
-// The user editor of the GSM and small pages, bound to the page's whole user
-// table.
-TEditForm* OpenGsmUserEditor(TCompactPage* page, QTreeWidgetItem* node);
-
 // The user names of the small panels: "Пользователь n" (or another word)
 // with the roles of users 9-12.
 QString SmallPanelUserText(int user, const QString& word = "Пользователь ");

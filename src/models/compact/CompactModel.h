@@ -25,6 +25,15 @@ enum CompactParam : quint8 {
     XGroupCount = 98,    // half the device's value kept, written doubled
 };
 
+// Parameter types of the GSM tables.
+enum CompactGsmParam : quint8 {
+    GsmSim = 89,
+    GsmServer = 90,
+    GsmPhones1 = 91,
+    GsmPhones2 = 92,
+    GsmDelivery = 101,
+};
+
 // One group of a whole read or write: indexes 0 .. Count - 1 of Type.
 struct TCompactStep
 {
@@ -86,6 +95,50 @@ struct TCompactModel
     int ReportTitleBlanks = 5;
     bool ReportTransmitterErrors = true;
 };
+
+// Whether an image holds the GSM tables (the SIM cards, the servers and the
+// two SMS phone tables) and whether whole transfers carry them.
+enum class TCompactGsmTables : quint8 { None, PlaceOnly, Transferred };
+
+// The shape of a compact panel's image.  Behind two bytes of no record its
+// tables lie one behind the other: the inputs, the users, the packed output
+// functions (six per output), the event settings (three bytes kept), the
+// radio channel block, then the GSM tables, the network group number and
+// count, and the SMS delivery settings.
+struct TCompactShape
+{
+    int Inputs = 5;
+    int Outputs = 7;  // outputs and indicators
+    int Relays = 2;
+    int Users = 12;
+    // 14-byte user records (UserRecord) rather than 6-byte keys (KeyRecord).
+    bool UserRecords = false;
+    // A byte of no record of its own between the event settings and the
+    // channel block, sent as the fourth byte of the event settings.
+    bool EventGap = false;
+    // Without the gap: the bytes an event settings write sends (-1: the three
+    // kept); a fourth is the channel block's first byte.
+    int EventWire = -1;
+    // The channel block has a second option byte.
+    bool SecondChannelOption = false;
+    TCompactGsmTables GsmTables = TCompactGsmTables::None;
+    // The network group number and count.  The number's write carries the
+    // byte behind it: the count's low byte, or with GroupGap a byte of no
+    // record of its own.
+    bool Groups = false;
+    bool GroupGap = false;
+    bool Delivery = false;  // the SMS delivery settings
+};
+
+// A compact model of that shape: its layout, counts and key place, the
+// whole read (the channel block, the event settings, the GSM tables, the
+// inputs, the output functions, the users, the groups, the delivery
+// settings), the whole write (the channel block, the inputs, the output
+// functions, the users, the event settings, then as the read), the system
+// settings' writes (the channel block, the event settings and the groups),
+// the compact radio panel's output and zone function names; file bodies are
+// descrambled whatever their version.
+TCompactModel BuildCompactModel(const char* className, const TCompactShape& shape);
 
 // The output function types of the compact radio and small radio panels by
 // code (the compact GSM panel adds one more).

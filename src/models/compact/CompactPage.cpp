@@ -1,6 +1,7 @@
 #include "models/compact/CompactPage.h"
 
 #include "app/engine/SessionEngine.h"
+#include "editors/CompactTimeForm.h"
 #include "editors/InfoForm.h"
 #include "editors/ListFrm.h"
 #include "editors/OutputEditForm.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QIODevice>
 #include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <cstring>
 
@@ -309,6 +311,21 @@ TEditForm* TCompactPage::OpenChannelEditor(QTreeWidgetItem*, int) { return nullp
 TEditForm* TCompactPage::OpenSystemEditor(QTreeWidgetItem*) { return nullptr; }
 TEditForm* TCompactPage::OpenOtherEditor(QTreeWidgetItem*, int) { return nullptr; }
 TEditForm* TCompactPage::OpenStatePanel() { return nullptr; }
+
+void TCompactPage::ShowSystemForm(TCompactTimeForm* form, bool showGroups)
+{
+    ShowEditor(form);
+    form->BindSystem(Record(XEventSend), Record(XChannels), Record(XGroupNumber), Record(XGroupCount), showGroups);
+    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
+}
+
+void TCompactPage::BeginWritesOnButtons(TCompactTimeForm* form, bool accessCode)
+{
+    TSessionEngine* main = main_;
+    connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
+    if (accessCode && form->PasswordBut)
+        connect(form->PasswordBut, &QPushButton::clicked, form, [main] { main->BeginWriteAccessCode(); });
+}
 
 TEditForm* TCompactPage::OpenOutputEditor(QTreeWidgetItem*, int output)
 {

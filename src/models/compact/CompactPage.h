@@ -13,11 +13,13 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 class QDateTime;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCompactTimeForm;
 class TCtrlInitFrm;
 class TEditForm;
 
@@ -117,6 +119,51 @@ protected:
         const DeviceInfoRecord& info = Info();
         form->BindChannel(Record(XChannels), channel, info.RangeStart(), info.RangeWidth());
         return form;
+    }
+
+    // The user editor of the page's kind bound to the node and the rest of
+    // bind (the whole user table and its count, or the user's own record);
+    // OK writes the user.
+    template <class Form, class... Bind>
+    TEditForm* OpenUserForm(QTreeWidgetItem* node, Bind... bind)
+    {
+        auto* form = new Form(this);
+        ShowEditor(form);
+        form->BindUser(node, bind...);
+        form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
+        return form;
+    }
+    // The system settings page of the page's kind (see ShowSystemForm); null,
+    // and nothing shown, where the image lacks the event settings or the
+    // channel block.
+    template <class Form>
+    Form* OpenSystemForm(bool showGroups = true)
+    {
+        if (!Record(XEventSend) || !Record(XChannels))
+            return nullptr;
+        auto* form = new Form(this);
+        ShowSystemForm(form, showGroups);
+        return form;
+    }
+    // Shows the system settings page bound to the event settings, the
+    // channel block and the network groups the image holds (their controls
+    // shown with showGroups); OK writes the system records.
+    void ShowSystemForm(TCompactTimeForm* form, bool showGroups);
+    // The system page's identifier button starts the identifier write; with
+    // accessCode its password button (where it has one) the access code's.
+    void BeginWritesOnButtons(TCompactTimeForm* form, bool accessCode);
+    // A click on the button (none: nothing) runs the page's method while the
+    // page lives.
+    template <class Page, class Button>
+    static void RunOnClick(Button* button, std::type_identity_t<Page>* page, void (Page::*method)())
+    {
+        if (!button)
+            return;
+        const QPointer<Page> self(page);
+        QObject::connect(button, &Button::clicked, button, [self, method] {
+            if (self)
+                (self.data()->*method)();
+        });
     }
 
     // The identity record of the session the page belongs to.

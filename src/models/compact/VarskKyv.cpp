@@ -27,27 +27,10 @@ QStringList KyvFunctionNames()
 
 TCompactModel MakeKyv()
 {
-    TCompactModel m;
-    m.ClassName = "TVarskKyv";
     // Offsets 0-1 hold no record; 191 goes out as the fourth byte of the
     // event settings.
-    m.Layout.ImageSize = 221;
-    m.Layout.Records = {
-        {XInput, 3, CompactInputRecord::Size, 2},
-        {XKey, 12, KeyRecord::Size, 32},
-        {XOutputFunction, 12, PackedOutputFunctionRecord::Size, 104},
-        {XEventSend, 1, CompactEventSettings::Size, 188, CompactEventSettings::WireSize},
-        {XChannels, 1, RadioChannelBlock::Size, 192},
-    };
-    m.Inputs = 3;
-    m.Outputs = 2;
-    m.Relays = 1;
-    m.FunctionsPerOutput = 6;
-    m.Users = 12;
-    m.UserKeyOffset = 0;
-    m.ReadList = {{XChannels, 1}, {XEventSend, 1}, {XInput, 3}, {XOutputFunction, 12}, {XKey, 12}};
-    m.WriteList = {{XChannels, 1}, {XInput, 3}, {XOutputFunction, 12}, {XKey, 12}, {XEventSend, 1}};
-    m.SystemWrites = {XChannels, XEventSend};
+    TCompactModel m = BuildCompactModel("TVarskKyv", {.Inputs = 3, .Outputs = 2, .Relays = 1, .Users = 12,
+                                                      .EventGap = true});
     m.FunctionNames = KyvFunctionNames();
     m.ZoneFunctionNames = TInputsFormKyv::FunctionNames();
     m.ChannelNames = {};  // its one channel is a node of its own
@@ -55,7 +38,6 @@ TCompactModel MakeKyv()
     m.StateLength = 18;
     m.KeyFormName = "AcEditFrmKyv";
     m.ReportTitleBlanks = 6;
-    m.DescrambleAnyVersion = true;
     return m;
 }
 }  // namespace
@@ -113,11 +95,7 @@ void TVarskKyv::AddModelNodes(QTreeWidget* tree)
 
 TEditForm* TVarskKyv::OpenUserEditor(QTreeWidgetItem* node, int user)
 {
-    auto* form = new TAcEditFrmKyv(this);
-    ShowEditor(form);
-    form->BindUser(node, User(user));
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
-    return form;
+    return OpenUserForm<TAcEditFrmKyv>(node, User(user));
 }
 
 TEditForm* TVarskKyv::OpenInputEditor(QTreeWidgetItem* node, int input)
@@ -132,24 +110,13 @@ TEditForm* TVarskKyv::OpenChannelEditor(QTreeWidgetItem*, int channel)
 
 TEditForm* TVarskKyv::OpenSystemEditor(QTreeWidgetItem*)
 {
-    quint8* events = Record(XEventSend);
-    quint8* channels = Record(XChannels);
-    if (!events || !channels)
+    auto* form = OpenSystemForm<TTimeFormKyv>();
+    if (!form)
         return nullptr;
-    auto* form = new TTimeFormKyv(this);
-    ShowEditor(form);
-    form->BindSystem(events, channels);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
-    const QPointer<TVarskKyv> self(this);
-    connect(form->IDButton, &QPushButton::clicked, form, [self] {
-        if (self)
-            self->WriteIdAndCode();
-    });
-    if (form->PasswordBut)
-        connect(form->PasswordBut, &QPushButton::clicked, form, [self] {
-            if (self)
-                self->ChangeRemoteCode();
-        });
+    // The identifier goes with the access code; the password button
+    // changes the remote access code.
+    RunOnClick(form->IDButton, this, &TVarskKyv::WriteIdAndCode);
+    RunOnClick(form->PasswordBut, this, &TVarskKyv::ChangeRemoteCode);
     return form;
 }
 

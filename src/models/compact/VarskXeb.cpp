@@ -1,7 +1,6 @@
 #include "models/compact/VarskXeb.h"
 
 #include "app/engine/ModelTable.h"
-#include "app/engine/SessionEngine.h"
 #include "editors/AcEditFrmXeb.h"
 #include "editors/CompactInputForm.h"
 #include "editors/CompactTimeForm.h"
@@ -9,47 +8,14 @@
 #include "editors/SmallStatusForms.h"
 #include "pages/TreeNodes.h"
 
-#include <QPushButton>
-
 namespace {
-QStringList XebZoneFunctionNames()
-{
-    return {"Зона с задержкой",  "Внутренняя зона",   "24х.часовая",     "Пожарн. зона пасс.", "Пожарн. зона акт.",
-            "Быстрая зона",      "Постан. тумблером", "Постан. кнопкой", "Снятие кнопкой",     "Кнопка \"Тревога\"",
-            "Сброс пож. трев.",  "Вход отметки",      "Флаг пользоват.1"};
-}
-
 TCompactModel MakeXeb()
 {
-    TCompactModel m;
-    m.ClassName = "TVarskXeb";
     // Offsets 0-1 and 685 hold no record; 685 goes out as the fourth byte of
     // the event settings, 716 (the group count's low byte) as the second of
     // the group number.
-    m.Layout.ImageSize = 718;
-    m.Layout.Records = {
-        {XInput, 5, CompactInputRecord::Size, 2},
-        {XKey, 24, UserRecord::Size, 52},
-        {XOutputFunction, 42, PackedOutputFunctionRecord::Size, 388},
-        {XEventSend, 1, CompactEventSettings::Size, 682, CompactEventSettings::WireSize},
-        {XChannels, 1, RadioChannelBlock::Size, 686},
-        {XGroupNumber, 1, 1, 715, 2},
-        {XGroupCount, 1, 2, 716},
-    };
-    m.Inputs = 5;
-    m.Outputs = 7;
-    m.Relays = 2;
-    m.FunctionsPerOutput = 6;
-    m.Users = 24;
-    m.UserKeyOffset = UserRecord::KeyOffset;
-    m.ReadList = {{XChannels, 1},       {XEventSend, 1},     {XInput, 5}, {XOutputFunction, 42},
-                  {XKey, 24},           {XGroupNumber, 1},   {XGroupCount, 1}};
-    m.WriteList = {{XChannels, 1},      {XInput, 5},         {XOutputFunction, 42}, {XKey, 24},
-                   {XEventSend, 1},     {XGroupNumber, 1},   {XGroupCount, 1}};
-    m.SystemWrites = {XChannels, XEventSend, XGroupNumber, XGroupCount};
-    m.FunctionNames = CompactOutputFunctionNames();
-    m.ZoneFunctionNames = XebZoneFunctionNames();
-    m.DescrambleAnyVersion = true;
+    TCompactModel m = BuildCompactModel("TVarskXeb", {.Inputs = 5, .Outputs = 7, .Relays = 2, .Users = 24,
+                                                      .UserRecords = true, .EventGap = true, .Groups = true});
     m.StateFormName = "StatistXebForm";
     m.StateLength = 22;
     m.KeyFormName = "AcEditFrmXeb";
@@ -67,11 +33,7 @@ const TCompactModel& XebModel()
 
 TEditForm* TVarskXeb::OpenUserEditor(QTreeWidgetItem* node, int)
 {
-    auto* form = new TAcEditFrmXeb(this);
-    ShowEditor(form);
-    form->BindUser(node, Record(XKey, 0), model_.Users);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
-    return form;
+    return OpenUserForm<TAcEditFrmXeb>(node, Record(XKey, 0), model_.Users);
 }
 
 TEditForm* TVarskXeb::OpenInputEditor(QTreeWidgetItem* node, int input)
@@ -86,18 +48,9 @@ TEditForm* TVarskXeb::OpenChannelEditor(QTreeWidgetItem*, int channel)
 
 TEditForm* TVarskXeb::OpenSystemEditor(QTreeWidgetItem*)
 {
-    quint8* events = Record(XEventSend);
-    quint8* channels = Record(XChannels);
-    if (!events || !channels)
-        return nullptr;
-    auto* form = new TTimeFormXeb(this);
-    ShowEditor(form);
-    form->BindSystem(events, channels, Record(XGroupNumber), Record(XGroupCount));
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
-    TSessionEngine* main = main_;
-    connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
-    if (form->PasswordBut)
-        connect(form->PasswordBut, &QPushButton::clicked, form, [main] { main->BeginWriteAccessCode(); });
+    auto* form = OpenSystemForm<TTimeFormXeb>();
+    if (form)
+        BeginWritesOnButtons(form, true);
     return form;
 }
 

@@ -150,11 +150,7 @@ void TVarskZuk::AddModelNodes(QTreeWidget* tree)
 
 TEditForm* TVarskZuk::OpenUserEditor(QTreeWidgetItem* node, int user)
 {
-    auto* form = new TAcEditFrmZuk(this);
-    ShowEditor(form);
-    form->BindUser(node, User(user));
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
-    return form;
+    return OpenUserForm<TAcEditFrmZuk>(node, User(user));
 }
 
 TEditForm* TVarskZuk::OpenInputEditor(QTreeWidgetItem* node, int input)
@@ -196,19 +192,9 @@ TEditForm* TVarskZuk::OpenSystemEditor(QTreeWidgetItem*)
     form->BindSystem(ConfigBlock.data() + SystemOffset, Record(ZukChannels), Record(ZukGroup),
                      ConfigBlock.data() + GroupCountOffset, DebugFlag);
     form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
-    const QPointer<TVarskZuk> self(this);
-    TSessionEngine* main = main_;
-    connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
-    if (form->PasswordBut)
-        connect(form->PasswordBut, &QPushButton::clicked, form, [self] {
-            if (self)
-                self->ChangeLocalCode();
-        });
-    if (form->RemPasswordBut)
-        connect(form->RemPasswordBut, &QPushButton::clicked, form, [self] {
-            if (self)
-                self->ChangeRemoteCode();
-        });
+    BeginWritesOnButtons(form, false);
+    RunOnClick(form->PasswordBut, this, &TVarskZuk::ChangeLocalCode);
+    RunOnClick(form->RemPasswordBut, this, &TVarskZuk::ChangeRemoteCode);
     return form;
 }
 

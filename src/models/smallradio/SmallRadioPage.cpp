@@ -10,8 +10,6 @@
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
 
-#include <QPushButton>
-
 void TVarskXar::TreeChange(QTreeWidgetItem* node)
 {
     if (!node) {
@@ -23,20 +21,12 @@ void TVarskXar::TreeChange(QTreeWidgetItem* node)
 
 TEditForm* TVarskXar::OpenUserEditor(QTreeWidgetItem* node, int user)
 {
-    auto* form = new TAcEditFrmXar(this);
-    ShowEditor(form);
-    form->BindUser(node, User(user));
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteUser);
-    return form;
+    return OpenUserForm<TAcEditFrmXar>(node, User(user));
 }
 
 TEditForm* TVarskXar::OpenInputEditor(QTreeWidgetItem* node, int input)
 {
-    auto* form = new TInputsFormXar(this);
-    ShowEditor(form);
-    form->BindInput(node, Record(XInput, input), input);
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteInput);
-    return form;
+    return OpenInputForm<TInputsFormXar>(node, input);
 }
 
 TEditForm* TVarskXar::OpenChannelEditor(QTreeWidgetItem*, int channel)
@@ -56,18 +46,9 @@ TEditForm* TVarskXar::OpenChannelEditor(QTreeWidgetItem*, int channel)
 
 TEditForm* TVarskXar::OpenSystemEditor(QTreeWidgetItem*)
 {
-    quint8* events = Record(XEventSend);
-    quint8* channels = Record(XChannels);
-    if (!events || !channels)
-        return nullptr;
-    auto* form = new TTimeFormXar(this);
-    ShowEditor(form);
-    form->BindSystem(events, channels);
-    TSessionEngine* main = main_;
-    connect(form->IDButton, &QPushButton::clicked, form, [main] { main->BeginWriteID(); });
-    if (form->PasswordBut)
-        connect(form->PasswordBut, &QPushButton::clicked, form, [main] { main->BeginWriteAccessCode(); });
-    form->OnApplied = PageCallback<TCompactPage>(this, &TCompactPage::WriteSystemSettings);
+    auto* form = OpenSystemForm<TTimeFormXar>();
+    if (form)
+        BeginWritesOnButtons(form, true);
     return form;
 }
 
