@@ -118,22 +118,12 @@ int TAlarmPanelPage::EditorPartitionCount()
 
 QTreeWidgetItem* TAlarmPanelPage::RootNode(int image) const
 {
-    if (!host_)
-        return nullptr;
-    QTreeWidget* tree = host_->TreeView1();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tree->topLevelItem(i);
-        if (ImageIndex(node) == image && NodeKind(node) == (image == RootPartitions ? KindPartitions : KindList))
-            return node;
-    }
-    return nullptr;
+    return TopNode(image, image == RootPartitions ? KindPartitions : KindList);
 }
 
 void TAlarmPanelPage::SetChildActive(int rootImage, int child, bool active)
 {
-    QTreeWidgetItem* node = RootNode(rootImage);
-    if (node && child >= 0 && child < node->childCount())
-        SetNodeActive(node->child(child), active);
+    SetChildNodeActive(RootNode(rootImage), child, active);
 }
 
 // ---- dispatch ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "app/engine/SessionEngine.h"
 #include "pages/EditForm.h"
 #include "pages/SmallDialogs.h"
+#include "pages/TreeNodes.h"
 #include "pages/PageHost.h"
 #include "protocol/Bytes.h"
 #include "protocol/Records.h"
@@ -147,6 +148,19 @@ bool TCommForm::QueueWrite(quint8 type, int index)
     if (record + wire > ConfigBlock.data() + ConfigBlock.size())
         return false;
     return main_->QueueWriteParam(record, wire, type, quint8(index));
+}
+
+QTreeWidgetItem* TCommForm::TopNode(int image, int kind) const
+{
+    if (!host_)
+        return nullptr;
+    QTreeWidget* tree = host_->TreeView1();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = tree->topLevelItem(i);
+        if (ImageIndex(node) == image && NodeKind(node) == kind)
+            return node;
+    }
+    return nullptr;
 }
 
 bool TCommForm::BeginGuardedWrite()

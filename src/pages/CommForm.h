@@ -116,6 +116,10 @@ public:
     // page writes only into a device it has read (SingleWritesNeedDevice)
     // and none has been read yet.
     bool BeginGuardedWrite();
+
+    // The first top-level node of the host's tree with that image and node
+    // kind, or null.
+    QTreeWidgetItem* TopNode(int image, int kind) const;
     // No device has been read (a configuration made offline or loaded from
     // a file without a serial number): the change stays in the
     // configuration, unsaved, for the next whole write, and the window says

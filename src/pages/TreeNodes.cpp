@@ -102,6 +102,12 @@ void SetNodeActive(QTreeWidgetItem* node, bool active)
     SetOverlayIndex(node, active ? -1 : kInactiveOverlay);
 }
 
+void SetChildNodeActive(QTreeWidgetItem* parent, int child, bool active)
+{
+    if (parent && child >= 0 && child < parent->childCount())
+        SetNodeActive(parent->child(child), active);
+}
+
 QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text, int kind, int image,
                          int state)
 {

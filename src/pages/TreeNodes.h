@@ -50,6 +50,9 @@ int OverlayIndex(const QTreeWidgetItem* node);
 void SetOverlayIndex(QTreeWidgetItem* node, int overlay);
 // Overlay 16 when inactive, none when active.
 void SetNodeActive(QTreeWidgetItem* node, bool active);
+// The same for the parent's child of that position; nothing when there is
+// no parent or no such child.
+void SetChildNodeActive(QTreeWidgetItem* parent, int child, bool active);
 
 // A new node under parent (or at the top of the tree when parent is null).
 // The state index is -1 for nodes without one.

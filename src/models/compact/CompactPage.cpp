@@ -285,22 +285,12 @@ void TCompactPage::BuildTree(QTreeWidget* tree)
 
 QTreeWidgetItem* TCompactPage::RootNode(int image) const
 {
-    if (!host_)
-        return nullptr;
-    QTreeWidget* tree = host_->TreeView1();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tree->topLevelItem(i);
-        if (NodeKind(node) == KindList && ImageIndex(node) == image)
-            return node;
-    }
-    return nullptr;
+    return TopNode(image, KindList);
 }
 
 void TCompactPage::SetChildActive(int rootImage, int child, bool active)
 {
-    QTreeWidgetItem* root = RootNode(rootImage);
-    if (root && child >= 0 && child < root->childCount())
-        SetNodeActive(root->child(child), active);
+    SetChildNodeActive(RootNode(rootImage), child, active);
 }
 
 // ---- editors ---------------------------------------------------------------------------
