@@ -103,7 +103,7 @@ int TAlarmPanelPage::CommonPartition()
 int TAlarmPanelPage::OutputPartition(int output)
 {
     const quint8* byte = OutputPartitionByte(output);
-    return byte ? (*byte >> traits_.OutputPartitionShift) & traits_.OutputPartitionMask : -1;
+    return byte ? TOutputFunctionStore{traits_.PackedOutputs}.Partition(byte) : -1;
 }
 
 bool TAlarmPanelPage::HasAdministrator()
@@ -477,7 +477,7 @@ void TAlarmPanelPage::OnPartitionCountChanged(int count)
         const int outputs = OutputCount() + (traits_.OutputsWithSounders ? SounderCount() : 0);
         for (int o = 0; o < outputs; ++o) {
             if (OutputPartition(o) > n) {
-                *OutputPartitionByte(o) &= quint8(~(traits_.OutputPartitionMask << traits_.OutputPartitionShift));
+                TOutputFunctionStore{traits_.PackedOutputs}.SetPartition(OutputPartitionByte(o), 0);
                 queue(t.OutputPartition, o);
             }
         }

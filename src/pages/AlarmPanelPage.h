@@ -73,9 +73,9 @@ struct TPanelTraits
     int Keypads = -1;
     // The outputs' partition records cover the sounders behind the outputs.
     bool OutputsWithSounders = false;
-    // The bits of an output's partition byte that name its partition.
-    int OutputPartitionShift = 0;
-    quint8 OutputPartitionMask = 0xFF;
+    // The outputs keep packed function records, and their partition byte is
+    // the partition (else bits 1-4 of it: TOutputFunctionStore).
+    bool PackedOutputs = true;
     // The input record's byte with the partition (low nibble) and the zone
     // index (high nibble).
     int InputPartitionByte = 0;

@@ -38,8 +38,7 @@ TPanelTraits OlderTraits(const TOlderModel& model)
     p.Keypads = kKeypads;
     // Bits 1-4 of an output's (or a sounder's) byte name its partition.
     p.OutputsWithSounders = true;
-    p.OutputPartitionShift = 1;
-    p.OutputPartitionMask = 0x0F;
+    p.PackedOutputs = false;
     p.InputPartitionByte = InputRecord::PartitionByte;
     p.ClampsPartitionCount = true;
     p.PartitionTables = model.PartitionTables;
