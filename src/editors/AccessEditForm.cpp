@@ -50,12 +50,6 @@ void ShowWhole(QLineEdit* edit, int designLength, const QString& text)
     edit->setText(text);
 }
 
-bool IsActiveAdministrator(quint8 codeLevel, quint32 code, quint8 keyLevel, quint64 key)
-{
-    return (code != 0 && codeLevel == TAccessEditFrm::kAdministrator) ||
-           (keyLevel == TAccessEditFrm::kAdministrator && key != 0);
-}
-
 QListWidgetItem* AddCheckItem(QListWidget* list, const QString& text, bool checked)
 {
     auto* item = new QListWidgetItem(text, list);
@@ -203,29 +197,14 @@ TAccessEditFrm::TAccessEditFrm(TCommForm* owner) : TEditForm(owner)
     MakeDigitsOnly(FakeKodeEdit);
     connect(NameEdit, &QLineEdit::textEdited, this, &TAccessEditFrm::NameEditChange);
     connect(KodeEdit, &QLineEdit::textEdited, this, &TAccessEditFrm::KodeEditChange);
-    connect(AccessLevel, &QComboBox::activated, this, [this] {
-        codeLevelTouched_ = true;
-        AccessLevelClick();
-    });
-    connect(KeyAction, &QComboBox::activated, this, [this] {
-        keyActionTouched_ = true;
-        AccessLevelClick();
-    });
-    connect(CheckListBox1, &QListWidget::itemChanged, this, [this] {
-        if (!updating_)
-            AccessLevelClick();
-    });
-    connect(CheckListBox2, &QListWidget::itemChanged, this, [this] {
-        if (updating_)
-            return;
-        maskTouched_ = true;
-        AccessLevelClick();
-    });
-    connect(DallAccessLevel, &QComboBox::activated, this, [this] {
-        keyLevelTouched_ = true;
-        keyActionTouched_ = true;  // the room levels store action 0
-        DallAccessLevelClick();
-    });
+    connect(AccessLevel, &QComboBox::activated, this, &TAccessEditFrm::AccessLevelClick);
+    connect(KeyAction, &QComboBox::activated, this, &TAccessEditFrm::AccessLevelClick);
+    for (QListWidget* list : {CheckListBox1, CheckListBox2})
+        connect(list, &QListWidget::itemChanged, this, [this] {
+            if (!updating_)
+                AccessLevelClick();
+        });
+    connect(DallAccessLevel, &QComboBox::activated, this, &TAccessEditFrm::DallAccessLevelClick);
     connect(PartNamesCombo, &QComboBox::activated, this, [this] {
         PartNamesComboChange();
         DallAccessLevelClick();
@@ -271,7 +250,6 @@ void TAccessEditFrm::BindUser(QTreeWidgetItem* node, quint8* userRecord, quint8*
     UserSlots = std::max(userSlots, 0);
     PartitionChoiceTag = 0;
     KeyEditTag = 0;
-    nameTouched_ = codeLevelTouched_ = keyLevelTouched_ = keyActionTouched_ = maskTouched_ = false;
     fakeCodeInvalid_ = false;
     const UserRecord rec(userRecord);
 
@@ -346,22 +324,9 @@ void TAccessEditFrm::Revert()
 
 // ---- apply -----------------------------------------------------------------------------
 
-int TAccessEditFrm::SearchedUsers() const
+int TAccessEditFrm::LastSearchedUser() const
 {
-    return FirstUserRecord ? std::min(UserCount, UserSlots) : 0;
-}
-
-bool TAccessEditFrm::OtherActiveAdministrator() const
-{
-    for (int j = 0; j < SearchedUsers(); ++j) {
-        quint8* p = FirstUserRecord + j * UserRecord::Size;
-        if (j == UserIndex || p == BoundRecord)
-            continue;
-        const UserRecord other(p);
-        if (IsActiveAdministrator(other.CodeLevel(), other.KeypadCode(), other.KeyLevel(), other.KeyCode()))
-            return true;
-    }
-    return false;
+    return FirstUserRecord ? std::min(UserCount, UserSlots - 1) : 0;
 }
 
 void TAccessEditFrm::Apply()
@@ -371,8 +336,9 @@ void TAccessEditFrm::Apply()
     const UserRecord rec(BoundRecord);
 
     // ---- validate everything first ----------------------------------------------------
+    // A name of blanks is a name; only an empty one is refused.
     const QString name = NameEdit->text();
-    if (name.trimmed().isEmpty())
+    if (name.isEmpty())
         ParamError(Label3->text(), "Наименование не может быть пустой строкой!");
 
     const bool keepCode = KodeEdit->text() == "&&&&&&";
@@ -386,8 +352,10 @@ void TAccessEditFrm::Apply()
         code = quint32(v);
     }
 
+    // Users 1 .. the user count, never past the page's last user record;
+    // user 0 has no node and is not searched.
     if (code != 0) {
-        for (int j = 0; j < SearchedUsers(); ++j) {
+        for (int j = 1; j <= LastSearchedUser(); ++j) {
             quint8* p = FirstUserRecord + j * UserRecord::Size;
             if (j == UserIndex || p == BoundRecord)
                 continue;
@@ -412,44 +380,37 @@ void TAccessEditFrm::Apply()
     if (IsKeyCheckBox->isChecked() && fakeCodeInvalid_)
         ParamError(Label10->text(), "Код задается числом в диапазоне 0-" + QString::number(kKeyMax) + "!");
 
-    const quint8 codeLevel = codeLevelTouched_ ? quint8(AccessLevel->currentIndex() + 1) : rec.CodeLevel();
-    const quint8 keyLevel = keyLevelTouched_ ? quint8(DallAccessLevel->currentIndex() + 1) : rec.KeyLevel();
-    if (IsActiveAdministrator(rec.CodeLevel(), rec.KeypadCode(), rec.KeyLevel(), rec.KeyCode()) &&
-        !IsActiveAdministrator(codeLevel, code, keyLevel, key) && !OtherActiveAdministrator())
-        throw TEditError("Не осталось ни одного кода доступа с уровнем 'Администратор'!\n"
-                         "Сконфигурируйте данный код как код администратора и сделайте его активным.");
-
-    // ---- store ----------------------------------------------------------------------------
-    if (BoundName && nameTouched_)
+    // ---- store: every field as the editor shows it ----------------------------------------
+    // (Whether the users keep an administrator is the page's to check when
+    // it writes the user.)
+    if (BoundName)
         NameSlot(BoundName).SetText(name);
     if (BoundNode)
         BoundNode->setText(0, NumberedText(StateIndex(BoundNode), name.trimmed()));
     rec.SetKeypadCode(code);
-    rec.SetCodeLevel(codeLevel);
+    rec.SetCodeLevel(quint8(std::max(AccessLevel->currentIndex(), 0) + 1));
     quint8 denied = 0;
     for (int n = 0; n < 4; ++n)
         if (!IsChecked(CheckListBox1, n))
             denied |= quint8(1 << n);
     rec.SetDeniedArmingTypes(denied);
-    if (BoundMask && maskTouched_) {
+    if (BoundMask) {
+        // The partitions the key partition list offers; higher bits stay.
         quint16 mask = GetLe16(BoundMask);
-        for (int n = 0; n < std::min(PartitionCount, CheckListBox2->count()); ++n)
+        for (int n = 0; n < std::min({PartNamesCombo->count(), CheckListBox2->count(), 16}); ++n)
             mask = quint16(IsChecked(CheckListBox2, n) ? (mask | (1u << n)) : (mask & ~(1u << n)));
         PutLe16(BoundMask, mask);
     }
     rec.SetKeyCode(key);
-    rec.SetKeyLevel(keyLevel);
-    if (PartitionChoiceTag != 0 && PartNamesCombo->currentIndex() >= 0)
-        rec.SetKeyPartition(quint8(PartNamesCombo->currentIndex()));
-    if (keyActionTouched_ && KeyAction->currentIndex() >= 0)
-        rec.SetKeyAction(quint8(KeyAction->currentIndex()));
+    rec.SetKeyLevel(quint8(std::max(DallAccessLevel->currentIndex(), 0) + 1));
+    rec.SetKeyPartition(quint8(std::max(PartNamesCombo->currentIndex(), 0)));
+    rec.SetKeyAction(quint8(std::max(KeyAction->currentIndex(), 0)));
     rec.SetKeypadOnKeyInterface(IsKeyCheckBox->isChecked());
 
     RefreshCaptions();
     if (BoundNode)
         SetNodeActive(BoundNode, rec.KeyCode() != 0 || rec.KeypadCode() != 0);
     Modified = false;
-    nameTouched_ = codeLevelTouched_ = keyLevelTouched_ = keyActionTouched_ = maskTouched_ = false;
     KeyEditTag = 0;
 
     const int partitionChanged = PartitionChoiceTag;
@@ -556,11 +517,8 @@ void TAccessEditFrm::TickAllPartitions()
     updating_ = true;
     for (int n = 0; n < CheckListBox2->count(); ++n) {
         QListWidgetItem* item = CheckListBox2->item(n);
-        if (item->checkState() != Qt::Checked) {
+        if (item->checkState() != Qt::Checked)
             item->setCheckState(Qt::Checked);
-            // Shown ticked is stored ticked, also when the bind ticked it.
-            maskTouched_ = true;
-        }
     }
     updating_ = wasUpdating;
 }
@@ -569,7 +527,6 @@ void TAccessEditFrm::TickAllPartitions()
 
 void TAccessEditFrm::NameEditChange()
 {
-    nameTouched_ = true;
     Modified = true;
 }
 

@@ -5,8 +5,8 @@
 // key or the code of a keypad on the key interface (with its own level, one
 // partition and the action the key performs).  The editor binds to the
 // user's UserRecord, NameSlot and UserPartitionMask inside the page's image
-// and changes them only in Apply.  Fields the user did not touch are carried
-// through byte for byte.
+// and changes them only in Apply, where every field it shows is stored as
+// shown; bits it does not show are kept.
 
 #include "pages/EditForm.h"
 
@@ -45,8 +45,8 @@ public:
     //   firstUserRecord the page's first UserRecord (index 0)
     //   userCount       the users of the device (DeviceInfoRecord)
     //   userSlots       the UserRecords the page's image holds
-    // The duplicate-code search and the administrator guard look at the
-    // records firstUserRecord .. min(userCount, userSlots) - 1.
+    // The duplicate-code search looks at users 1 .. userCount (the records
+    // after firstUserRecord), never past userSlots - 1.
     void BindUser(QTreeWidgetItem* node, quint8* userRecord, quint8* nameSlot, const quint8* setTypeNames,
                   const quint8* partitionNames, int partitionCount, quint8* partitionMask, int userIndex,
                   quint8* firstUserRecord, int userCount, int userSlots);
@@ -151,19 +151,12 @@ private:
     void RebuildKeyActions();
     void ShowKeyDigits(quint64 key);
     void TickAllPartitions();
-    int SearchedUsers() const;
-    bool OtherActiveAdministrator() const;
+    int LastSearchedUser() const;
     QString ArmingTypeName(int partition, int type) const;
     void Say(const QString& text);
 
     BindArgs last_;
     bool updating_ = false;
-    // Fields the user touched since the bind; untouched fields are kept.
-    bool nameTouched_ = false;
-    bool codeLevelTouched_ = false;
-    bool keyLevelTouched_ = false;
-    bool keyActionTouched_ = false;
-    bool maskTouched_ = false;
     // FakeKodeEdit holds no number the six key bytes can carry.
     bool fakeCodeInvalid_ = false;
 };

@@ -99,6 +99,8 @@ void TAddDevFrm::BindOptionsWithMeasuring(quint8* block, quint8* pair, int devic
     Show(block, optionMask, deviceType);
     PeriodUD->setValue(std::clamp<int>(qint16(GetLe16(pair)), 0, kPairMax));
     ResetTimeUD->setValue(std::clamp<int>(qint16(GetLe16(pair + 2)), 0, kPairMax));
+    boundPeriod_ = PeriodUD->value();
+    boundPreset_ = ResetTimeUD->value();
     Modified = false;
 }
 
@@ -106,9 +108,13 @@ void TAddDevFrm::Apply()
 {
     if (!block_)
         return;
-    // The pair is checked before anything is stored: a period shorter than
-    // the preset time is refused, an equal one (as two zeros) is not.
-    if (pair_ && PeriodUD->value() < ResetTimeUD->value())
+    // The pair is checked before anything is stored: the period must be
+    // greater than the preset time.  Only a pair left at the 0/0 of a new
+    // configuration passes as it is, or no other option could be applied
+    // there.
+    const int period = PeriodUD->value(), preset = ResetTimeUD->value();
+    const bool untouchedZeros = period == 0 && preset == 0 && boundPeriod_ == 0 && boundPreset_ == 0;
+    if (pair_ && period <= preset && !untouchedZeros)
         RefuseFieldText(PeriodUD, "Период измерений должен быть больше времени предустановки питания!");
     quint8* flags = block_ + kFlags;
     SetBit(flags, 3, AccCheckBox->isChecked());

@@ -25,7 +25,8 @@ public:
     // The same with the measuring pair (4 bytes: period, preset time).
     void BindOptionsWithMeasuring(quint8* block, quint8* pair, int deviceType, int optionMask);
     void ShowMeasuringControls();
-    // Checks the measuring pair first; stores nothing when it fails.
+    // Checks the measuring pair first (the period must be greater than the
+    // preset time); stores nothing when it fails.
     void Apply() override;
     void Revert() override;
 
@@ -44,4 +45,7 @@ private:
     quint8* pair_ = nullptr;
     int optionMask_ = 0;
     int deviceType_ = 0;
+    // The pair as bound: a new configuration's 0/0 left as it is passes.
+    int boundPeriod_ = 0;
+    int boundPreset_ = 0;
 };

@@ -48,11 +48,11 @@ void LoadGateways(QComboBox* box, const QStringList& names, int selected)
     box->setCurrentIndex(selected < names.size() ? selected : -1);
 }
 
-// No gateway chosen: the stored byte stays.
+// The byte is the box's item index; with no gateway chosen (a stored byte
+// beyond the list, not chosen again) that is 255, no gateway.
 void StoreGateway(quint8* byte, const QComboBox* box)
 {
-    if (box->currentIndex() >= 0)
-        *byte = quint8(box->currentIndex());
+    *byte = quint8(box->currentIndex());
 }
 
 void SetBit(quint8* byte, int bit, bool on)

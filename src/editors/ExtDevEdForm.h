@@ -22,7 +22,9 @@ public:
     void Apply() override;
     void Revert() override;
 
-    static constexpr int MaxAddress = 4095;
+    // The address is a 16-bit field: 0-65535.  A larger number is refused
+    // rather than cut to its low 16 bits.
+    static constexpr int MaxAddress = 65535;
 
     QCheckBox* UsedCheckBox;
     QWidget* Panel1;

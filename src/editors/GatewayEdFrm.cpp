@@ -273,15 +273,12 @@ void TGatewayEditBase::ShowGatewayKind(int kind)
             switch (PowerKind()) {
             case PowerValue:
                 PowerEdit->setValue(g.Power());
-                shownPower_ = PowerEdit->value();
                 break;
             case PowerLevel:
                 PowerComboBox->setCurrentIndex(g.Power() < PowerComboBox->count() ? g.Power() : -1);
-                shownPower_ = PowerComboBox->currentIndex();
                 break;
             case PowerFlag:
                 QRPCheckBox->setChecked(g.Power() != 0);
-                shownPower_ = QRPCheckBox->isChecked() ? 1 : 0;
                 break;
             }
         }
@@ -330,8 +327,9 @@ void TGatewayEditBase::Apply()
     for (const Address& a : addresses)
         if (a.edit->text().trimmed().isEmpty())
             RefuseField(a.edit, a.caption, QString(a.caption) + " должен быть указан!");
+    // This refusal names Hz whatever the label says.
     if (withFrequency && Edit11->text().trimmed().isEmpty())
-        RefuseField(Edit11, FrequencyCaption(), "Частота канала должна быть указана!");
+        RefuseField(Edit11, "Частота канала, Гц", "Частота канала должна быть указана!");
 
     // Ranges.
     for (Address& a : addresses)
@@ -376,16 +374,16 @@ void TGatewayEditBase::Apply()
     if (sheet == RadioSheet && variant_.ShowsPower) {
         switch (PowerKind()) {
         case PowerValue:
-            if (PowerEdit->value() != shownPower_)
-                g.SetPower(quint8(PowerEdit->value()));
+            g.SetPower(quint8(PowerEdit->value()));
             break;
         case PowerLevel:
-            if (PowerComboBox->currentIndex() != shownPower_ && PowerComboBox->currentIndex() >= 0)
+            // A level beyond the list, not chosen again, stays.
+            if (PowerComboBox->currentIndex() >= 0)
                 g.SetPower(quint8(PowerComboBox->currentIndex()));
             break;
         case PowerFlag:
-            if ((QRPCheckBox->isChecked() ? 1 : 0) != shownPower_)
-                g.SetPower(QRPCheckBox->isChecked() ? 1 : 0);
+            // The byte is the low-power box: 0 or 1.
+            g.SetPower(QRPCheckBox->isChecked() ? 1 : 0);
             break;
         }
     }

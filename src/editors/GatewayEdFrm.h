@@ -118,7 +118,6 @@ private:
     bool frequencyTouched_ = false;
     bool radioShown_ = false;  // the radio kind was shown since the bind
     // What the controls showed when their sheet was filled.
-    int shownPower_ = -1;
     int shownList_ = -1;
 };
 

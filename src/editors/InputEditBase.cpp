@@ -264,9 +264,9 @@ void TInputEditBase::WriteGuard(TInputWork& work)
             e->setText("0");
     const bool chosen = FuncComboBox->currentIndex() >= 0;
     const int function = chosen ? FuncComboBox->currentIndex() : CopyByte(Fields.Function);
-    // Delays are checked and stored only where they are shown; hidden ones
-    // keep the record's bytes, and so does the threshold of a form that does
-    // not show it.
+    // Delays are checked only for the two delay functions; they are stored
+    // from the edits for every function.  The threshold of a form that does
+    // not show it keeps the record's byte.
     const bool delays = IsDelayFunction(ZoneFunctions, quint32(function));
     const qint64 entry = EditNumber(DelayInEdit), exit = EditNumber(DelayOutEdit);
     if (delays && (entry < 1 || entry > 255))
@@ -285,10 +285,8 @@ void TInputEditBase::WriteGuard(TInputWork& work)
 
     if (chosen)
         work.Put8(Fields.Function, quint8(function));
-    if (delays) {
-        work.Put8(Fields.EntryDelay, quint8(entry));
-        work.Put8(Fields.ExitDelay, quint8(exit));
-    }
+    work.Put8(Fields.EntryDelay, quint8(entry));
+    work.Put8(Fields.ExitDelay, quint8(exit));
     work.Put(Fields.TriggerTime, Fields.TimeBytes, quint32(trigger));
     work.Put(Fields.RestoreTime, Fields.TimeBytes, quint32(restore));
     if (Fields.ThresholdShown)

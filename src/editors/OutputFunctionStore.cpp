@@ -59,6 +59,13 @@ void TOutputFunctionStore::SetPartition(quint8* partitionByte, int partition) co
         *partitionByte = quint8((*partitionByte & ~0x1E) | ((partition & 0x0F) << 1));
 }
 
+void TOutputFunctionStore::SetActive(quint8* partitionByte, bool active) const
+{
+    if (!partitionByte || Packed)
+        return;
+    *partitionByte = quint8(active ? *partitionByte | 0x01 : *partitionByte & ~0x01);
+}
+
 TOutputFunction TOutputFunctionStore::ReadKeys(const TOrderedIni& ini, const QString& section) const
 {
     TOutputFunction f;

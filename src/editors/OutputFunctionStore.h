@@ -39,6 +39,9 @@ struct TOutputFunctionStore
     // the output's active flag, kept).
     int Partition(const quint8* partitionByte) const;
     void SetPartition(quint8* partitionByte, int partition) const;
+    // Bit 0 of the partition byte with full records; packed records have
+    // no active flag.
+    void SetActive(quint8* partitionByte, bool active) const;
 
     // The keys of one function in a preset or template section.  Missing
     // keys read as 0; each value keeps only the bits of its field.

@@ -151,9 +151,8 @@ void TOutputsFormBase::AddPresetClick()
 
 bool TOutputsFormBase::SaveTemplate(const QString& fileName)
 {
-    // What was typed into the shown function belongs to the template.
-    if (!StoreShownFunction())
-        return false;
+    // The functions as the work copy holds them: values typed into the
+    // shown function since it was shown are stored only on leaving it.
     TOrderedIni ini;
     if (!LoadIni(ini, fileName))
         return false;

@@ -269,9 +269,9 @@ void TOutputsFormBase::BindOutput(quint8* records, quint8* partitionByte, const 
     UsedCheckBox->setChecked(true);
     Panel1->setVisible(true);
 
+    // A partition beyond the list shows the first item, which Apply stores.
     const int partition = store_.Partition(BoundPartitionByte);
-    // A partition the list cannot show is shown as none chosen, and kept.
-    PartNamesCombo->setCurrentIndex(partition < PartNamesCombo->count() ? partition : -1);
+    PartNamesCombo->setCurrentIndex(partition < PartNamesCombo->count() ? partition : 0);
 
     if (FSelListBox->count() != FunctionCount) {
         FSelListBox->clear();
@@ -360,15 +360,17 @@ void TOutputsFormBase::Apply()
         return;
     StoreFunction(NumCombo->currentIndex());  // throws before anything is stored
 
+    // The output's partition byte is what the editor shows: the partition
+    // chosen and, with full records, the active flag of the (always checked)
+    // hidden box.
     Panel1->setVisible(UsedCheckBox->isChecked());
-    const int chosen = PartNamesCombo->currentIndex();
-    if (PartitionChoiceTag != 0 && chosen >= 0)
-        store_.SetPartition(BoundPartitionByte, chosen);
+    const int partition = std::max(PartNamesCombo->currentIndex(), 0);
+    store_.SetPartition(BoundPartitionByte, partition);
+    store_.SetActive(BoundPartitionByte, UsedCheckBox->isChecked());
     for (int k = 0; k < FunctionCount; ++k)
         store_.Write(BoundRecords, k, WorkCopy[size_t(k)]);
 
     Modified = false;
-    const int partition = store_.Partition(BoundPartitionByte);
     const int partitionChanged = PartitionChoiceTag;
     PartitionChoiceTag = 0;
     if (OnApplied)

@@ -165,7 +165,8 @@ QString TTimerForm::FieldProblem(const QLineEdit* edit) const
     };
     const Check checks[] = {
         {DateEdit, 1, 31, "Дата не указана!", "Введено неправильное значение даты: "},
-        {HoursEdit, 0, 23, "Значение часов не указано!", "Введено неправильное значение часов: "},
+        // The hours field reports its wrong value in the date's words.
+        {HoursEdit, 0, 23, "Значение часов не указано!", "Введено неправильное значение даты: "},
         {MinEdit, 0, 59, "Значение минут не указано!", "Введено неправильное значение минут: "},
     };
     for (const Check& c : checks) {

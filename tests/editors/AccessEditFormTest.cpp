@@ -2,6 +2,8 @@
 
 #include "editors/AccessEditForm.h"
 #include "pages/TreeNodes.h"
+#include "protocol/Cp1251.h"
+#include "support/Typing.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -100,12 +102,34 @@ TEST_F(AccessEditorTest, UserWithoutKeyOrCodeIsInactive)
     EXPECT_EQ(editor->KeyAction->itemText(0), "Формирование события");
 }
 
-TEST_F(AccessEditorTest, ApplyWithoutEditChangesNoByte)
+QByteArray RecordBytes(const quint8* p, int n = UserRecord::Size)
 {
-    // Values the controls cannot show exactly: unknown levels, a key action
-    // beside a room level, a key partition beyond the partitions, a large
-    // code and key, a name that is not blank-padded, an administrator whose
-    // mask does not hold every partition, spare bits set.
+    return QByteArray(reinterpret_cast<const char*>(p), n);
+}
+
+TEST_F(AccessEditorTest, ANewUserIsAppliedAsShown)
+{
+    // A new configuration's user: all zeros.  The editor shows level 1
+    // ("Доступ помещ.1") for the code and the key, and OK stores level 1.
+    std::fill_n(Rec(Users, 3), UserRecord::Size, 0);
+    Bind(3);
+    EXPECT_EQ(editor->AccessLevel->currentText(), "Доступ помещ.1");
+    EXPECT_EQ(editor->DallAccessLevel->currentText(), "Доступ помещ.1");
+    EXPECT_EQ(editor->PartNamesCombo->currentText(), "Раздел 1");
+    EXPECT_EQ(ApplyError(*editor), "");
+    EXPECT_EQ(RecordBytes(Rec(Users, 3)), QByteArray::fromHex("0101000000000000000000000000"));
+    // The name as shown, blank-padded to 16 with a NUL; the mask as shown.
+    EXPECT_EQ(RecordBytes(Rec(UserNames, 3), 17), ToCp1251("Пользователь 3  ") + QByteArray(1, '\0'));
+    EXPECT_EQ(RecordBytes(Rec(Masks, 3), 2), QByteArray::fromHex("0000"));
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], std::make_pair(3, 0));
+}
+
+TEST_F(AccessEditorTest, ApplyWithoutEditStoresWhatIsShown)
+{
+    // Values the controls cannot show: unknown key level 0, a key action
+    // beside a room level, a key partition beyond the partitions, an
+    // administrator whose mask lacks partitions; spare bits set.
     const UserRecord u = User(4);
     u.SetCodeLevel(TAccessEditFrm::kAdministrator);
     u.SetKeyLevel(0);
@@ -116,20 +140,22 @@ TEST_F(AccessEditorTest, ApplyWithoutEditChangesNoByte)
     Rec(Users, 4)[12] |= 0xC0;
     Rec(Users, 4)[13] |= 0xE0;
     PutLe16(Rec(Masks, 4), 0xF001);
-    const std::vector<quint8> before = Image();
 
     Bind(4);
     EXPECT_EQ(editor->KodeEdit->text(), "4000000000");
     EXPECT_EQ(editor->FakeKodeEdit->text(), "280223976814164");  // unsigned, never 0
     EXPECT_TRUE(Ticked(editor->CheckListBox2, 3));             // the administrator reaches all
+    EXPECT_EQ(editor->DallAccessLevel->currentIndex(), 0);
+    EXPECT_EQ(editor->KeyAction->currentText(), "Формирование события");
+    EXPECT_EQ(editor->PartNamesCombo->currentIndex(), 0);
     EXPECT_EQ(ApplyError(*editor), "");
-    // What the list shows is what is stored: every partition shown, the
-    // bits above them as they were; nothing else changes.
+    // Level 8, key level 1, the code and key kept, action 0 (the event),
+    // key partition 0; bits 6-7 of byte 12 and 5-7 of byte 13 kept.
+    EXPECT_EQ(RecordBytes(Rec(Users, 4)), QByteArray::fromHex("080100286bee547698badcfec0e0"));
+    // Every partition shown ticked, the bits above them as they were.
     EXPECT_EQ(GetLe16(Rec(Masks, 4)), 0xF00F);
-    PutLe16(Rec(Masks, 4), 0xF001);
-    EXPECT_EQ(Image(), before);
     ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0], std::make_pair(4, 9));
+    EXPECT_EQ(applied[0], std::make_pair(4, 0));
     EXPECT_TRUE(partitionChanges.empty());
     EXPECT_EQ(userNodes[3]->text(0), "<4> Пользователь 4");
 }
@@ -187,7 +213,7 @@ TEST_F(AccessEditorTest, InvalidValuesGiveTheirMessageAndChangeNothing)
         QString message;
     };
     const std::vector<Case> cases = {
-        {"empty name", [](TAccessEditFrm* e) { Type(e->NameEdit, "   "); },
+        {"empty name", [](TAccessEditFrm* e) { TypeInto(e->NameEdit, ""); },
          "Ошибка параметра 'Наименование':\nНаименование не может быть пустой строкой!"},
         {"duplicate code", [](TAccessEditFrm* e) { Type(e->KodeEdit, "004321"); },
          "Пароль: '004321'  уже закреплен за пользователем <1>!\n"},
@@ -256,31 +282,42 @@ TEST_F(AccessEditorTest, UserCountOfTheDeviceIsClampedToThePage)
     EXPECT_EQ(ApplyError(*editor), "");
 }
 
-TEST_F(AccessEditorTest, TheLastAdministratorKeepsItsLevel)
+TEST_F(AccessEditorTest, ANameOfBlanksIsAName)
 {
-    const QString refusal = "Не осталось ни одного кода доступа с уровнем 'Администратор'!\n"
-                            "Сконфигурируйте данный код как код администратора и сделайте его активным.";
+    Bind(2);
+    TypeInto(editor->NameEdit, "   ");
+    EXPECT_EQ(ApplyError(*editor), "");
+    EXPECT_EQ(NameSlot(Rec(UserNames, 2)).Raw(), QString(16, ' '));
+    EXPECT_EQ(userNodes[1]->text(0), "<2> ");
+}
+
+TEST_F(AccessEditorTest, UserZeroIsNotSearchedForDuplicates)
+{
+    // User 0 has no node: its code is nobody's duplicate.
+    User(0).SetKeypadCode(4242);
+    User(1).SetKeypadCode(1111);
+    Bind(2);
+    TypeInto(editor->KodeEdit, "1111");
+    EXPECT_EQ(ApplyError(*editor), "Пароль: '1111'  уже закреплен за пользователем <1>!\n");
+    TypeInto(editor->KodeEdit, "4242");
+    EXPECT_EQ(ApplyError(*editor), "");
+    EXPECT_EQ(User(2).KeypadCode(), 4242u);
+}
+
+// Taking the level from the last administrator is refused by the page when
+// it writes the user, not by the editor: the editor stores what it shows.
+TEST_F(AccessEditorTest, TheEditorStoresALevelTakenFromTheLastAdministrator)
+{
     User(2).SetCodeLevel(TAccessEditFrm::kAdministrator);
     User(2).SetKeypadCode(1000);
     Bind(2);
     Pick(editor->AccessLevel, 3);
-    const std::vector<quint8> before = Image();
-    EXPECT_EQ(ApplyError(*editor), refusal);
-    EXPECT_EQ(Image(), before);
-    // Deleting the code takes the administrator away as well.
+    EXPECT_EQ(ApplyError(*editor), "");
+    EXPECT_EQ(User(2).CodeLevel(), 4);
     Bind(2);
     editor->SpeedButton4->click();
-    EXPECT_EQ(ApplyError(*editor), refusal);
-    // An administrator key elsewhere is enough.
-    User(3).SetKeyLevel(TAccessEditFrm::kAdministrator);
-    User(3).SetKeyCode(0x42);
     EXPECT_EQ(ApplyError(*editor), "");
     EXPECT_EQ(User(2).KeypadCode(), 0u);
-    // A page without any administrator is not the editor's to refuse.
-    User(3).SetKeyCode(0);
-    Bind(4);
-    Type(editor->NameEdit, "Гость");
-    EXPECT_EQ(ApplyError(*editor), "");
 }
 
 TEST_F(AccessEditorTest, AdministratorReachesEveryPartition)
@@ -364,6 +401,9 @@ TEST_F(AccessEditorTest, RevertRestoresTheShownValues)
     User(2).SetKeypadCode(42);
     User(2).SetCodeLevel(4);
     Bind(2);
+    EXPECT_EQ(ApplyError(*editor), "");  // the record as the editor stores it
+    const std::vector<quint8> before = Image();
+    Bind(2);
     Type(editor->NameEdit, "Другое");
     Type(editor->KodeEdit, "9");
     Pick(editor->AccessLevel, 1);
@@ -376,7 +416,6 @@ TEST_F(AccessEditorTest, RevertRestoresTheShownValues)
     EXPECT_EQ(editor->EKEdit2->text(), "00");
     EXPECT_FALSE(editor->IsKeyCheckBox->isChecked());
     EXPECT_FALSE(editor->Modified);
-    const std::vector<quint8> before = Image();
     EXPECT_EQ(ApplyError(*editor), "");
     EXPECT_EQ(Image(), before);
 }
@@ -391,10 +430,12 @@ TEST_F(AccessEditorTest, SinglePartitionPanel)
     ASSERT_EQ(editor->CheckListBox2->count(), 1);
     EXPECT_EQ(editor->CheckListBox2->item(0)->text(), "Раздел 1");
     EXPECT_TRUE(Ticked(editor->CheckListBox2, 0));
+    EXPECT_EQ(editor->PartNamesCombo->currentText(), "Раздел 1");
     Type(editor->KodeEdit, "2468");
     EXPECT_EQ(ApplyError(*editor), "");
-    EXPECT_EQ(GetLe16(Rec(Masks, 2)), 0x0006);
-    EXPECT_EQ(User(2).KeyPartition(), 3);
+    // Shown: partition 1 for the code and the key.
+    EXPECT_EQ(GetLe16(Rec(Masks, 2)), 0x0007);
+    EXPECT_EQ(User(2).KeyPartition(), 0);
     EXPECT_EQ(User(2).KeypadCode(), 2468u);
 }
 

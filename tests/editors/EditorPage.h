@@ -105,6 +105,17 @@ struct EditorPage : ::testing::Test, THostedEngine
     }
 };
 
+// The message of a refused Apply; empty when Apply succeeded.
+inline QString ApplyErrorText(TEditForm* editor)
+{
+    try {
+        editor->Apply();
+    } catch (const TEditError& e) {
+        return e.Text;
+    }
+    return QString();
+}
+
 // The user's typing: the edit's text replaced, as by keyboard.
 inline void Type(QLineEdit* edit, const QString& text)
 {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace editors_test;
@@ -74,12 +75,13 @@ TEST_F(GatewayEditorTest, ApplyWithoutEditChangesNoByte)
         EXPECT_FALSE(editor->Modified);
         EXPECT_EQ(ApplyError(*editor), "");
         // Shown on the radio (or GSM) kind, the frequency never keeps bit 31;
-        // the radio page's hidden low-power flag stores a power of 5 as 1.
+        // the low-power box, shown or hidden, stores a power of 5 as 1.
         if (c.kind == 0) {
             EXPECT_EQ(Gateway(c.index).Frequency(), 433937000u);
             Gateway(c.index).SetFrequency(kFlag | 433937000);
         }
-        if (std::string(c.what) == "radio page, radio") {
+        const std::string what = c.what;
+        if (what == "radio page, radio" || what == "older, low-power flag" || what == "older, Hz") {
             EXPECT_EQ(Gateway(c.index).Power(), 1);
             Gateway(c.index).SetPower(5);
         }
@@ -176,10 +178,9 @@ TEST_F(GatewayEditorTest, FrequencyUnitAndGridByDeviceType)
         } else {
             EXPECT_EQ(error, "Введенная частота находится вне диапазона!");
         }
-        // The empty-field message names the unit the field shows.
+        // The empty-field message names Hz, also under a kHz label.
         Type(editor->Edit11, "");
-        EXPECT_EQ(ApplyError(*editor),
-                  QString("Ошибка параметра '") + c.caption + "':\nЧастота канала должна быть указана!");
+        EXPECT_EQ(ApplyError(*editor), "Ошибка параметра 'Частота канала, Гц':\nЧастота канала должна быть указана!");
     }
 }
 
@@ -283,12 +284,17 @@ TEST_F(GatewayEditorTest, OlderEditorPowerByDeviceType)
     EXPECT_EQ(ApplyError(*editor), "");
     EXPECT_EQ(Gateway().Power(), 7);
 
+    // With the low-power box the byte is the box, 0 or 1, toggled or not.
+    Gateway().SetPower(5);
     editor->BindGateway(Rec(Gateways), 12, 0, 0, 0, 0);
     EXPECT_FALSE(editor->RPanel->isHidden());
     EXPECT_TRUE(editor->QRPCheckBox->isChecked());
-    editor->QRPCheckBox->click();
     EXPECT_EQ(ApplyError(*editor), "");
-    EXPECT_EQ(Gateway().Power(), 0);
+    EXPECT_EQ(Rec(Gateways)[6], 0x01);
+    editor->QRPCheckBox->click();
+    EXPECT_FALSE(editor->QRPCheckBox->isChecked());
+    EXPECT_EQ(ApplyError(*editor), "");
+    EXPECT_EQ(Rec(Gateways)[6], 0x00);
 }
 
 TEST_F(GatewayEditorTest, GsmPageEditsReceiverAndRelayOnly)

@@ -154,14 +154,13 @@ TEST_F(InputsForm, HiddenFieldsDoNotBlockAndAreKept)
     form->Apply();
     EXPECT_EQ(In(2).Threshold(), 150);
 
-    // A function without delays hides them; the record keeps its delays.
+    // A function without delays hides them; choosing it set both edits to
+    // "0", and bytes 1 and 2 are stored from the edits, unchecked.
     Choose(form->FuncComboBox, 2);
     EXPECT_TRUE(form->DelayPanel->isHidden());
     EXPECT_EQ(form->DelayInEdit->text(), "0");
     form->Apply();
-    EXPECT_EQ(In(2).Function(), 2);
-    EXPECT_EQ(In(2).EntryDelay(), 10);
-    EXPECT_EQ(In(2).ExitDelay(), 20);
+    EXPECT_EQ(Bytes(Rec(Inputs, 2), 3), QByteArray::fromHex("020000"));
 
     // An inactive input is stored as an active one is: what its editor
     // holds is checked and written; a value an active one would refuse is

@@ -2,6 +2,7 @@
 
 #include "editors/InputsVyr.h"
 #include "protocol/InputRecords.h"
+#include "support/Typing.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -141,7 +142,27 @@ TEST_F(InputsVyr, ButtonArmingTypeChoiceIsApplied)
     form->Apply();
     EXPECT_EQ(*Rec(ButtonSetTypes, 1), 2);
     EXPECT_EQ(In(2).Function(), 5);
-    EXPECT_EQ(In(2).EntryDelay(), 30);  // hidden: kept
+    EXPECT_EQ(In(2).EntryDelay(), 30);  // hidden: stored from the edit
+}
+
+// Bytes 7 and 8 come from the delay edits for every function: checked for
+// the two delay functions only.  Both editors share this.
+TEST_F(InputsVyr, DelaysOfOtherFunctionsAreStoredFromTheEditsUnchecked)
+{
+    for (bool gsm : {false, true}) {
+        SCOPED_TRACE(gsm ? "gsm" : "radio");
+        TInputCfgVyrForm* form = Make(gsm);
+        Guard(3, 0);
+        Bind(form, 3);
+        TypeInto(form->DelayInEdit, "0");
+        TypeInto(form->DelayOutEdit, "7");
+        EXPECT_EQ(ApplyErrorText(form), "Ошибка параметра 'Задержка на вход':\n"
+                                        "Значение параметра должно находиться в пределах 1-255 С!");
+        Choose(form->FuncComboBox, 2);  // "24х.часовая"
+        EXPECT_TRUE(form->DelayPanel->isHidden());
+        EXPECT_EQ(ApplyErrorText(form), "");
+        EXPECT_EQ(Bytes(Rec(ShortInputs, 3), 14), QByteArray::fromHex("d0d1d2d3d4d502000706083241f1"));
+    }
 }
 
 TEST_F(InputsVyr, ChoosingTheTypeResetsTheFunctionAndOnRadioPagesTheName)

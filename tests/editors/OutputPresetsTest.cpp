@@ -1,5 +1,7 @@
 #include "OutputsTestFixture.h"
 
+#include "support/Typing.h"
+
 #include "protocol/Cp1251.h"
 
 #include <QAction>
@@ -151,12 +153,11 @@ TEST_F(OutputPresetsTest, TemplateRoundTripGivesTheSameSixFunctions)
     const QString file = tmp.path() + "/out.ini";
     auto* editor = Open<TOutputsVyrForm_gsm>();
     BindPacked(editor, 0);
-    Type(editor->PulseWidth, "2999");  // typed into the shown function just before saving
-    const std::vector<TOutputFunction> saved = [&] {
-        std::vector<TOutputFunction> v = editor->WorkCopy;
-        v[0].TimeOn = 2999;
-        return v;
-    }();
+    // A value typed into the shown function just before saving is not
+    // stored first: the file holds the functions as the work copy has them.
+    const std::vector<TOutputFunction> saved = editor->WorkCopy;
+    TypeInto(editor->PulseWidth, "2999");
+    ASSERT_NE(saved[0].TimeOn, 2999);
 
     chosenFile = file;
     editor->SaveTemplateBut->click();  // saves on this member
@@ -177,7 +178,7 @@ TEST_F(OutputPresetsTest, TemplateRoundTripGivesTheSameSixFunctions)
     other->OpenTemplateBut->click();
     EXPECT_EQ(other->WorkCopy, saved);
     EXPECT_TRUE(other->Modified);
-    EXPECT_EQ(other->PulseWidth->text(), "2999");
+    EXPECT_EQ(other->PulseWidth->text(), QString::number(saved[0].TimeOn));
     EXPECT_EQ(ApplyError(*other), "");
     for (int f = 0; f < 6; ++f) {
         SCOPED_TRACE(f);

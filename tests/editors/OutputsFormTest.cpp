@@ -75,7 +75,7 @@ TEST_F(OutputEditorTest, CaptionsAndTypeListsOfTheMembers)
     EXPECT_EQ(TOutputsForm::FunctQimList()[37], "Блокировка доступа");
 }
 
-TEST_F(OutputEditorTest, ApplyWithoutEditChangesNoByte)
+TEST_F(OutputEditorTest, ApplyWithoutEditStoresWhatIsShown)
 {
     struct Case
     {
@@ -101,13 +101,13 @@ TEST_F(OutputEditorTest, ApplyWithoutEditChangesNoByte)
             Packed(1, 0).SetTimeOn(3000);
             Packed(1, 0).SetPeriod(0);
             Packed(1, 0).SetType(63);  // beyond every packed list: no selection
-            *Rec(PackedPartitions, 1) = 9;  // beyond the partitions
+            *Rec(PackedPartitions, 1) = 13;  // beyond the four partitions
         } else {
             Full(1, 0).SetWorkTime(1);
             Full(1, 0).SetTimeOn(2);
             Full(1, 0).SetPeriod(3);
             Full(1, 0).SetType(200);
-            *Rec(FullPartitions, 1) = 0xE0 | (12 << 1);  // inactive, partition 13, spare bits
+            *Rec(FullPartitions, 1) = 0x1A;  // inactive, partition bits 13
         }
         const std::vector<quint8> before = Image();
         TOutputsFormBase* editor = c.open();
@@ -115,13 +115,19 @@ TEST_F(OutputEditorTest, ApplyWithoutEditChangesNoByte)
             BindPacked(editor, 1);
         else
             BindFull(editor, 1, c.functions);
-        // A partition the list cannot show is not shown as "Раздел 1".
-        EXPECT_EQ(editor->PartNamesCombo->currentIndex(), -1);
+        // A partition beyond the list shows partition 1, and Apply writes
+        // it: the packed byte 0; the full byte partition 0 with the output
+        // active (0x01).  Nothing else changes.
+        EXPECT_EQ(editor->PartNamesCombo->currentIndex(), 0);
+        EXPECT_EQ(editor->PartNamesCombo->currentText(), "Раздел 1");
         applied.clear();
         EXPECT_EQ(ApplyError(*editor), "");
-        EXPECT_EQ(Image(), before);
+        std::vector<quint8> expected = before;
+        expected[size_t(PageLayout().Find(c.packed ? PackedPartitions : FullPartitions)->Offset + 1)] =
+            c.packed ? 0x00 : 0x01;
+        EXPECT_EQ(Image(), expected);
         ASSERT_EQ(applied.size(), 1u);
-        EXPECT_EQ(applied[0], std::make_pair(1, c.packed ? 10 : 13));  // the stored partition
+        EXPECT_EQ(applied[0], std::make_pair(1, 1));
         EXPECT_TRUE(partitionChanges.empty());
     }
 }
@@ -286,20 +292,21 @@ TEST_F(OutputEditorTest, FullRecordsWriteOnlyTheOutputsOwnFunctions)
     Pick(editor->PartNamesCombo, 3);
     EXPECT_EQ(ApplyError(*editor), "");
 
-    // Function 4 and the enabled bit of function 2 changed; nothing else:
-    // not slots 5 and 6, not the hidden bytes 7-12 and 13 bits 2-7, not the
-    // active flag of the output (it stays inactive), not bits 5-7.
+    // Function 4 and the enabled bit of function 2 changed, the partition
+    // is 4 and the output is written as active; nothing else: not slots 5
+    // and 6, not the hidden bytes 7-12 and 13 bits 2-7, not bits 5-7.
     std::vector<quint8> expected = before;
     const int base = PageLayout().Find(FullFunctions)->Offset;
     PutLe16(&expected[size_t(base + 3 * 14 + 1)], 999);
     expected[size_t(base + 1 * 14 + 13)] ^= 0x01;
-    expected[size_t(PageLayout().Find(FullPartitions)->Offset)] = 0xA0 | (3 << 1);
+    expected[size_t(PageLayout().Find(FullPartitions)->Offset)] = 0xA0 | (3 << 1) | 0x01;
     EXPECT_EQ(Image(), expected);
     EXPECT_EQ(applied, (std::vector<std::pair<int, int>>{{0, 4}}));
 }
 
 TEST_F(OutputEditorTest, FullRecordsClampTheFunctionCountAndLackOfPartitions)
 {
+    *Rec(FullPartitions, 1) = 0xC0 | (5 << 1);
     auto* editor = Open<TOutputsForm>();
     BindFull(editor, 1, 9, 0);  // a device claiming nine functions, a page without partitions
     EXPECT_EQ(editor->FSelListBox->count(), 6);
@@ -307,9 +314,12 @@ TEST_F(OutputEditorTest, FullRecordsClampTheFunctionCountAndLackOfPartitions)
     EXPECT_FALSE(editor->PartNamesCombo->isEnabled());
     ASSERT_EQ(editor->PartNamesCombo->count(), 1);
     EXPECT_EQ(editor->PartNamesCombo->itemText(0), "Раздел 1");
+    // Without partitions: partition index 0 in bits 1-4, bit 0 set, bits
+    // 5-7 kept; partition 1 reported.
     Type(editor->Period, "5");
     EXPECT_EQ(ApplyError(*editor), "");
     EXPECT_EQ(Full(1, 0).Period(), 5);
+    EXPECT_EQ(*Rec(FullPartitions, 1), 0xC1);
     EXPECT_EQ(applied, (std::vector<std::pair<int, int>>{{1, 1}}));
 }
 

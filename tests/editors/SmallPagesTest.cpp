@@ -1,4 +1,5 @@
 #include "EditorPage.h"
+#include "support/Typing.h"
 
 #include "editors/DescrFrm.h"
 #include "editors/ExtDevEdForm.h"
@@ -117,20 +118,29 @@ struct ExtDevice : EditorPage
 };
 }  // namespace
 
-TEST_F(ExtDevice, AddressesOutsideTwelveBitsAreRefused)
+TEST_F(ExtDevice, TheAddressIsSixteenBits)
 {
     SetBytes(ExtDevices, 1, {0x10, 0x00, 0xAA, 0x02 | 0x81 | (1 << 2), 0xBB, 0xCC, 0xDD});
     Bind();
     EXPECT_EQ(form->AdressEdit->text(), "16");
     EXPECT_TRUE(form->UsedCheckBox->isChecked());
-    for (const char* text : {"70000", "4096"}) {
-        Type(form->AdressEdit, text);
-        ExpectRefused(form, "Ошибка параметра 'Адрес':\nЗначение параметра должно находиться в пределах 0-4095!");
+    // Addresses above twelve bits are the device's own: stored low byte first.
+    struct Case
+    {
+        const char* typed;
+        const char* bytes;
+    };
+    for (const Case& c : {Case{"4096", "0010aa87bbccdd"}, Case{"65535", "ffffaa87bbccdd"},
+                          Case{"4095", "ff0faa87bbccdd"}, Case{"0", "0000aa87bbccdd"}}) {
+        SCOPED_TRACE(c.typed);
+        TypeInto(form->AdressEdit, c.typed);
+        form->Apply();
+        EXPECT_EQ(Bytes(rec, 7), QByteArray::fromHex(c.bytes));
     }
-    Type(form->AdressEdit, "4095");
-    form->Apply();
-    EXPECT_EQ(Bytes(rec, 7), QByteArray::fromHex("ff0faa87bbccdd"));
-    Type(form->AdressEdit, "");
+    // 70000 has no 16-bit form: refused, never cut to 4464.
+    TypeInto(form->AdressEdit, "70000");
+    ExpectRefused(form, "Ошибка параметра 'Адрес':\nЗначение параметра должно находиться в пределах 0-65535!");
+    TypeInto(form->AdressEdit, "");
     form->Apply();
     EXPECT_EQ(rec[0], 0);
     EXPECT_EQ(rec[1], 0);

@@ -119,7 +119,7 @@ TEST_F(TimerForm, ApplyChecksTheShownFieldsFirst)
         {&TTimerForm::DateEdit, "32", "Ошибка параметра 'Дата':\nВведено неправильное значение даты: 32"},
         {&TTimerForm::DateEdit, "0", "Ошибка параметра 'Дата':\nВведено неправильное значение даты: 0"},
         {&TTimerForm::DateEdit, "", "Ошибка параметра 'Дата':\nДата не указана!"},
-        {&TTimerForm::HoursEdit, "24", "Ошибка параметра 'Часы':\nВведено неправильное значение часов: 24"},
+        {&TTimerForm::HoursEdit, "24", "Ошибка параметра 'Часы':\nВведено неправильное значение даты: 24"},
         {&TTimerForm::HoursEdit, "", "Ошибка параметра 'Часы':\nЗначение часов не указано!"},
         {&TTimerForm::MinEdit, "60", "Ошибка параметра 'Минуты':\nВведено неправильное значение минут: 60"},
         {&TTimerForm::MinEdit, "", "Ошибка параметра 'Минуты':\nЗначение минут не указано!"},
@@ -150,7 +150,7 @@ TEST_F(TimerForm, ValuesTheRecordHoldsPassAndARefusedFieldTakesTheFocus)
     EXPECT_EQ(Bytes(rec, 5), QByteArray::fromHex("0000000001"));
 
     Type(form->HoursEdit, "24");
-    ExpectRefused(form, "Ошибка параметра 'Часы':\nВведено неправильное значение часов: 24");
+    ExpectRefused(form, "Ошибка параметра 'Часы':\nВведено неправильное значение даты: 24");
     EXPECT_EQ(form->focusWidget(), form->HoursEdit);
     Type(form->HoursEdit, "23");
     form->Apply();
@@ -196,7 +196,7 @@ TEST_F(TimerForm, LeavingAFieldChecksIt)
 
     Type(form->HoursEdit, "30");
     LoseFocus(form->HoursEdit);
-    EXPECT_EQ(ui.Messages.last(), "Введено неправильное значение часов: 30");
+    EXPECT_EQ(ui.Messages.last(), "Введено неправильное значение даты: 30");
     Type(form->MinEdit, "");
     LoseFocus(form->MinEdit);
     EXPECT_EQ(ui.Messages.last(), "Значение минут не указано!");

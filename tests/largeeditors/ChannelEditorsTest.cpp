@@ -163,7 +163,7 @@ TEST_F(ChannelTest, AlarmAndDuplicateSheetsChangeOnlyTheirBits)
     EXPECT_EQ(applied.back(), std::make_pair(2, 2));
 }
 
-TEST_F(ChannelTest, AGatewayBeyondTheListIsKeptWhenNoneIsChosen)
+TEST_F(ChannelTest, AGatewayBeyondTheListAppliedWithoutAChoiceStores255)
 {
     // Only "Шлюз gsm" on device type 79: a stored gateway 1 is not in the list.
     page = Page(kVyrGsm);
@@ -179,7 +179,8 @@ TEST_F(ChannelTest, AGatewayBeyondTheListIsKeptWhenNoneIsChosen)
         EXPECT_EQ(box->currentIndex(), -1);
         form->Apply();
     }
-    EXPECT_TRUE(std::equal(bytes, bytes + 6, record));
+    // No gateway shown, no gateway stored: 255 in bytes 2, 3 and 4.
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(record), 6), QByteArray::fromHex("0a14ffffff00"));
     // The measuring gateway box of this model shows its first item.
     EXPECT_EQ(form->MGateCBox->currentIndex(), 0);
 }

@@ -442,14 +442,15 @@ TEST_F(Editing, InputEditorOfThe8InputPages)
 TEST_F(Editing, EditorsKeepStoredValuesWhenNothingIsChosen)
 {
     Open(70);
-    // A channel's gateway beyond the list.
+    // A channel's gateway beyond the list shows none and is stored as
+    // none: 255.
     page->ChannelSettings()[3] = 7;
     auto* channel = dynamic_cast<TLargeChannelForm*>(Select(Top("Каналы")->child(1)));
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->AGateCBox->currentIndex(), -1);
     channel->AlertCUsedCheckBox->setChecked(true);
     channel->Apply();
-    EXPECT_EQ(page->ChannelSettings()[3], 7);
+    EXPECT_EQ(page->ChannelSettings()[3], 255);
     EXPECT_EQ(page->ChannelSettings()[5] & 1, 1);
 
     // A delivery mode beyond the list.

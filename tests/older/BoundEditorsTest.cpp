@@ -13,6 +13,7 @@
 
 #include <QListWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 TEST_F(OlderFixture, EditorsAppliedUnchangedKeepTheImage)
 {
@@ -49,6 +50,13 @@ TEST_F(OlderFixture, EditorsAppliedUnchangedKeepTheImage)
     Reply(page, 11, 1, QByteArray::fromHex("05000002000000"));
     Reply(page, 14, 2, QByteArray::fromHex("0103040501"));
     MakeAdministrator(page, 1);
+    // Gateways within the list, an output active in partition 2, the
+    // administrator's key level and key partition among those shown: the
+    // editors store what they show, and show these as they are.
+    std::fill_n(page->Record(9, 0) + 3, 4, quint8(0));
+    *page->Record(29, 2) = 0x03;
+    page->Record(5, 1)[1] = 8;
+    page->Record(5, 1)[13] &= 0xF0;
     QTreeWidget* tree = host.TreeView1();
     tree->clear();
     page->BuildTree(tree);

@@ -148,33 +148,46 @@ TEST(AddDevFrm, OptionsFollowTheMaskAndTheType)
     EXPECT_EQ(b.Bytes[7], 0x7F);
 }
 
-TEST(AddDevFrm, TheMeasuringPairIsCheckedBeforeTheFlags)
+TEST(AddDevFrm, ThePeriodMustExceedThePresetTime)
 {
     Block b;
     std::array<quint8, 4> pair{};
     TAddDevFrm form;
     form.ShowMeasuringControls();
-    form.BindOptionsWithMeasuring(b.Bytes.data(), pair.data(), 14, 0x01);
-    // Only a period shorter than the preset time is refused: equal ones (the
-    // zeros of a new configuration among them) pass.
-    for (const auto& [period, preset, ok] : std::vector<std::tuple<int, int, bool>>{
-             {20, 30, false}, {29, 30, false}, {30, 30, true}, {0, 0, true}, {60, 30, true}}) {
-        SCOPED_TRACE(std::to_string(period) + "/" + std::to_string(preset));
+    const auto typeInto = [](QSpinBox* box, int value) {
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(value));
+    };
+    // A period not greater than the preset time is refused before anything
+    // is stored; the 0/0 of a new configuration left as it is passes, 0/0
+    // typed over another pair does not.
+    struct Case
+    {
+        int boundPeriod, boundPreset, period, preset;
+        bool ok;
+    };
+    for (const Case& c : {Case{10, 5, 60, 30, true}, Case{10, 5, 30, 30, false}, Case{10, 5, 20, 30, false},
+                          Case{0, 0, 0, 0, true}, Case{10, 5, 0, 0, false}, Case{0, 0, 31, 30, true}}) {
+        SCOPED_TRACE(std::to_string(c.period) + "/" + std::to_string(c.preset) + " bound " +
+                     std::to_string(c.boundPeriod) + "/" + std::to_string(c.boundPreset));
         b.Bytes[7] = 0x40;
-        pair.fill(0);
-        form.AccCheckBox->setChecked(true);
-        form.PeriodUD->setValue(period);
-        form.ResetTimeUD->setValue(preset);
-        if (ok) {
-            form.Apply();
-            EXPECT_EQ(GetLe16(pair.data()), period);
-            EXPECT_EQ(GetLe16(pair.data() + 2), preset);
+        pair = {quint8(c.boundPeriod), 0, quint8(c.boundPreset), 0};
+        form.BindOptionsWithMeasuring(b.Bytes.data(), pair.data(), 14, 0x01);
+        form.AccCheckBox->click();
+        if (c.period != c.boundPeriod || c.preset != c.boundPreset) {
+            typeInto(form.PeriodUD, c.period);
+            typeInto(form.ResetTimeUD, c.preset);
+        }
+        const std::array<quint8, 4> before = pair;
+        if (c.ok) {
+            EXPECT_EQ(ApplyError(form), "");
+            EXPECT_EQ(pair, (std::array<quint8, 4>{quint8(c.period), 0, quint8(c.preset), 0}));
             EXPECT_EQ(b.Bytes[7], 0x48);
         } else {
             EXPECT_EQ(ApplyError(form), "Период измерений должен быть больше времени предустановки питания!");
             EXPECT_EQ(form.focusWidget(), form.PeriodUD);
             EXPECT_EQ(b.Bytes[7], 0x40);
-            EXPECT_EQ(GetLe16(pair.data()), 0);
+            EXPECT_EQ(pair, before);
         }
     }
 }

@@ -99,21 +99,20 @@ TEST(ChanEditFrmZuk, AlarmAndDuplicateChangeOnlyTheirBitAndGateway)
     }
 }
 
-TEST(ChanEditFrmZuk, AGatewayIndexOutsideTheListIsKept)
+TEST(ChanEditFrmZuk, AGatewayIndexOutsideTheListIsStoredAs255)
 {
-    // Index 2 (and 255) selects nothing; applying keeps what was stored.
+    // Index 2 (and 255) selects nothing; applying that tab stores 255.
     for (quint8 stored : {quint8(2), quint8(255)}) {
-        std::array<quint8, 6> record{0, 0, stored, stored, 0, 0};
+        std::array<quint8, 6> record{0, 0, stored, stored, stored, 0};
         TChanEditFrmZuk form;
         form.BindChannel(record.data(), 0, kNames, 0);
         EXPECT_EQ(form.TGateCBox->currentIndex(), -1);
         form.Apply();
-        EXPECT_EQ(record[2], stored);
+        EXPECT_EQ(record, (std::array<quint8, 6>{0, 0, 255, stored, stored, 0}));
         form.BindChannel(record.data(), 1, kNames, 1);
         form.AlertCUsedCheckBox->setChecked(true);
         form.Apply();
-        EXPECT_EQ(record[3], stored);
-        EXPECT_EQ(record[5], 1);
+        EXPECT_EQ(record, (std::array<quint8, 6>{0, 0, 255, 255, stored, 1}));
     }
 }
 
