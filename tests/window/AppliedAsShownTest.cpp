@@ -48,6 +48,19 @@ struct AppliedAsShown : FamilyWindowFixture
         form->ActionOK->trigger();
         return WaitUntil([&] { return Idle(); }, 10000);
     }
+    // The output at that path shows partition 1; a step of its polarity
+    // and OK write it, its partition byte as given.
+    void ExpectOutputPartitionWritten(const QStringList& path, quint8 output, const char* hex)
+    {
+        auto* editor = Open<TOutputsFormBase>(path);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->PartNamesCombo->currentIndex(), 0);
+        editor->PolarityComboBox->setFocus();
+        QTest::keyClick(editor->PolarityComboBox, Qt::Key_Down);
+        ASSERT_TRUE(Ok());
+        EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join("\n").toStdString();
+        EXPECT_EQ(sim.Device.Record(29, output), QByteArray::fromHex(hex));
+    }
     // A 17-byte name slot: the text, blanks up to 16, NUL.
     static QByteArray NameBytes(const QByteArray& cp1251)
     {
@@ -84,14 +97,7 @@ TEST_F(AppliedAsShown, LargeSeriesUserAndPackedOutput)
     EXPECT_EQ(sim.Device.Record(5, 2), QByteArray::fromHex("0101000000000000000000000000"));
     EXPECT_EQ(sim.Device.Record(6, 2), NameBytes("\xc3\xee\xf1\xf2\xe8"));  // "Гости"
 
-    auto* output = Open<TOutputsFormBase>({"Выходы", "<3> Выход 1"});
-    ASSERT_TRUE(output);
-    EXPECT_EQ(output->PartNamesCombo->currentIndex(), 0);
-    output->PolarityComboBox->setFocus();
-    QTest::keyClick(output->PolarityComboBox, Qt::Key_Down);
-    ASSERT_TRUE(Ok());
-    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("\n").toStdString();
-    EXPECT_EQ(sim.Device.Record(29, 2), QByteArray::fromHex("00"));
+    ExpectOutputPartitionWritten({"Выходы", "<3> Выход 1"}, 2, "00");
 }
 
 // An older panel's output with full records whose partition bits say 13
@@ -102,16 +108,8 @@ TEST_F(AppliedAsShown, OlderPanelFullRecordOutput)
     ASSERT_TRUE(StartFamily(27));
     sim.Device.SetRecord(28, 0, QByteArray::fromHex("03"));
     sim.Device.SetRecord(29, 0, QByteArray::fromHex("1a"));
-    UserWindow& w = OpenConnected();
+    OpenConnected();
     DialogWatcher dialogs;
     ASSERT_TRUE(Read());
-
-    auto* output = Open<TOutputsFormBase>({"Выходы", "<1> Выход 1"});
-    ASSERT_TRUE(output);
-    EXPECT_EQ(output->PartNamesCombo->currentIndex(), 0);
-    output->PolarityComboBox->setFocus();
-    QTest::keyClick(output->PolarityComboBox, Qt::Key_Down);
-    ASSERT_TRUE(Ok());
-    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("\n").toStdString();
-    EXPECT_EQ(sim.Device.Record(29, 0), QByteArray::fromHex("01"));
+    ExpectOutputPartitionWritten({"Выходы", "<1> Выход 1"}, 0, "01");
 }
