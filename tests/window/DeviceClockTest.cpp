@@ -31,22 +31,17 @@ struct ClockWindow : FamilyWindowFixture
         ASSERT_NE(form->ShownEditor(), nullptr);
         ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 20000));
     }
-    QLineEdit* DeltaEdit()
+    // The shown system editor's clock difference and its "Синхронизировать".
+    std::pair<QLineEdit*, QPushButton*> ClockFields()
     {
         if (auto* large = dynamic_cast<TLargeSystemForm*>(form->ShownEditor()))
-            return large->DeltaEdit;
+            return {large->DeltaEdit, large->SetTimeButton};
         if (auto* older = dynamic_cast<TTimeForm*>(form->ShownEditor()))
-            return older->DeltaEdit;
-        return nullptr;
+            return {older->DeltaEdit, older->SetTimeButton};
+        return {nullptr, nullptr};
     }
-    QPushButton* SetTimeButton()
-    {
-        if (auto* large = dynamic_cast<TLargeSystemForm*>(form->ShownEditor()))
-            return large->SetTimeButton;
-        if (auto* older = dynamic_cast<TTimeForm*>(form->ShownEditor()))
-            return older->SetTimeButton;
-        return nullptr;
-    }
+    QLineEdit* DeltaEdit() { return ClockFields().first; }
+    QPushButton* SetTimeButton() { return ClockFields().second; }
     bool Logged(const QString& text)
     {
         return WaitUntil([&] { return form->Memo1->toPlainText().contains(text); }, 2000);
