@@ -245,9 +245,9 @@ void TSessionEngine::SerialReceived(quint32 serial)
 {
     // Checked before the writes that follow an editor's apply, so that a
     // change goes into no other device than the one the configuration was
-    // last read from without the user's word.  Before any read (a
-    // configuration imported from a file) every device answering is such
-    // another device.
+    // last read from without the user's word.  A configuration never read
+    // from a device (made offline, or from a file without a serial number)
+    // asks about whatever device answers.
     const bool check = singleWriteCheck_;
     singleWriteCheck_ = false;
     if (!currentPage_ || !check || serial == LoadedSerial)
