@@ -77,7 +77,7 @@ bool OpenSerialLine(QSerialPort& port, const QString& devicePath, qint32 baud, Q
     port.setPortName(devicePath);
     if (devicePath.isEmpty() || !port.open(QIODevice::ReadWrite)) {
         if (error)
-            *error = QStringLiteral(", ") +
+            *error = QString::fromLatin1(SerialStep::Open) +
                      SerialErrorText(devicePath.isEmpty() ? QSerialPort::DeviceNotFoundError : port.error(), devicePath);
         return false;
     }

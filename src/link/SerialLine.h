@@ -10,9 +10,10 @@ class QSerialPort;
 
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
 
-// The step tags of a port that opened but could not be set up, in step
-// order.  The text reported is the tag followed by what went wrong.
+// The step tags of opening a port and setting it up, in step order.  The
+// text reported is the tag followed by what went wrong.
 namespace SerialStep {
+inline constexpr const char* Open = ", CreateFile, ";             // opening the device file
 inline constexpr const char* Buffers = ", SetupComm, ";         // driver buffers, flushing old bytes
 QString LineSettings(qint32 baud);                               // ", BuildCommDCB(9600,n,8,1), "
 inline constexpr const char* Control = ",SetCommState, ";       // flow control and RTS
@@ -33,10 +34,9 @@ QString SerialErrorText(int serialPortError, const QString& devicePath);
 bool IsPseudoTerminal(const QString& devicePath);
 
 // Opens and configures the port.  On failure the port is closed again,
-// *error gets what went wrong (SerialErrorText; after the port opened, behind
-// the failing step's tag), and the result is false.  Modem lines that a
-// pseudo-terminal cannot set are not a failure there: *warning then says what
-// was skipped.
+// *error gets what went wrong (SerialErrorText behind the failing step's tag),
+// and the result is false.  Modem lines that a pseudo-terminal cannot set are
+// not a failure there: *warning then says what was skipped.
 bool OpenSerialLine(QSerialPort& port, const QString& devicePath, qint32 baud, QString* error, QString* warning);
 
 // Drops DTR (where the line has it) and closes the port.  Errors while

@@ -253,13 +253,26 @@ void TProgressForm::KeyNotRead()
 
 void TProgressForm::closeEvent(QCloseEvent* event)
 {
-    Timer1.stop();
     QDialog::closeEvent(event);
-    if (!closed_) {
-        closed_ = true;
-        if (auto closed = OnClosed)
-            closed();
-    }
+    if (event->isAccepted())
+        Finish();
+}
+
+// Escape ends here, without a close event.
+void TProgressForm::done(int result)
+{
+    QDialog::done(result);
+    Finish();
+}
+
+void TProgressForm::Finish()
+{
+    Timer1.stop();
+    if (closed_)
+        return;
+    closed_ = true;
+    if (auto closed = OnClosed)
+        closed();
 }
 
 // ---- TAboutBox ------------------------------------------------------------------

@@ -86,13 +86,18 @@ public:
     QProgressBar* ProgressBar1;
     QPushButton* Button1;  // "Остановить"
     QTimer Timer1;
-    // Run when the window closes (by its button or when the bar is full).
+    // Run once when the window closes, whichever way: its button, the full
+    // bar, the title bar or Escape.
     std::function<void()> OnClosed;
+
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Finish();
+
     TSessionEngine* main_;
     int mode_ = -1;
     int user_ = 0;

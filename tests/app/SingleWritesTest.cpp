@@ -5,6 +5,7 @@
 // whose writes run without a device read write into the device connected;
 // the others keep the change and say so.
 
+#include "editors/AccessEditForm.h"
 #include "protocol/Request.h"
 #include "window/FamilyWindow.h"
 
@@ -134,6 +135,71 @@ TEST_F(SingleWrites, GoOnlyIntoTheConfigurationsTypeAndSayWhatBecameOfThem)
     EXPECT_TRUE(w.windowTitle().startsWith("cfg70.vkf - ")) << w.windowTitle().toStdString();
 }
 
+// A configuration imported from its file in a fresh window, a device of its
+// type with another serial number on the line: a user edited asks about
+// that device before anything is written into it.  Answered No, the change
+// stays pending; OK again writes it into that device.
+TEST_F(SingleWrites, AFileImportedBeforeAnyReadAsksAboutTheDevice)
+{
+    ASSERT_TRUE(StartFamily(70));
+    // User 1 has an administrator's code (level 8, code 1234), so the user's
+    // write is not refused for want of one.
+    ASSERT_TRUE(sim.Device.SetRecord(5, 1, QByteArray::fromHex("0800D2040000000000000000" "0000")));
+    const QString file = dir.path() + "/cfg70.vkf";
+    {
+        DialogWatcher dialogs;
+        OpenConnected();
+        ASSERT_TRUE(Read());
+        ASSERT_TRUE(form->ExportFile(file));
+        form.reset();
+    }
+    sim.Device.SetSerial(7654321);
+    DialogWatcher dialogs;
+    UserWindow& w = OpenConnected();
+    ASSERT_TRUE(w.ImportFile(file));
+    QTreeWidgetItem* users = ChildNode(Tree(), nullptr, "Пользователи");
+    ASSERT_TRUE(users && users->childCount() > 0);
+    users->setExpanded(true);
+    ClickNode(Tree(), users->child(0));
+    auto* editor = qobject_cast<TAccessEditFrm*>(w.ShownEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->NameEdit->setFocus();
+    editor->NameEdit->selectAll();
+    QTest::keyClicks(editor->NameEdit, "Guard");
+    ASSERT_TRUE(WaitUntil([&] { return w.ActionOK->isEnabled(); }, 2000));
+    sim.Device.ClearLog();
+    w.ActionOK->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !w.Questions.isEmpty() && Idle(); }, 20000));
+    Spin(30);
+    EXPECT_EQ(w.Questions, QStringList{"Обнаружен прибор c серийным номером: 7654321\nОбновить конфигурацию?"});
+    // Login (access code 123456), the type code, the serial number: nothing
+    // written.
+    const QList<QByteArray> asked{QByteArray::fromHex("D0080400" "0040E20100"), QByteArray::fromHex("D004070000"),
+                                  QByteArray::fromHex("D004021100")};
+    EXPECT_EQ(sim.Device.Requests(), asked);
+    EXPECT_EQ(WritesSeen(sim.Device), 0);
+    EXPECT_EQ(w.Main.LoadedSerial, 7654321u);
+    EXPECT_TRUE(editor->Modified);
+    EXPECT_TRUE(w.Main.ChangesUnsaved);
+
+    // The device is the one answered about now: its user's three records go
+    // in (name type 6, 17 bytes and a pad; record type 5, 14 bytes; mask
+    // type 31, 2 bytes; index 1).
+    sim.Device.ClearLog();
+    w.Questions.clear();
+    ASSERT_TRUE(WaitUntil([&] { return w.ActionOK->isEnabled(); }, 2000));
+    w.ActionOK->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && WritesSeen(sim.Device) >= 3; }, 20000));
+    Spin(30);
+    EXPECT_TRUE(w.Questions.isEmpty());
+    QStringList writes;
+    for (const QByteArray& r : sim.Device.Requests())
+        if (quint8(r[2]) == CmdWriteParam)
+            writes << QString(r.left(5).toHex().toUpper());
+    EXPECT_EQ(writes, (QStringList{"D016010601", "D012010501", "D006011F01"}));
+    EXPECT_EQ(Status(w), "Изменение записано в прибор.");
+}
+
 // A device that stops answering in the middle of a single write: the
 // request left unanswered is named.
 TEST_F(SingleWrites, ASilentDeviceIsNamedWithTheRequestItLeftUnanswered)
@@ -158,8 +224,10 @@ TEST_F(SingleWrites, ASilentDeviceIsNamedWithTheRequestItLeftUnanswered)
 }
 
 // New configurations made offline: the small radio panel and the console
-// write into the device connected (of their type), the 16-input panel keeps
-// the change for the whole write and says so, asking nothing.
+// write into the device connected (of their type) once it has been asked
+// about (No first: nothing written, the change kept; then OK again), the
+// 16-input panel keeps the change for the whole write and says so, asking
+// nothing.
 TEST_F(SingleWrites, WithoutADeviceReadEachFamilyDoesWhatItSays)
 {
     struct Case
@@ -183,6 +251,17 @@ TEST_F(SingleWrites, WithoutADeviceReadEachFamilyDoesWhatItSays)
         const int promptsBefore = w.CodePrompts;
         ASSERT_NO_FATAL_FAILURE(ChangeAndApply(w));
         if (c.written) {
+            EXPECT_EQ(w.Questions, QStringList{"Обнаружен прибор c серийным номером: 1234567\nОбновить конфигурацию?"});
+            EXPECT_EQ(Status(w), "Изменение не записано в прибор. Подключен прибор с другим серийным номером: "
+                                 "1234567. Оно осталось в конфигурации.");
+            EXPECT_EQ(WritesSeen(sim.Device), writesBefore);
+            EXPECT_TRUE(w.Main.ChangesUnsaved);
+            ASSERT_TRUE(WaitUntil([&] { return w.ActionOK->isEnabled(); }, 2000));
+            w.ActionOK->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return Idle() && w.StatusText->text() != "Запись изменения в прибор..."; },
+                                  20000));
+            Spin(30);
+            EXPECT_EQ(w.Questions.size(), 1);
             EXPECT_EQ(Status(w), "Изменение записано в прибор.") << w.Messages.join("|").toStdString();
             EXPECT_GT(WritesSeen(sim.Device), writesBefore);
             EXPECT_FALSE(w.Main.ChangesUnsaved);

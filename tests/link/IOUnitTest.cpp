@@ -187,9 +187,9 @@ TEST(IOUnit, OpenFailureSaysWhyInRussian)
         QString path;
         QString says;
     } cases[] = {
-        {QStringLiteral("/nonexistent/ttyFYX0"), QStringLiteral(", такого порта нет в системе")},
-        {QString(), QStringLiteral(", такого порта нет в системе")},
-        {sim.SlavePath(), QStringLiteral(", порт занят другой программой")},
+        {QStringLiteral("/nonexistent/ttyFYX0"), QStringLiteral(", CreateFile, такого порта нет в системе")},
+        {QString(), QStringLiteral(", CreateFile, такого порта нет в системе")},
+        {sim.SlavePath(), QStringLiteral(", CreateFile, порт занят другой программой")},
     };
     TIOUnit unit;
     for (const auto& c : cases) {

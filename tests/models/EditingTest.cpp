@@ -543,13 +543,14 @@ TEST_F(Editing, FirstClockReadWhenTheSystemEditorOpens)
         engine.RereadMode = false;
         Select(nullptr);
     }
-    // A configuration made offline has no device: opening the node asks
-    // for no code and reads nothing.
+    // A configuration made offline: the device connected is read as well,
+    // the access code asked for first.
     Open(50, 0);
     engine.AccessCode = 0;
+    ui.DefaultAccessCode = QString("777");
     Select(Top("Системные настройки"));
-    EXPECT_EQ(Queued(), QStringList());
-    EXPECT_EQ(ui.AccessPrompts, 0);
+    EXPECT_EQ(Queued(), QStringList({"L", "r25.0"}));
+    EXPECT_EQ(ui.AccessPrompts, 1);
 }
 
 TEST_F(Editing, TrafficCaptionBySoftwareVersion)

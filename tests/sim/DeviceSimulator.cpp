@@ -260,6 +260,8 @@ QByteArray TDeviceSimulator::Handle(quint8 command, quint8 type, quint8 index, c
         return record.isEmpty() ? refuse() : SimReplyFrame(command, type, index, record);
     }
     case CmdWriteParam:
+        if (const auto it = RefusedWrites.constFind(quint16(Key(type, index))); it != RefusedWrites.constEnd())
+            return SimFailureFrame(command, type, index, *it);
         return WriteRecord(type, index, data).isNull() ? refuse() : SimReplyFrame(command, type, index);
     case CmdReadState: {
         const auto it = StateRecords.constFind(index);

@@ -28,7 +28,8 @@
 //   stores its data bytes (the record size of them, or the record's write
 //   size where the model gives one; a pad byte after an odd size is ignored)
 //   and gets a good reply without data.  A type or index outside the table,
-//   or a write of another size, fails with 255.
+//   or a write of another size, fails with 255; so does a write listed in
+//   RefusedWrites, with the answer code given there.
 //   Always present besides the table: serial number (type 17, 4 bytes),
 //   range start and width (18, 19, 4 bytes each), system identifier (26,
 //   2 bytes).  The clock (type 25, 7 bytes: seconds, minutes, hours, 0, day,
@@ -167,6 +168,9 @@ public:
     std::function<quint16(quint8 subCode, quint8 input)> Calibrate;
 
     TSimFaults Faults;
+    // Writes the device refuses, stored nothing: (type << 8 | index) → the
+    // answer code of the failure reply.
+    QMap<quint16, quint8> RefusedWrites;
     // The answer to a remote-node frame (ESC to CRC; crcOk: its CRC
     // matched): a reply frame, or nothing.
     std::function<QByteArray(const QByteArray& frame, bool crcOk)> RemoteNode;

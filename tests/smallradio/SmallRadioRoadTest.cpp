@@ -225,16 +225,28 @@ TEST_F(XarRoad, SingleWritesGoOnlyToTheDeviceTheConfigurationCameFrom)
     EXPECT_EQ(ui.Messages.last(), "Прибор не сообщил свой серийный номер. Запись не выполнена.");
     sim.Device.Faults.Tamper = nullptr;
 
-    // A configuration that was never read from a device (made offline) is
-    // written into the device connected, once its type has been checked.
+    // A configuration that was never read from a device (made offline): the
+    // device connected is asked about first (No: nothing written), then,
+    // being the one answered about, it is written.
     engine.DeviceInfo.SetSerial(0);
     engine.LoadedSerial = 0;
     sim.Device.ClearLog();
     ui.Messages.clear();
+    ui.Questions.clear();
+    ui.YesNo.push_back(false);
+    page->WriteInput(2, 0);
+    ASSERT_TRUE(WaitIdle(10000));
+    Spin(20);
+    EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0"}));
+    EXPECT_EQ(sim.Device.Record(0, 2), before);
+    ASSERT_EQ(ui.Questions.size(), 1);
+    EXPECT_EQ(ui.Questions[0], "Обнаружен прибор c серийным номером: 168496141\nОбновить конфигурацию?");
+    sim.Device.ClearLog();
     page->WriteInput(2, 0);
     ASSERT_TRUE(WaitIdle(10000));
     Spin(20);
     EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w0.2"}));
     EXPECT_EQ(ByteAt(sim.Device.Record(0, 2), 8), 99);
+    EXPECT_EQ(ui.Questions.size(), 1);
     EXPECT_TRUE(ui.Messages.isEmpty());
 }

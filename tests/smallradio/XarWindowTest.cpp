@@ -187,9 +187,17 @@ TEST(XarWindow, AChannelFrequencyIsCheckedAgainstThePanelsBand)
         EXPECT_EQ(form.focusWidget(), editor->FrequencyEdit);
         EXPECT_TRUE(editor->Modified);
 
-        // A frequency of the band is taken, cut to the grid.
+        // A frequency of the band is taken, cut to the grid.  The device on
+        // the line is asked about first (No: the change stays pending), then
+        // written.
         TypeInto(editor->FrequencyEdit, "160006000");
+        form.Answer = false;
         ASSERT_TRUE(ApplyWithOk(form));
+        ASSERT_EQ(form.Questions.size(), 2);
+        EXPECT_TRUE(form.Questions[1].startsWith("Обнаружен прибор c серийным номером: ")) << form.Questions[1].toStdString();
+        EXPECT_TRUE(editor->Modified);
+        ASSERT_TRUE(ApplyWithOk(form));
+        EXPECT_EQ(form.Questions.size(), 2);
         auto* page = dynamic_cast<TVarskXar*>(form.Main.CurrentPage());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->Channels().Frequency(0), 160000000);

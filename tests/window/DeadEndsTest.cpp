@@ -96,7 +96,7 @@ TEST_F(SimWindowFixture, APortHeldByAnotherProgramIsReportedAndTriedAgainOnTheNe
     EXPECT_EQ(w.Main.PortState, TLinkState::Error);
     ASSERT_TRUE(Read(10000));
     // Said in the installer's words, on screen and in the box.
-    const QString busy = "Ошибка порта: COM1, порт занят другой программой";
+    const QString busy = "Ошибка порта: COM1, CreateFile, порт занят другой программой";
     EXPECT_EQ(w.Messages, QStringList{"Не удалось открыть порт связи COM1:\n" + busy});
     EXPECT_EQ(w.ComStatePanel->toolTip(), busy);
     EXPECT_TRUE(w.StatusText->text().contains(busy)) << w.StatusText->text().toStdString();
@@ -136,7 +136,7 @@ TEST_F(SimWindowFixture, AnUnpluggedAdaptorEndsTheExchangeAndTheWatchdogReopensT
     }
     w.Main.LastPortError.clear();
     w.Main.Timer2Timer();
-    const QString gone = "Ошибка порта: COM1, такого порта нет в системе";
+    const QString gone = "Ошибка порта: COM1, CreateFile, такого порта нет в системе";
     EXPECT_EQ(w.Main.LastPortError, gone);
     EXPECT_EQ(w.StatusText->text(), gone);
     EXPECT_EQ(w.ComStatePanel->text(), "Ошибка");

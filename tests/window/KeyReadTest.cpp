@@ -6,6 +6,7 @@
 #include "pages/SmallDialogs.h"
 #include "window/WindowSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -79,4 +80,49 @@ TEST_F(KeyRead, OstanovitEndsTheWaitAndLeavesTheWindowIdle)
     Spin(1500);
     EXPECT_EQ(KeyRequests(), asked);
     EXPECT_TRUE(Idle());
+}
+
+// Every way of ending the wait stops the asking: Escape, the title bar,
+// "Стоп".  "Считать ключ" opens the window again each time, and a whole
+// write afterwards runs undisturbed to its end, each request sent once.
+TEST_F(KeyRead, EveryWayOfEndingTheWaitStopsTheAsking)
+{
+    ASSERT_TRUE(Start(69));
+    UserWindow& w = OpenConnected();
+    ASSERT_TRUE(Read());
+    TAccessEditFrm* editor = OpenFirstUser();
+    ASSERT_NE(editor, nullptr);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Escape", [&] { QTest::keyClick(w.ProgressForm, Qt::Key_Escape); }},
+        {"title bar", [&] { w.ProgressForm->close(); }},
+        {"Стоп", [&] {
+             ASSERT_TRUE(WaitUntil([&] { return w.ActionStop->isEnabled(); }, 2000));
+             w.ActionStop->trigger();
+         }},
+    };
+    for (const auto& [way, end] : ways) {
+        SCOPED_TRACE(way);
+        QTest::mouseClick(editor->ReadKeyButton, Qt::LeftButton);
+        ASSERT_NE(w.ProgressForm, nullptr);
+        const int before = KeyRequests();
+        ASSERT_TRUE(WaitUntil([&] { return KeyRequests() >= before + 2; }, 5000));
+        end();
+        EXPECT_TRUE(w.ProgressForm.isNull());
+        ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 2000));
+        const int asked = KeyRequests();
+        Spin(1500);
+        EXPECT_EQ(KeyRequests(), asked);
+        EXPECT_TRUE(Idle());
+    }
+
+    sim.Device.ClearLog();
+    w.ActionSaveToDevice->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); }, 60000));
+    Spin(1500);  // a tick left over would send again
+    EXPECT_EQ(w.StatusText->text(), "Конфигурация записана в прибор.");
+    const QList<QByteArray> sent = sim.Device.Requests();
+    ASSERT_GT(sent.size(), 10);
+    EXPECT_EQ(KeyRequests(), 0);
+    for (int i = 1; i < sent.size(); ++i)
+        EXPECT_NE(sent[i], sent[i - 1]) << "sent twice: " << sent[i].toHex(' ').toStdString();
 }

@@ -276,8 +276,8 @@ int main(int argc, char* argv[])
         QStringLiteral("text"));
     const QCommandLineOption refuseWriteOpt(
         QStringLiteral("refuse-write"),
-        QStringLiteral("With --receiver: NUMBER:TYPE:INDEX[:CODE], the object refuses that write with the answer "
-                       "code (default 20; repeatable)."),
+        QStringLiteral("TYPE:INDEX[:CODE]: the device refuses that write with the answer code (default 255); "
+                       "with --receiver NUMBER:TYPE:INDEX[:CODE], the object does (default 20; repeatable)."),
         QStringLiteral("text"));
     const QCommandLineOption dropOpt(QStringLiteral("drop"),
                                      QStringLiteral("With --receiver: leave TYPE:INDEX out of the bulk load "
@@ -369,6 +369,14 @@ int main(int argc, char* argv[])
     dev.CalibrationMask = quint16(Number(parser.value(calibrationOpt), "calibration mask", 0xFFFF));
     if (parser.isSet(keyOpt))
         dev.KeyBytes = FromHexLine(parser.value(keyOpt));
+    if (!parser.isSet(receiverOpt))
+        for (const QString& item : parser.values(refuseWriteOpt)) {
+            const QStringList parts = item.split(u':');
+            if (parts.size() < 2 || parts.size() > 3)
+                Refuse(QStringLiteral("bad refused write: ") + item);
+            const quint16 key = quint16(Number(parts[0], "type", 255) << 8 | Number(parts[1], "index", 255));
+            dev.RefusedWrites.insert(key, quint8(parts.size() == 3 ? Number(parts[2], "answer code", 255) : 255));
+        }
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
     sim.PaceBaud = int(Number(parser.value(baudOpt), "speed", 10'000'000));
 

@@ -215,7 +215,7 @@ void TSessionEngine::OpenPort()
     const QString path = PortDevicePath(PortName);
     if (path.isEmpty() || !IOUnit->Open(path, speed, &error)) {
         if (path.isEmpty())
-            error = ", " + SerialErrorText(QSerialPort::DeviceNotFoundError, QString());
+            error = QString::fromLatin1(SerialStep::Open) + SerialErrorText(QSerialPort::DeviceNotFoundError, QString());
         LastPortError = "Ошибка порта: " + PortName + error;
         Log(LastPortError);
         ClosePort();

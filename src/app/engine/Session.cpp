@@ -51,6 +51,7 @@ bool TSessionEngine::BeginSession(bool login)
     if (login)
         QueueLogin();
     FailedReplies = 0;
+    refusals_.clear();
     Log("___Старт сеанса связи с прибором");
     RetryCount = 0;
     return true;
@@ -243,13 +244,13 @@ void TSessionEngine::RefuseOtherDeviceType()
 void TSessionEngine::SerialReceived(quint32 serial)
 {
     // Checked before the writes that follow an editor's apply, so that a
-    // change is never written into another device than the one it was read
-    // from.  A configuration that was never read from a device (made
-    // offline, or a file without a serial number) has no such device: its
-    // changes go to the device connected, once its type has been checked.
+    // change goes into no other device than the one the configuration was
+    // last read from without the user's word.  A configuration never read
+    // from a device (made offline, or from a file without a serial number)
+    // asks about whatever device answers.
     const bool check = singleWriteCheck_;
     singleWriteCheck_ = false;
-    if (!currentPage_ || !check || serial == LoadedSerial || LoadedSerial == 0)
+    if (!currentPage_ || !check || serial == LoadedSerial)
         return;
     NoteSingleWriteFailure("Подключен прибор с другим серийным номером: " + QString::number(serial) + ".");
     ActionStopExecute();
@@ -492,6 +493,7 @@ void TSessionEngine::ActionStopExecute()
     Q_EMIT linkStateChanged();
     if (CloseReceiverChannel)
         CloseReceiverChannel();
+    Q_EMIT exchangeStopped();
 }
 
 void TSessionEngine::BeginReadAll()
@@ -602,8 +604,21 @@ void TSessionEngine::KeepChangeOffline()
     Q_EMIT changeKeptOffline();
 }
 
+namespace {
+quint32 RequestKey(quint8 command, quint8 type, quint8 index)
+{
+    return quint32(command & 0x7F) << 16 | quint32(type) << 8 | index;
+}
+}  // namespace
+
+QString TSessionEngine::RefusalOf(quint8 command, quint8 type, quint8 index) const
+{
+    return refusals_.value(RequestKey(command, type, index));
+}
+
 void TSessionEngine::NoteRefusedRequest(quint8 command, quint8 type, quint8 index, const QString& answer)
 {
+    refusals_.insert(RequestKey(command, type, index), answer);
     if (!singleWriteRuns_ || (command & 0x7F) == CmdLogin)
         return;
     const QString why = "Прибор ответил «" + answer + "» на запрос «" + CommandDescription(command, type, index) + "».";
@@ -725,8 +740,23 @@ void TSessionEngine::BeginWriteTime()
 void TSessionEngine::EndWriteTime()
 {
     OnQueueEmpty = nullptr;
+    const bool taken = ClockWriteTaken();
     BeginReadTime();
-    Log("Записано текущее время");
+    if (taken)
+        Log("Записано текущее время");
+}
+
+bool TSessionEngine::ClockWriteTaken()
+{
+    const QString answer = RefusalOf(CmdWriteParam, 25, 0);
+    if (answer.isEmpty())
+        return true;
+    StopResponseTimer();
+    SetIdleFlag(1);
+    const QString text = "Время прибора не записано: прибор ответил «" + answer + "».";
+    LogAlways(TimePrefix() + text);
+    Ui->ShowMessage(text);
+    return false;
 }
 
 void TSessionEngine::BeginWriteID()

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -318,6 +319,13 @@ public:
     void ChangeRemoteCode(quint32 code);
     // Failure replies since the session began.
     int FailedReplies = 0;
+    // The device's answer to a request of (command, type, index) that it
+    // refused since the session began; empty when it refused none such.
+    QString RefusalOf(quint8 command, quint8 type, quint8 index) const;
+    // The end of a clock write: true when the device took it.  Otherwise the
+    // exchange ends, and the log and the screen say that the clock was not
+    // written, with the device's answer.
+    bool ClockWriteTaken();
     // A key read was answered "not read" (the wait window shows its hint).
     std::function<void()> OnKeyNotRead;
 
@@ -431,6 +439,9 @@ Q_SIGNALS:
     void changeKeptOffline();
     // A line for the status line: what a short exchange does or did.
     void announced(const QString& text);
+    // The running exchange was stopped ("Стоп", a failure that ends the
+    // session): a wait for the device ends with it.
+    void exchangeStopped();
 
 private:
     void DestroyUsb();
@@ -461,6 +472,8 @@ private:
     void RemoteFollowUp(const quint8* reply);
     void RemoteQueueStep();
     int remoteResends_ = 0;
+    // Refused requests of the session: (command, type, index) → the answer.
+    QMap<quint32, QString> refusals_;
 
     TControlSenderThread* channel_ = nullptr;
     std::unique_ptr<TEzusbDriver> ownUsbDriver_;

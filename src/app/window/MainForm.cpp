@@ -220,6 +220,9 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     connect(&Main, &TSessionEngine::announced, this, &TMainForm::ShowStatus);
     connect(&Main, &TSessionEngine::recordCountChanged, this,
             [this](int n) { RecordLabel->setText("Идет запись " + QString::number(n)); });
+    // A key or code wait ends with the exchange: its ticks would clear the
+    // next exchange's continuation and send its requests again.
+    connect(&Main, &TSessionEngine::exchangeStopped, this, &TMainForm::CloseWaitWindow);
     Main.OnKeyNotRead = [this] {
         if (ProgressForm)
             ProgressForm->KeyNotRead();
@@ -981,6 +984,9 @@ void TMainForm::StartCodeRead(int mode)
         Main.StopResponseTimer();
     };
     form->SetMode(mode, user);
+    // A cancelled access-code prompt has stopped the exchange and the wait.
+    if (ProgressForm != form)
+        return;
     form->show();
     form->Tick();
     form->Timer1.start();

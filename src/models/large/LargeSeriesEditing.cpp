@@ -99,11 +99,10 @@ void TLargeSeriesPage::OpenSystem()
     systemEditor_ = form;
     if (e.TrafficSavingCaption && form->WinterSummerCheckBox && SavesTraffic(main_->DeviceInfo.SoftwareVersion()))
         form->WinterSummerCheckBox->setText("Экономия трафика");
-    // A configuration made offline or loaded from a file has no device to
-    // ask: opening its node never opens the port or asks for a code.
-    if (main_->DeviceInfo.Serial() != 0 &&
-        (e.FirstClockRead == TLargeClockRead::Always ||
-         (e.FirstClockRead == TLargeClockRead::WhenIdle && !main_->IsBusy())))
+    // The clock of the device connected is read at once, whatever the
+    // configuration came from.
+    if (e.FirstClockRead == TLargeClockRead::Always ||
+        (e.FirstClockRead == TLargeClockRead::WhenIdle && !main_->IsBusy()))
         ReadClockClick();
 }
 

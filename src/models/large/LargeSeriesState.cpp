@@ -80,6 +80,7 @@ void TLargeSeriesPage::SetClockClick()
 void TLargeSeriesPage::EndSetClock()
 {
     main_->OnQueueEmpty = nullptr;
+    main_->ClockWriteTaken();
     ReadClockClick();
 }
 

@@ -260,6 +260,7 @@ void TVarskVox::WriteClock()
 void TVarskVox::ClockWritten()
 {
     main_->OnQueueEmpty = nullptr;
+    main_->ClockWriteTaken();
     ReadClock();
 }
 
