@@ -17,7 +17,7 @@ constexpr std::array kRules{
     TSecretRule{TCarrier::Param, 37, kAny, 0, kAny, "an access code written"},
     TSecretRule{TCarrier::Param, 54, kAny, 0, kAny, "the system identifier and access code"},
     TSecretRule{TCarrier::Param, 55, kAny, 0, kAny, "the remote access code"},
-    TSecretRule{TCarrier::Param, 45, kAny, 0, kAny, "a user's key record as the compact GSM panel reads it"},
+    TSecretRule{TCarrier::Param, 45, kAny, 0, kAny, "a user's key record as the Zuk GSM panel reads it"},
     // A panel user: keypad code in bytes 2-5, electronic key in 6-11 (in
     // the key-interface mode of the compact GSM panel these hold the keypad
     // code itself).  A relay user's 13-byte record is written padded to 14:

@@ -8,8 +8,8 @@
 // command, parameter type and data count.  A code travels in the login, in
 // the code writes (types 37, 54, 55), in user records (type 5: the keypad
 // code and electronic key of a panel user, the code of a relay user, the
-// 6-byte key record of the compact and small radio panels, the menu code of
-// the partition console), in the key records as the compact GSM panel sends
+// 6-byte key record of the Zuk, Kyv and small radio panels, the menu code of
+// the partition console), in the key records as the Zuk GSM panel sends
 // them (type 45), in the console's user codes (type 49), in the object-device
 // code of the console's system record (type 9 of 8 bytes), in a SIM card's
 // GPRS password (type 89 of 68 bytes) and in the reply to a key read

@@ -36,9 +36,8 @@ TEST(GsmKeyRead, TheKeyReachesTheOpenUserEditorAndOkWritesTheWholeRecord)
         GsmOnCom1 on(code);
         TDeviceSimulator& device = on.sim.Device;
         device.KeyBytes = QByteArray::fromHex("A1B2C3D4E5F6");
+        QStringList log;  // the protocol log as "-DEBUG" shows it; outlives the window
         TScriptedWindow form;
-        // The protocol log as "-DEBUG" shows it.
-        QStringList log;
         form.Main.LogShown = true;
         QObject::connect(&form.Main, &TSessionEngine::logLine, [&](const QString& l) { log << l; });
         ASSERT_NO_FATAL_FAILURE(ShowAndRead(form));

@@ -46,7 +46,7 @@ const TCase kDirect[] = {
     {"the system identifier and access code", "1BD0 0A 0136 00 BBD8 11223344 CCCC",
      "1BD0 0A 0136 00 **** ******** CCCC"},
     {"the remote access code", "1BD0 08 0137 00 11223344 CCCC", "1BD0 08 0137 00 ******** CCCC"},
-    {"a user's key record as the compact GSM panel reads it", "1BD0 0A 022D 03 A1A2A3A4A5A6 CCCC",
+    {"a user's key record as the Zuk GSM panel reads it", "1BD0 0A 022D 03 A1A2A3A4A5A6 CCCC",
      "1BD0 0A 022D 03 ************ CCCC"},
     // A compact GSM user written: levels and flags readable, code and key not.
     {"a user record", "1BD0 12 0105 02 0000 11223344 A1A2A3A4A5A6 0000 CCCC",

@@ -134,8 +134,9 @@ TEST_F(KeysOutOfLog, SmallRadioKeyWritten)
 }
 
 // The 8-input GSM panel: its 14-byte user records carry the keypad code and
-// the key (every user's code its own); its SIM card's log line reads the access point only, even when
-// the access point fills its field and the user and password follow it.
+// the key (every user's code its own); its SIM card's log line reads the
+// access point only, even when the access point fills its field and the user
+// and password follow it.
 TEST_F(KeysOutOfLog, EightInputGsmUsersAndSimCards)
 {
     ASSERT_TRUE(Start(69));
