@@ -3,56 +3,90 @@
 #include "protocol/Bytes.h"
 #include "protocol/Frame.h"
 #include "protocol/Request.h"
+#include "protocol/Scrambler.h"
+
+#include <algorithm>
+#include <array>
 
 namespace LogMask {
 
 namespace {
-// Marks the code bytes of one frame whose length byte is at `at`.
-void MarkFrame(const QByteArray& bytes, int at, std::vector<bool>& secret)
+constexpr std::array kRules{
+    TSecretRule{TCarrier::Login, kAny, kAny, 0, kAny, "the access code of the login"},
+    TSecretRule{TCarrier::KeyRead, kAny, kAny, 0, kAny, "a key or code read from the device"},
+    TSecretRule{TCarrier::Param, 37, kAny, 0, kAny, "an access code written"},
+    TSecretRule{TCarrier::Param, 54, kAny, 0, kAny, "the system identifier and access code"},
+    TSecretRule{TCarrier::Param, 55, kAny, 0, kAny, "the remote access code"},
+    TSecretRule{TCarrier::Param, 45, kAny, 0, kAny, "a user's key record as the Zuk GSM panel reads it"},
+    // A panel user: keypad code in bytes 2-5, electronic key in 6-11 (in
+    // the key-interface mode of the compact GSM panel these hold the keypad
+    // code itself).  A relay user's 13-byte record is written padded to 14:
+    // its code is in bytes 2-5, and its kept bytes 6-11 are hidden with it.
+    TSecretRule{TCarrier::Param, 5, 14, 2, 10, "a user record"},
+    TSecretRule{TCarrier::Param, 5, 13, 2, 4, "a relay user record as read back"},
+    TSecretRule{TCarrier::Param, 5, 6, 0, kAny, "a user's key record"},
+    TSecretRule{TCarrier::Param, 5, 4, 0, kAny, "the console's menu code"},
+    TSecretRule{TCarrier::Param, 5, kAny, 0, kAny, "a user record of a size no device uses"},
+    TSecretRule{TCarrier::Param, 49, 6, 0, 4, "a console user's keypad code"},
+    TSecretRule{TCarrier::Param, 49, kAny, 0, kAny, "a console user code of a size no console uses"},
+    TSecretRule{TCarrier::Param, 9, 8, 4, 4, "the object-device code of the console's system record"},
+    TSecretRule{TCarrier::Param, 89, 68, 50, 18, "the GPRS password of a SIM card"},
+};
+
+bool Carries(TCarrier carrier, quint8 command)
 {
-    const int size = int(bytes.size());
-    if (at + 2 >= size)
+    switch (carrier) {
+    case TCarrier::Param:
+        return command == CmdWriteParam || command == CmdReadParam;
+    case TCarrier::Login:
+        return command == CmdLogin;
+    case TCarrier::KeyRead:
+        return command == CmdReadKey;
+    }
+    return false;
+}
+
+// Marks the secret bytes of one request or reply whose length byte lies at
+// `at` of the logged bytes; `head` holds its length, command and type bytes
+// (descrambled), as far as they arrived.
+void MarkRequest(const quint8* head, int available, int at, std::vector<bool>& secret)
+{
+    if (available < 3)
         return;
-    const int length = quint8(bytes.at(at));
+    const int length = head[0];
     if (length < 4)
         return;
     const int dataAt = at + 4;
-    for (const TRange& r : SecretData(quint8(bytes.at(at + 1)), quint8(bytes.at(at + 2)), length - 4))
+    const int size = int(secret.size());
+    for (const TRange& r : SecretData(head[1], head[2], length - 4))
         for (int i = dataAt + r.First; i < dataAt + r.First + r.Count && i < size; ++i)
             secret[size_t(i)] = true;
 }
 }  // namespace
 
-std::vector<TRange> SecretData(quint8 command, quint8 type, int count)
+std::span<const TSecretRule> SecretRules()
+{
+    return kRules;
+}
+
+const TSecretRule* RuleFor(quint8 command, quint8 type, int count)
 {
     if (count <= 0 || (command & 0x80) != 0)
+        return nullptr;
+    for (const TSecretRule& rule : kRules)
+        if (Carries(rule.Carrier, command) && (rule.Type == kAny || rule.Type == type) &&
+            (rule.Count == kAny || rule.Count == count))
+            return &rule;
+    return nullptr;
+}
+
+std::vector<TRange> SecretData(quint8 command, quint8 type, int count)
+{
+    const TSecretRule* rule = RuleFor(command, type, count);
+    if (!rule || rule->First >= count)
         return {};
-    const auto upTo = [count](int first, int n) {
-        return first < count ? std::vector<TRange>{{first, qMin(n, count - first)}} : std::vector<TRange>{};
-    };
-    if (command == CmdLogin)
-        return {{0, count}};
-    if (command != CmdWriteParam && command != CmdReadParam)
-        return {};
-    switch (type) {
-    case 37:
-    case 54:
-    case 55:
-        return {{0, count}};
-    case 5:
-        // The console's menu code is the whole record; a user record holds
-        // its code in bytes 2-5.
-        return count == 4 ? upTo(0, 4) : upTo(2, 4);
-    case 49:
-        return upTo(0, 4);
-    case 9:
-        return count == 8 ? upTo(4, 4) : std::vector<TRange>{};
-    case 89:
-        // A SIM card's settings: the GPRS password is the last field.
-        return count == 68 ? upTo(50, 18) : std::vector<TRange>{};
-    default:
-        return {};
-    }
+    const int rest = count - rule->First;
+    return {{rule->First, rule->Size == kAny ? rest : qMin(rule->Size, rest)}};
 }
 
 QString MaskedHexLine(const QByteArray& bytes, int from)
@@ -60,21 +94,35 @@ QString MaskedHexLine(const QByteArray& bytes, int from)
     const int size = int(bytes.size());
     from = qBound(0, from, size);
     std::vector<bool> secret(size_t(size), false);
+    const int firstEsc = int(bytes.indexOf(char(kEsc)));
     for (int i = 0; i + 1 < size; ++i) {
         const quint8 b = quint8(bytes.at(i));
-        const quint8 next = quint8(bytes.at(i + 1));
-        if (b == kEsc && next == kConfigChannel) {
-            // 1B D0, then the request or reply from its length byte on.
-            MarkFrame(bytes, i + 2, secret);
-        } else if (b == kNetSync && next == kNetSync && i + 2 + NetFrameHeader::Size <= size) {
+        if (b == kConfigChannel && firstEsc >= 0 && firstEsc < i) {
+            // A direct frame: the serial parser takes the first 0xD0 behind
+            // an ESC, even with other bytes between them; the request or
+            // reply follows from its length byte on.
+            MarkRequest(UBytes(bytes) + i + 1, size - i - 1, i + 1, secret);
+        } else if (b == kNetSync && quint8(bytes.at(i + 1)) == kNetSync && i + 2 + NetFrameHeader::Size <= size) {
             // A5 A5, the header, the seed word, then the request or reply
-            // from its length byte on; a scrambled payload (seed not 0) is
-            // not in the clear.
+            // from its length byte on.
             const NetFrameHeader h = NetFrameHeader::Decode(UBytes(bytes) + i + 2);
             const int payload = i + 2 + NetFrameHeader::Size;
-            if (h.port == PortConfig && h.frameClass <= 1 && payload + 2 <= size && bytes.at(payload) == 0 &&
-                bytes.at(payload + 1) == 0)
-                MarkFrame(bytes, payload + 2, secret);
+            if (h.port != PortConfig || h.frameClass > 1 || payload + 2 > size)
+                continue;
+            const int at = payload + 2;
+            std::array<quint8, 4> head{};
+            const int available = qMin(int(head.size()), size - at);
+            std::copy_n(UBytes(bytes) + at, available, head.begin());
+            // A class-1 payload whose seed word is not 0 is scrambled; the
+            // engine descrambles it with the session's addend, and so does
+            // the log.
+            const quint16 seed = GetLe16(UBytes(bytes) + payload);
+            if (h.frameClass == 1 && seed != 0) {
+                TScrambler scrambler;
+                scrambler.InitScrambler(TScrambler::kSessionFactor, seed);
+                scrambler.Scramble(head.data(), unsigned(head.size() / 2));
+            }
+            MarkRequest(head.data(), available, at, secret);
         }
     }
     QString text = HexLine(UBytes(bytes) + from, size - from);

@@ -36,7 +36,10 @@ TEST(GsmKeyRead, TheKeyReachesTheOpenUserEditorAndOkWritesTheWholeRecord)
         GsmOnCom1 on(code);
         TDeviceSimulator& device = on.sim.Device;
         device.KeyBytes = QByteArray::fromHex("A1B2C3D4E5F6");
+        QStringList log;  // the protocol log as "-DEBUG" shows it; outlives the window
         TScriptedWindow form;
+        form.Main.LogShown = true;
+        QObject::connect(&form.Main, &TSessionEngine::logLine, [&](const QString& l) { log << l; });
         ASSERT_NO_FATAL_FAILURE(ShowAndRead(form));
 
         // A user with a code and a key of its own (user 3).
@@ -88,5 +91,12 @@ TEST(GsmKeyRead, TheKeyReachesTheOpenUserEditorAndOkWritesTheWholeRecord)
         ASSERT_TRUE(ApplyWithOk(form));
         EXPECT_EQ(SentTokens(on.sim), (QStringList{"L", "i0", "r17.0", "w5.3"}));
         EXPECT_EQ(device.Record(5, 3), QByteArray::fromHex("000087D6120087D6120000000000"));
+
+        // Neither key nor keypad code reached the log in the clear, read,
+        // read at the reader or written.
+        const QString text = log.join('\n');
+        EXPECT_TRUE(text.contains("** ** ** ** ** **"));
+        for (const char* run : {"A1 B2 C3", "D4 E5 F6", "87 D6 12"})
+            EXPECT_FALSE(text.contains(run)) << run << "\n" << text.toStdString();
     }
 }

@@ -214,6 +214,15 @@ TEST_F(Replies, EightInputGsmPageLogsItsCardsAndServers)
     EXPECT_TRUE(LogHas(marks + " SIM1:"));
     EXPECT_TRUE(LogHas(marks + " SIM2:internet.apn"));
     EXPECT_TRUE(LogHas(marks + " СИМ:89 1"));
+    // An access point that fills its 32 bytes: the user name and password
+    // behind it stay out of the line.
+    const QByteArray apn = ToCp1251("internet.example.apn.name.long.x");
+    Reply(page, 89, 0, apn + ToCp1251("gprsuser") + QByteArray(10, '\0') + ToCp1251("secretpw") + QByteArray(10, '\0'));
+    QString line;
+    for (const QString& l : log)
+        if (l.contains(" SIM1:"))
+            line = l;
+    EXPECT_TRUE(line.endsWith(marks + " SIM1:internet.example.apn.name.long.x")) << line.toStdString();
     Reply(page, 90, 0, QByteArray("10.0.0.1\0", 9));
     EXPECT_TRUE(LogHas(marks + " SEVER1:10.0.0.1"));
     EXPECT_TRUE(LogHas(marks + " СЕРВЕР:90 0"));

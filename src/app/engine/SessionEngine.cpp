@@ -223,7 +223,7 @@ void TSessionEngine::SendQueueHead()
 
 QString TSessionEngine::LoggedFrameText(const QByteArray&, const QByteArray& frame)
 {
-    // Access codes never reach the log in clear: they are shown as "**".
+    // Keys and codes never reach the log in the clear: they are shown as "**".
     return LogMask::MaskedHexLine(frame);
 }
 

@@ -159,7 +159,7 @@ public:
     // Throws TFrameError for a head that is no request.
     void SendQueueHead();
     void SendControlHead();
-    // The log's hex text of a request's frame; every access code in it is
+    // The log's hex text of a request's frame; every key and code in it is
     // masked (LogMask).
     static QString LoggedFrameText(const QByteArray& request, const QByteArray& frame);
 

@@ -2,6 +2,7 @@
 
 #include "app/engine/ModelTable.h"
 #include "app/engine/SessionEngine.h"
+#include "models/large/editors/LargeRecords.h"
 #include "protocol/Bytes.h"
 #include "protocol/Cp1251.h"
 
@@ -134,8 +135,10 @@ void TVarskJux_GSM::MarkConfigParam(int type, int index)
 void TVarskJux_GSM::ReplyStored(quint8 type)
 {
     if (type == PSim) {
-        main_->Log(kMarks + " SIM1:" + TextAt(SimSettings(0), 68));
-        main_->Log(kMarks + " SIM2:" + TextAt(SimSettings(1), 68));
+        // Only the access point: the user name and the password behind it
+        // never reach the log, even when the access point fills its field.
+        main_->Log(kMarks + " SIM1:" + TextAt(SimSettings(0), GsmRecords::ApnSize));
+        main_->Log(kMarks + " SIM2:" + TextAt(SimSettings(1), GsmRecords::ApnSize));
     } else if (type == PServer) {
         main_->Log(kMarks + " SEVER1:" + TextAt(ServerAddress(0), 22));
         main_->Log(kMarks + " SEVER2:" + TextAt(ServerAddress(1), 22));
