@@ -24,23 +24,11 @@ TEST_F(FamilyWindowFixture, ARecordAnsweredShortEndsTheReadIncompleteAndSaysWhic
     EXPECT_TRUE(log.contains("Неполные ответы прибора: " + which)) << log.toStdString();
     EXPECT_GT(Tree()->topLevelItemCount(), 0);
 
-    // Saving asks first; No saves nothing.
     const QString file = dir.path() + "/short.vkf";
-    EXPECT_FALSE(w.ExportFile(file));
-    EXPECT_EQ(w.Questions, QStringList{"Конфигурация прочитана из прибора не полностью.\nВсё равно сохранить её?"});
-    EXPECT_FALSE(QFile::exists(file));
-    // Writing asks first; No sends nothing.
-    sim.Device.ClearLog();
-    w.Questions.clear();
-    w.ActionSaveToDevice->trigger();
-    EXPECT_EQ(w.Questions,
-              QStringList{"Конфигурация прочитана из прибора не полностью.\nВсё равно записать её в прибор?"});
-    Spin(100);
-    EXPECT_TRUE(sim.Device.Frames.isEmpty());
+    ExpectSaveAndWriteAskFirst(file);
 
     // The device answers whole again: the next read is complete.
     sim.Device.Faults.ShortReads.clear();
-    w.Questions.clear();
     ASSERT_TRUE(Read());
     EXPECT_FALSE(w.Main.ReadIncomplete);
     EXPECT_EQ(w.StatusText->text(), "Конфигурация прочитана из прибора.");
