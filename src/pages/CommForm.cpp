@@ -106,14 +106,25 @@ quint8* TCommForm::Record(quint8 type, int index)
     return ConfigBlock.data() + r->Offset + index * r->Size;
 }
 
-int TCommForm::StoreRecord(quint8 type, int index, const quint8* data, int count)
+int TCommForm::StoreRecord(quint8 type, int index, const quint8* data, int count, ShortReply whenShort)
 {
     quint8* record = Record(type, index);
-    if (!record || !layout_ || count <= 0)
+    if (!record || !data)
         return -1;
-    const int n = std::min(count, layout_->Find(type)->Size);
+    const int size = layout_->Find(type)->Size;
+    if (whenShort != ShortReply::Usual && NoteIfShort(type, index, count, size) && whenShort == ShortReply::Refuse)
+        return -1;
+    if (count <= 0)
+        return -1;
+    const int n = std::min(count, size);
     std::memcpy(record, data, size_t(n));
     return n;
+}
+
+void TCommForm::NoteEmptyReply(quint8 type, int index)
+{
+    if (Record(type, index))
+        NoteIfShort(type, index, 0, layout_->Find(type)->Size);
 }
 
 void TCommForm::StoreName(quint8 type, int index, const quint8* data, int count)

@@ -96,10 +96,21 @@ public:
     // The record (type, index) inside the image, or null when the table has
     // no such record.
     quint8* Record(quint8 type, int index = 0);
+    // What becomes of a reply shorter than its record.
+    enum class ShortReply {
+        Refuse,         // reported; the record keeps what it held
+        StoreReceived,  // reported; the bytes received replace its first bytes
+        Usual,          // the record's length varies: the bytes received, unreported
+    };
     // Copies a reply into its record: only the bytes that fit the record and
     // that the reply carries; nothing when the index lies outside the table.
-    // Returns the number of bytes stored, -1 when nothing was stored.
-    int StoreRecord(quint8 type, int index, const quint8* data, int count);
+    // A reply shorter than the record goes as whenShort says.  Returns the
+    // number of bytes stored, -1 when nothing was stored.
+    int StoreRecord(quint8 type, int index, const quint8* data, int count,
+                    ShortReply whenShort = ShortReply::StoreReceived);
+    // A reply with no data bytes for a record of the table: reported as one
+    // that came short.
+    void NoteEmptyReply(quint8 type, int index);
     // Copies a name reply into its slot: the text up to its NUL, at most 16
     // characters, blank-padded; nothing when the index lies outside the table.
     void StoreName(quint8 type, int index, const quint8* data, int count);

@@ -9,9 +9,6 @@
 
 class TSessionEngine;
 
-// What a state view says while it has no state record to show.
-inline constexpr const char* kNoStateText = "Нет данных о состоянии прибора.";
-
 // False when nothing was queued.  firstPollMade is set by the first poll
 // that queued.
 bool QueueStatePoll(TSessionEngine* main, bool opened, bool& firstPollMade, quint8 stateBlock);

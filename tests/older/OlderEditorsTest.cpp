@@ -262,6 +262,29 @@ TEST_F(OlderFixture, EveryNodeKindOpensItsEditor)
     EXPECT_NE(dynamic_cast<TSetEditFrm*>(select(Top("Разделы")->child(3)->child(3)->child(0))), nullptr);
 }
 
+// The send period (byte 3 of the event record) is edited on the system page;
+// a whole write carries the whole record, so that the edit reaches the device.
+TEST_F(OlderFixture, TheSendPeriodEditedOnTheSystemPageGoesWithAWholeWrite)
+{
+    for (const int code : {7, 9}) {
+        SCOPED_TRACE(code);
+        TVarskQel* page = Open(code);
+        MakeAdministrator(page, 1);
+        host.TreeView1()->setCurrentItem(Top("Системные настройки"));
+        auto* system = dynamic_cast<TTimeForm*>(host.ShownEditor());
+        ASSERT_NE(system, nullptr);
+        ASSERT_FALSE(system->SendCfgPeriod->isHidden());
+        QTest::keyClick(system->SendCfgPeriod, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(system->SendCfgPeriod, "42");
+        system->Apply();
+        Reset();
+        page->WriteAll();
+        const QByteArray record = Sent("w32.0");
+        ASSERT_EQ(record.size(), 4);
+        EXPECT_EQ(ByteAt(record, 3), 42);
+    }
+}
+
 TEST_F(OlderFixture, EditorsAppliedOnThePageWriteTheirRecords)
 {
     TVarskQel* page = Open();

@@ -256,8 +256,12 @@ QByteArray TDeviceSimulator::Handle(quint8 command, quint8 type, quint8 index, c
         return refuse();
     switch (command) {
     case CmdReadParam: {
-        const QByteArray record = ReadRecord(type, index);
-        return record.isEmpty() ? refuse() : SimReplyFrame(command, type, index, record);
+        QByteArray record = ReadRecord(type, index);
+        if (record.isEmpty())
+            return refuse();
+        if (Faults.ShortReads.contains(qMakePair(type, index)))
+            record.chop(qMax(Faults.ShortBy, 0));
+        return SimReplyFrame(command, type, index, record);
     }
     case CmdWriteParam:
         if (const auto it = RefusedWrites.constFind(quint16(Key(type, index))); it != RefusedWrites.constEnd())

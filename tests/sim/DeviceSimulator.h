@@ -51,6 +51,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -106,6 +107,10 @@ struct TSimFaults
     int SplitPauseMs = 100;
     // Applied to every reply frame before the faults above, when set.
     std::function<QByteArray(const QByteArray& reply)> Tamper;
+    // Records whose read replies come ShortBy bytes short (a device that
+    // answers a record short), as (type, index); not used up.
+    QList<QPair<quint8, quint8>> ShortReads;
+    int ShortBy = 1;
 };
 
 class TDeviceSimulator

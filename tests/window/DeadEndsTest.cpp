@@ -172,20 +172,7 @@ TEST_F(SimWindowFixture, StopInTheMiddleOfAReadLeavesAnIncompleteConfigurationTh
     EXPECT_GT(w.ProgressBar1->value(), 0);
     ASSERT_TRUE(w.Main.ReadIncomplete);
 
-    // Saving asks first; No saves nothing.
-    const QString file = dir.path() + "/part.vkf";
-    w.Questions.clear();
-    EXPECT_FALSE(w.ExportFile(file));
-    EXPECT_EQ(w.Questions, QStringList{"Конфигурация прочитана из прибора не полностью.\nВсё равно сохранить её?"});
-    EXPECT_FALSE(QFile::exists(file));
-    // Writing asks first; No sends nothing.
-    sim.Device.ClearLog();
-    w.Questions.clear();
-    w.ActionSaveToDevice->trigger();
-    EXPECT_EQ(w.Questions,
-              QStringList{"Конфигурация прочитана из прибора не полностью.\nВсё равно записать её в прибор?"});
-    Spin(100);
-    EXPECT_TRUE(sim.Device.Frames.isEmpty());
+    ExpectSaveAndWriteAskFirst(dir.path() + "/part.vkf");
     EXPECT_TRUE(Idle(w));
     // A whole read makes it complete again.
     ASSERT_TRUE(Read());

@@ -196,6 +196,25 @@ struct SimWindowFixture : WindowFixture
         form->NetworkBar->ConnectForm()->SetPlaceFile("Прямое COM подключение");
         return *form;
     }
+    // A configuration read in part: saving it and writing it ask first, and
+    // No saves nothing and sends nothing.
+    void ExpectSaveAndWriteAskFirst(const QString& file)
+    {
+        UserWindow& w = *form;
+        w.Questions.clear();
+        EXPECT_FALSE(w.ExportFile(file));
+        EXPECT_EQ(w.Questions,
+                  QStringList{"Конфигурация прочитана из прибора не полностью.\nВсё равно сохранить её?"});
+        EXPECT_FALSE(QFile::exists(file));
+        sim.Device.ClearLog();
+        w.Questions.clear();
+        w.ActionSaveToDevice->trigger();
+        EXPECT_EQ(w.Questions,
+                  QStringList{"Конфигурация прочитана из прибора не полностью.\nВсё равно записать её в прибор?"});
+        Spin(100);
+        EXPECT_TRUE(sim.Device.Frames.isEmpty());
+        w.Questions.clear();
+    }
     bool Read(int ms = 60000)
     {
         form->ActionLoadFromDevice->trigger();

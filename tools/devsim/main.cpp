@@ -230,6 +230,10 @@ int main(int argc, char* argv[])
                                             QStringLiteral("mask"), QStringLiteral("0"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Key bytes the reader gives, HEX."),
                                     QStringLiteral("hex"));
+    const QCommandLineOption shortReadOpt(QStringLiteral("short-read"),
+                                          QStringLiteral("Answer the read of TYPE:INDEX one byte short "
+                                                         "(repeatable)."),
+                                          QStringLiteral("text"));
     const QCommandLineOption delayOpt(QStringLiteral("delay"), QStringLiteral("Reply delay in ms (default 20)."),
                                       QStringLiteral("ms"), QStringLiteral("20"));
     const QCommandLineOption baudOpt(QStringLiteral("baud"),
@@ -313,7 +317,7 @@ int main(int argc, char* argv[])
                                                           "reply (default 1000, 0 never)."),
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
-                       calibrationOpt,
+                       calibrationOpt, shortReadOpt,
                        delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
                        bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, loginAnswerOpt, refuseWriteOpt, dropOpt,
                        endMarkOpt,
@@ -377,6 +381,13 @@ int main(int argc, char* argv[])
             const quint16 key = quint16(Number(parts[0], "type", 255) << 8 | Number(parts[1], "index", 255));
             dev.RefusedWrites.insert(key, quint8(parts.size() == 3 ? Number(parts[2], "answer code", 255) : 255));
         }
+    for (const QString& item : parser.values(shortReadOpt)) {
+        const QStringList parts = item.split(u':');
+        if (parts.size() != 2)
+            Refuse(QStringLiteral("bad short read: ") + item);
+        dev.Faults.ShortReads.append(
+            qMakePair(quint8(Number(parts[0], "record type", 255)), quint8(Number(parts[1], "record index", 255))));
+    }
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
     sim.PaceBaud = int(Number(parser.value(baudOpt), "speed", 10'000'000));
 

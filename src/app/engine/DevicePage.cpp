@@ -45,6 +45,14 @@ bool TDevicePage::StoreSerialReply(const quint8* data, int count, SerialCopy cop
     return true;
 }
 
+bool TDevicePage::NoteIfShort(quint8 type, int index, int count, int size)
+{
+    if (count >= size)
+        return false;
+    main_->NoteShortRecord(type, index, count, size);
+    return true;
+}
+
 void TDevicePage::MarkReceived(int, int) {}
 bool TDevicePage::UserHasCode(int) { return false; }
 void TDevicePage::ReadAll() {}

@@ -112,6 +112,11 @@ protected:
     // with the refusal given (or the common one) shown.
     bool StoreSerialReply(const quint8* data, int count, SerialCopy copy = SerialCopy::SessionAndPage,
                           const QString& refusal = QString());
+    // A reply of count bytes for a record of size bytes: when it came short
+    // the engine logs which record it was and the read under way ends
+    // incomplete (TSessionEngine::NoteShortRecord); true then.  What the
+    // page keeps of it is the page's rule.
+    bool NoteIfShort(quint8 type, int index, int count, int size);
 
     TSessionEngine* main_;
 };

@@ -401,6 +401,7 @@ void TSessionEngine::ActionLoadFromDeviceExecute()
     Ui->HideEditor();
     SetProgress(0, 0);
     SetIdleFlag(0);
+    shortRecords_.clear();
     WriteModeTag = 0;
     if (LinkRoadMissing(false))
         return;
@@ -536,14 +537,27 @@ void TSessionEngine::StartTransfer()
     SendNext();
 }
 
+void TSessionEngine::NoteShortRecord(quint8 type, int index, int count, int size)
+{
+    const QString record =
+        "«" + ParamTypeName(type) + "» (тип " + QString::number(type) + ", индекс " + QString::number(index) + ")";
+    LogAlways(TimePrefix() + "Запись " + record + " получена не полностью: " + QString::number(qMax(count, 0)) +
+              " байт из " + QString::number(size) + ".");
+    // Late replies after an exchange ended belong to none.
+    if (idleFlag_ == 0 && !shortRecords_.contains(record))
+        shortRecords_.append(record);
+}
+
 void TSessionEngine::TXQueueIsEmptyEvent()
 {
     try {
         StopResponseTimer();
         WriteModeTag = 0;
-        // The read or the whole write has ended: screen and device agree.
+        // The read or the whole write has ended: screen and device agree,
+        // unless a record of the read came short.  (A file's import ends
+        // here too, with no exchange under way.)
         ChangesUnsaved = false;
-        ReadIncomplete = false;
+        ReadIncomplete = idleFlag_ == 0 && !shortRecords_.isEmpty();
         // Writes of an editor followed by a read back (the relay lists)
         // end with it.
         if (singleWriteRuns_)

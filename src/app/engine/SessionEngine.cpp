@@ -62,8 +62,11 @@ void TSessionEngine::SetIdleFlag(int flag)
 {
     if (idleFlag_ == flag)
         return;
-    if (flag == 0)
+    if (flag == 0) {
         stoppedMidway_ = false;
+        // Another exchange begins: what came short before is not its own.
+        shortRecords_.clear();
+    }
     idleFlag_ = flag;
     Q_EMIT idleChanged(flag);
 }

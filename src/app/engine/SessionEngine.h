@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -89,9 +90,18 @@ public:
     // Changes applied in an editor that are neither on the device nor in a
     // file; the window asks before it drops them.
     bool ChangesUnsaved = false;
-    // A whole read began and did not end (stopped, failed): the configuration
-    // on screen is partly the device's and partly what was there before.
+    // A whole read began and did not end (stopped, failed), or ended with a
+    // record that came short: the configuration on screen is partly the
+    // device's and partly what was there before.
     bool ReadIncomplete = false;
+    // A reply carried fewer bytes than the record it fills (count of size):
+    // the log says which record, and the exchange under way remembers it, so
+    // that a whole read meeting one ends incomplete.  A record the device
+    // refuses is no such record: devices refuse the records they lack.
+    void NoteShortRecord(quint8 type, int index, int count, int size);
+    // The records that came short in the exchange under way, or in the read
+    // just ended while its end is shown ("«name» (тип T, индекс I)").
+    const QStringList& ShortRecords() const { return shortRecords_; }
 
     // The idle flag: 1 no exchange runs, 0 an exchange runs.
     int IdleFlag() const { return idleFlag_; }
@@ -498,6 +508,7 @@ private:
     int singleWriteTypeChecks_ = 0;  // type-code reads of single writes still unanswered
     QString singleWriteFailure_;
     bool stoppedMidway_ = false;  // "Стоп" ended an exchange under way
+    QStringList shortRecords_;
     bool portOpen_ = false;
 };
 

@@ -1095,7 +1095,17 @@ void TMainForm::ClearTree()
 void TMainForm::RebuildTree()
 {
     // A whole read or write has ended.
-    if (transfer_ == TTransfer::Read || transfer_ == TTransfer::Write) {
+    if (transfer_ == TTransfer::Read && Main.ReadIncomplete && !Main.ShortRecords().isEmpty()) {
+        // Records that came short: the read ends as a stopped one does, and
+        // says which records they were.
+        const QStringList& records = Main.ShortRecords();
+        constexpr int kNamed = 3;
+        QString named = records.mid(0, kNamed).join(", ");
+        if (records.size() > kNamed)
+            named += " и ещё " + QString::number(records.size() - kNamed);
+        ShowAndLog("Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: " + named + ".");
+        transfer_ = TTransfer::None;
+    } else if (transfer_ == TTransfer::Read || transfer_ == TTransfer::Write) {
         ShowStatus(transfer_ == TTransfer::Read ? "Конфигурация прочитана из прибора." : "Конфигурация записана в прибор.");
         transfer_ = TTransfer::None;
     }

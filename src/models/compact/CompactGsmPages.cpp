@@ -396,7 +396,9 @@ TQad::TQad(TSessionEngine* main) : TCompactPage(main, QadModel()) {}
 
 void TQad::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
 {
-    if ((type == XRangeStart || type == XRangeWidth) && data && count >= 4) {
+    if ((type == XRangeStart || type == XRangeWidth) && data) {
+        if (NoteIfShort(type, index, count, 4))
+            return;
         // The range arrives in Hz and is kept in kHz.
         const quint32 khz = GetLe32(data) / 1000;
         if (type == XRangeStart)

@@ -81,7 +81,7 @@ void TCompactPage::InitDefaults()
 
 void TCompactPage::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
 {
-    if (!data || count <= 0)
+    if (!data)
         return;
     DeviceInfoRecord& info = main_->DeviceInfo;
     switch (type) {
@@ -89,29 +89,32 @@ void TCompactPage::OnParamReply(const quint8* data, int count, quint8 type, quin
         StoreSerialReply(data, count);
         return;
     case XRangeStart:
-        if (count >= 4)
+        if (!NoteIfShort(type, index, count, 4))
             info.SetRangeStart(GetLe32(data));
         return;
     case XRangeWidth:
-        if (count >= 4)
+        if (!NoteIfShort(type, index, count, 4))
             info.SetRangeWidth(GetLe32(data));
         return;
     default:
         break;
     }
-    // A reply shorter than its record is refused rather than half stored;
-    // an index outside the table stores nothing.
+    // A reply shorter than its record is refused rather than half stored
+    // (and the read ends incomplete); an index outside the table stores
+    // nothing.
     const TRecordLayout* layout = layout_->Find(type);
-    if (!layout || count < layout->Size)
+    if (!layout || !Record(type, index))
         return;
     if (type == XGroupCount) {
+        if (NoteIfShort(type, index, count, layout->Size))
+            return;
         // The device counts the groups; the image keeps half of them.
         quint8 half[2];
         PutLe16(half, quint16(GetLe16(data) / 2));
         StoreRecord(type, index, half, layout->Size);
         return;
     }
-    StoreRecord(type, index, data, count);
+    StoreRecord(type, index, data, count, ShortReply::Refuse);
 }
 
 void TCompactPage::OnStateReply(const quint8* data, int count, quint8, quint8)

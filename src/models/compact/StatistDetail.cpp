@@ -1,7 +1,6 @@
 #include "models/compact/StatistDetail.h"
 
 #include "app/engine/SessionEngine.h"
-#include "pages/StatePoll.h"
 #include "connection/RemoteProfile.h"
 #include "pages/SystemNumbers.h"
 #include "protocol/Bytes.h"
@@ -256,9 +255,6 @@ TStatistDetailForm::TStatistDetailForm(TSessionEngine* main, const TVariant& var
         flags->addWidget(Label1);
     }
     flags->addStretch();
-    NoStateLabel = new QLabel(QString::fromUtf8(kNoStateText));
-    NoStateLabel->setObjectName("NoStateLabel");
-    flags->addWidget(NoStateLabel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -353,7 +349,6 @@ void TStatistDetailForm::ShowNoConnection()
     SecImage->setVisible(false);
     PowImage->setVisible(false);
     DischLabel->setVisible(false);
-    NoStateLabel->setVisible(true);
     if (variant_.Gsm) {
         ShowGsmLevel(0, 0);
         GSMLevelLabel->clear();
@@ -440,7 +435,6 @@ void TStatistDetailForm::ShowState(const quint8* r)
     if (!r)
         return;
     LastReply = LastSession = Now();
-    NoStateLabel->setVisible(false);
     const int n = variant_.Inputs;
     const quint8 flags = r[6 + 3 * n];
     const bool modeInfo = !variant_.ModeInfoByte || ((r[16] >> 1) & 0x7F) != 3;

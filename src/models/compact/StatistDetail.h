@@ -97,7 +97,6 @@ public:
     QLabel* SecLabel;
     QLabel* AlertLabel;
     QLabel* Label1 = nullptr;       // the firmware notice
-    QLabel* NoStateLabel;           // shown while no state record is shown
 
     // The template a picture label shows ("ImageOpenFire", "AccImage", ...).
     static QString PictureOf(const QLabel* label);

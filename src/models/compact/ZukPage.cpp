@@ -108,7 +108,7 @@ TVarskZuk::TVarskZuk(TSessionEngine* main) : TCompactPage(main, ZukModel()), GNa
 
 void TVarskZuk::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
 {
-    if (!data || count <= 0)
+    if (!data)
         return;
     switch (type) {
     case ZukSerial:
@@ -119,7 +119,8 @@ void TVarskZuk::OnParamReply(const quint8* data, int count, quint8 type, quint8 
     case ZukSystem:
         return;  // written under these types, read under others
     default:
-        // Only within the table, and only the bytes the reply carries.
+        // Only within the table, and only the bytes the reply carries; a
+        // reply shorter than its record is reported.
         StoreRecord(type, index, data, count);
         return;
     }

@@ -106,9 +106,11 @@ void TWox::InitDefaults()
 void TWox::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
 {
     const auto refuse = [this](const char* text) { main_->Ui->ShowMessage(QString::fromUtf8(text)); };
+    // A reply shorter than its record is refused with the console's message
+    // and reported, so that the read ends incomplete.
     switch (type) {
     case ConsoleParamSystem:
-        if (count < 8)
+        if (NoteIfShort(type, index, count, 8))
             return refuse("config_config_sys!");
         StoreRecord(type, 0, data, 8);
         return;
@@ -116,7 +118,7 @@ void TWox::OnParamReply(const quint8* data, int count, quint8 type, quint8 index
         StoreSerialReply(data, count, SerialCopy::SessionAndPage, "config_nmb_device!");
         return;
     case ConsoleParamName: {
-        if (count < 16 || index >= kConsolePartitions)
+        if (index >= kConsolePartitions || NoteIfShort(type, index, count, 16))
             return refuse("config_partition_names!");
         char text[kConsoleNameSize] = {};
         std::memcpy(text, data, 16);
@@ -124,12 +126,12 @@ void TWox::OnParamReply(const quint8* data, int count, quint8 type, quint8 index
         return;
     }
     case ConsoleParamPartition:
-        if (count < kConsolePartitionSize || index >= kConsolePartitions)
+        if (index >= kConsolePartitions || NoteIfShort(type, index, count, kConsolePartitionSize))
             return refuse("config_partitions!");
         StoreRecord(type, index, data, kConsolePartitionSize);
         return;
     case ConsoleParamUser:
-        if (count < kConsoleUserSize || index >= kConsoleUsers)
+        if (index >= kConsoleUsers || NoteIfShort(type, index, count, kConsoleUserSize))
             return refuse("config_change_key!");
         StoreRecord(type, index, data, kConsoleUserSize);
         return;

@@ -135,11 +135,7 @@ void TTovrinEthernet::OnParamReply(const quint8* data, int count, quint8 type, q
     case Udp::ParamSystem:
     case Udp::ParamNetwork:
         // A short record is refused whole: the block keeps what it held.
-        if (count < Layout().Find(type)->Size) {
-            main_->Log("Неполная запись параметра " + QString::number(type));
-            return;
-        }
-        StoreRecord(type, 0, data, count);
+        StoreRecord(type, 0, data, count, ShortReply::Refuse);
         return;
     default:
         return;

@@ -99,8 +99,14 @@ void TLargeSeriesPage::ReplyStored(quint8) {}
 void TLargeSeriesPage::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
 {
     NoteReply(type, index);
-    if (!data || count <= 0)
+    if (!data)
         return;
+    if (count <= 0) {
+        NoteEmptyReply(type, index);
+        return;
+    }
+    // A reply shorter than its record stores the bytes it carries and is
+    // reported: the read ends incomplete.
     DeviceInfoRecord& info = main_->DeviceInfo;
     switch (type) {
     case PInputName:
@@ -110,6 +116,7 @@ void TLargeSeriesPage::OnParamReply(const quint8* data, int count, quint8 type, 
         StoreName(type, index, data, count);
         break;
     case PMeasureCalib:
+        NoteIfShort(type, index, count, int(MeasureCalibRecord.size()));
         std::memcpy(MeasureCalibRecord.data(), data, size_t(std::min<int>(count, int(MeasureCalibRecord.size()))));
         break;
     case PSetType:
@@ -120,17 +127,22 @@ void TLargeSeriesPage::OnParamReply(const quint8* data, int count, quint8 type, 
         break;
     case PRangeStart:
     case PRangeWidth:
-        if (!model_.Gsm)
+        if (!model_.Gsm) {
+            NoteIfShort(type, index, count, 4);
             std::memcpy(info.Data() + (type == PRangeStart ? 14 : 18), data, size_t(std::min(count, 4)));
+        }
         break;
     case PClock:
+        NoteIfShort(type, index, count, DeviceTimeRecord::WireSize);
         std::memcpy(main_->DeviceTime.Bytes.data(), data, size_t(std::min(count, DeviceTimeRecord::WireSize)));
         break;
     case PPartition:
+        if (NoteIfShort(type, index, count, PartitionRecord::Size))
+            break;
         StorePartition(data, count);
         break;
     case PNetGroupCount:
-        if (quint8* record = NetworkGroupCount(); record && count >= 2)
+        if (quint8* record = NetworkGroupCount(); record && !NoteIfShort(type, index, count, 2))
             PutLe16(record, quint16(GetLe16(data) >> 1));
         break;
     case PPartitionCount:
@@ -138,6 +150,9 @@ void TLargeSeriesPage::OnParamReply(const quint8* data, int count, quint8 type, 
         ApplyCommonFlag();
         break;
     case PInputMeasure:
+        // As many bytes as the device gives, at most the record's.
+        StoreRecord(type, index, data, count, ShortReply::Usual);
+        break;
     case PUser:
     case PGateway:
     case PKeypad:
@@ -174,6 +189,7 @@ void TLargeSeriesPage::StoreSetType(int index, const quint8* data, int count)
     if (!zones)
         return;
     const int inputs = main_->DeviceInfo.InputCount();
+    NoteIfShort(PSetType, index, count, inputs + 1);  // a byte per input, then the flags
     const int stored = std::min({inputs, count, layout_->Find(PSetType)->Size});
     for (int i = 0; i < stored; ++i)
         zones[i] = quint8((zones[i] & ~kZoneBits) | (data[i] & kZoneBits));

@@ -31,7 +31,9 @@ void TTVarskQim::ReadAll()
 
 // No logins between the groups; the gateways written are those read (the
 // radio ones), the arming types with their names, and the event settings
-// whole, as the single write sends them.
+// whole (4 bytes), as the single write sends them: their byte 3, the send
+// period edited on the system page, would otherwise never reach the device
+// by a whole write.
 void TTVarskQim::WriteAll()
 {
     main_->BeginWriteAll();

@@ -121,8 +121,14 @@ void TVarskQel::SetDefaultNames()
 
 void TVarskQel::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
 {
-    if (!data || count <= 0)
+    if (!data)
         return;
+    if (count <= 0) {
+        NoteEmptyReply(type, index);
+        return;
+    }
+    // A reply shorter than its record stores the bytes it carries and is
+    // reported: the read ends incomplete.
     DeviceInfoRecord& info = main_->DeviceInfo;
     switch (type) {
     case OpInputName:
@@ -132,10 +138,12 @@ void TVarskQel::OnParamReply(const quint8* data, int count, quint8 type, quint8 
         StoreName(type, index, data, count);
         return;
     case OpInputMeasure:
-        if (StoreRecord(type, index, data, count) > 0)
+        // As many bytes as the device gives, at most the record's.
+        if (StoreRecord(type, index, data, count, ShortReply::Usual) > 0)
             measureKnown_.set(index);
         return;
     case OpMeasureCalib:
+        NoteIfShort(type, index, count, int(MeasureCalibrationBlock.size()));
         std::memcpy(MeasureCalibrationBlock.data(), data,
                     size_t(std::min<int>(count, int(MeasureCalibrationBlock.size()))));
         return;
@@ -147,13 +155,16 @@ void TVarskQel::OnParamReply(const quint8* data, int count, quint8 type, quint8 
         return;
     case OpRangeStart:
     case OpRangeWidth:
+        NoteIfShort(type, index, count, 4);
         std::memcpy(info.Data() + (type == OpRangeStart ? 14 : 18), data, size_t(std::min(count, 4)));
         return;
     case OpClock:
+        NoteIfShort(type, index, count, DeviceTimeRecord::WireSize);
         std::memcpy(main_->DeviceTime.Bytes.data(), data, size_t(std::min(count, DeviceTimeRecord::WireSize)));
         return;
     case OpPartition:
-        StorePartition(data, count);
+        if (!NoteIfShort(type, index, count, PartitionRecord::Size))
+            StorePartition(data, count);
         return;
     case OpInput:
     case OpUser:
@@ -186,6 +197,7 @@ void TVarskQel::StoreSetType(int index, const quint8* data, int count)
     if (!zones || !flags)
         return;
     const int inputs = InputCount();
+    NoteIfShort(OpSetType, index, count, inputs + 1);  // a byte per input, then the flags
     const int stored = std::min(inputs, count);
     for (int i = 0; i < stored; ++i)
         zones[i] = quint8((zones[i] & ~kZoneBits) | (data[i] & kZoneBits));
@@ -358,8 +370,9 @@ void TVarskQel::WriteAll()
     for (int p = 0; p < PartitionCount(); ++p)
         QueueRecordWrite(OpQuickArm, p);
     main_->QueueLogin();
-    // The whole record, as the single write sends it: three bytes would
-    // leave the device's configuration send period zero.
+    // The whole record (4 bytes), as the single write sends it: the send
+    // period is byte 3, edited on the system page, and a whole write of the
+    // first three bytes would never carry that edit to the device.
     QueueRecordWrite(OpEventSend);
     main_->StartTransfer();
 }

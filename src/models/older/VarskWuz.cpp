@@ -64,8 +64,10 @@ quint8* TVarskWuz::SetTypeInputRecords()
 
 void TVarskWuz::OnParamReply(const quint8* data, int count, quint8 type, quint8 index)
 {
-    if (!data || count <= 0)
+    if (!data || count <= 0) {
+        TVarskQel::OnParamReply(data, count, type, index);  // reports an empty reply
         return;
+    }
     if (type == OpMeasureSettings) {
         StoreRecord(type, index, data, count);
         return;

@@ -124,11 +124,7 @@ TLargeStatusForm::TLargeStatusForm(TSessionEngine* main, const TVariant& variant
         Inputs.push_back(edit);
     }
 
-    NoStateLabel = new QLabel(QString::fromUtf8(kNoStateText));
-    NoStateLabel->setObjectName("NoStateLabel");
-
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(NoStateLabel);
     layout->addLayout(figures);
     layout->addWidget(InputsGroupBox);
     layout->addStretch();
@@ -195,7 +191,6 @@ void TLargeStatusForm::ShowStateShort(const quint8* data, int count)
         for (QLineEdit* edit : {OutV, ClockV, AccV, GSMSig, GSMState})
             if (edit)
                 edit->setText("-");
-        NoStateLabel->setVisible(true);
         if (variant_.ClearsWhenSilent)
             ReplyCountdown = kSilentTicks;
         return;
@@ -209,7 +204,6 @@ void TLargeStatusForm::ShowStateShort(const quint8* data, int count)
 void TLargeStatusForm::ShowRecord(const quint8* d, bool full)
 {
     const TVariant& v = variant_;
-    NoStateLabel->setVisible(false);
     OutV->setText(Volts(d + v.Supply));
     if (ClockV)
         ClockV->setText(Volts(d + v.Clock));

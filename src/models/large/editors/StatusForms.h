@@ -14,7 +14,6 @@
 #include <vector>
 
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 
 class TLargeStatusForm : public TEditForm
@@ -81,7 +80,6 @@ public:
     QLineEdit* GSMState = nullptr;
     QLineEdit* NumSimEdit = nullptr;
     QGroupBox* InputsGroupBox;
-    QLabel* NoStateLabel;  // shown while no state record is shown
     // Inp1 .. InpN in input order.
     std::vector<QLineEdit*> Inputs;
 
