@@ -6,6 +6,8 @@
 #include "support/Typing.h"
 #include "window/FamilyWindow.h"
 
+#include <QLabel>
+
 namespace {
 struct RadioRange : FamilyWindowFixture, ::testing::WithParamInterface<int>
 {
@@ -29,11 +31,17 @@ TEST_P(RadioRange, AChannelFrequencyInsideTheReportedBandReachesTheDevice)
     auto* editor = dynamic_cast<TRadioChannelForm*>(w.ShownEditor());
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->FrequencyEdit, nullptr);
+    // A new device's addresses are 0, outside their range: they are set too.
+    if (editor->SenderEdit)
+        TypeInto(editor->SenderEdit, "11");
+    TypeInto(editor->ReceiverEdit, "12");
+    TypeInto(editor->RetransEdit, "13");
     TypeInto(editor->FrequencyEdit, "150012500");
     ASSERT_TRUE(WaitUntil([&] { return w.ActionOK->isEnabled(); }));
     w.ActionOK->trigger();
     ASSERT_TRUE(WaitUntil([&] { return w.StatusText->text() == "Изменение записано в прибор."; }, 20000))
-        << w.StatusText->text().toStdString() << " " << w.Messages.join("|").toStdString();
+        << w.StatusText->text().toStdString() << " " << w.Messages.join("|").toStdString() << " "
+        << w.Questions.join("|").toStdString();
     EXPECT_TRUE(w.Questions.isEmpty()) << w.Questions.join("|").toStdString();
     EXPECT_EQ(GetLe32(UBytes(sim.Device.Record(9, 0))), 150012500u);
 }
