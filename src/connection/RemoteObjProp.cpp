@@ -63,6 +63,7 @@ TRemoteObjProp::TRemoteObjProp(QWidget* owner, bool addressMode, std::optional<Q
     NameEdit = new QLineEdit(this);
     NameEdit->setMaxLength(NetworkProfile::kNameWidth);
     NameEdit->setToolTip("Наименование прибора ");
+    NameEdit->installEventFilter(this);
     CodeEdit = new QLineEdit(this);
     CodeEdit->setMaxLength(6);
     CodeEdit->setToolTip("Пароль, дающий право редактировать конфигурацию прибора");
@@ -172,14 +173,40 @@ void TRemoteObjProp::Button1Click()
 
 void TRemoteObjProp::DevNumEditExit()
 {
-    if (NameEdit->text().isEmpty())
+    if (NameEdit->text().isEmpty()) {
         NameEdit->setText("Прибор " + DevNumEdit->text());
+        nameFilled_ = true;
+    }
+}
+
+bool TRemoteObjProp::NameStillFilled() const
+{
+    // Typing into the field, or a text set for another device, ends it.
+    return nameFilled_ && !NameEdit->isModified() && NameEdit->text() == "Прибор " + DevNumEdit->text();
 }
 
 bool TRemoteObjProp::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DevNumEdit && event->type() == QEvent::FocusOut)
         DevNumEditExit();
+    if (watched == NameEdit) {
+        // The name filled in from the number is a suggestion: it is selected
+        // when the field takes the focus, so what the user types replaces it.
+        if (event->type() == QEvent::FocusIn) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            selectOnPress_ = NameStillFilled() && reason == Qt::MouseFocusReason;
+            if (NameStillFilled())
+                NameEdit->selectAll();
+        } else if (event->type() == QEvent::MouseButtonPress && selectOnPress_) {
+            // The click that brought the focus would place the cursor and
+            // drop the selection: it selects instead.
+            selectOnPress_ = false;
+            NameEdit->selectAll();
+            return true;
+        } else if (event->type() == QEvent::FocusOut) {
+            selectOnPress_ = false;
+        }
+    }
     if (watched == MACEdit && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();

@@ -56,6 +56,9 @@ protected:
 
 private:
     void Refuse(QWidget* field, const QString& message, bool selectAll);
+    bool NameStillFilled() const;
     bool addressMode_;
+    bool nameFilled_ = false;    // the name was filled in from the number
+    bool selectOnPress_ = false; // a click gave the name field the focus
     std::optional<QStringList> numberTexts_;
 };

@@ -55,7 +55,7 @@ static void InitTreeImages()
 QIcon TreeImage(int image, int overlay)
 {
     static QHash<int, QIcon> cache;
-    if ((image < 0 || image >= kTreeImageCount) && image != kDeviceStateImage)
+    if (image < 0 || image >= kTreeImageCount)
         return {};
     const int key = image * 64 + (overlay < 0 ? 63 : overlay);
     if (const auto it = cache.constFind(key); it != cache.constEnd())

@@ -31,9 +31,9 @@ enum NodeKindValue : int {
     KindGsm = 17,
 };
 constexpr int kInactiveOverlay = 16;
-// The tree's pictures are numbered 0 .. kTreeImageCount - 1, and the device
-// state node's picture kDeviceStateImage.
-constexpr int kTreeImageCount = 18;
+// The tree's pictures are numbered 0 .. kTreeImageCount - 1; the device state
+// node's picture is the last.
+constexpr int kTreeImageCount = 22;
 constexpr int kDeviceStateImage = 21;
 
 // The picture of an image number with the overlay (-1: none) drawn over it;

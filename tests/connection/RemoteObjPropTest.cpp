@@ -111,6 +111,40 @@ TEST_F(DeviceDialog, LeavingTheNumberNamesAnUnnamedDevice)
     EXPECT_EQ(other.NameEdit->text(), "Прибор 40");
 }
 
+// The name filled in from the number is selected when the name field takes
+// the focus, whether by a click or by Tab: what the user types replaces it.
+// A name the user typed himself is left as it is.
+TEST_F(DeviceDialog, TypingOverTheFilledInNameReplacesIt)
+{
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "mouse" : "Tab");
+        TRemoteObjProp dialog(nullptr, false);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTest::mouseClick(dialog.DevNumEdit, Qt::LeftButton);
+        ASSERT_TRUE(dialog.DevNumEdit->hasFocus());
+        QTest::keyClicks(dialog.DevNumEdit, "5");
+        if (byMouse)
+            QTest::mouseClick(dialog.NameEdit, Qt::LeftButton, {}, dialog.NameEdit->rect().center());
+        else
+            QTest::keyClick(dialog.DevNumEdit, Qt::Key_Tab);
+        ASSERT_TRUE(dialog.NameEdit->hasFocus());
+        EXPECT_EQ(dialog.NameEdit->selectedText(), "Прибор 5");
+        QTest::keyClicks(dialog.NameEdit, "Obj5");
+        EXPECT_EQ(dialog.NameEdit->text(), "Obj5");
+
+        // Back in the name field, the user's own name is not selected: a
+        // click places the cursor and typing adds to it.
+        QTest::mouseClick(dialog.DevNumEdit, Qt::LeftButton);
+        QTest::mouseClick(dialog.NameEdit, Qt::LeftButton, {}, QPoint(dialog.NameEdit->width() - 3, 5));
+        ASSERT_TRUE(dialog.NameEdit->hasFocus());
+        EXPECT_FALSE(dialog.NameEdit->hasSelectedText());
+        QTest::keyClicks(dialog.NameEdit, "a");
+        EXPECT_EQ(dialog.NameEdit->text(), "Obj5a");
+    }
+}
+
 TEST_F(DeviceDialog, NumberAndCodeFieldsTakeDigitsOnly)
 {
     TRemoteObjProp dialog(nullptr, false);

@@ -198,6 +198,9 @@ TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
             EXPECT_EQ(sim.Network.mid(4, 4), QByteArray::fromHex("0A090807"));
             EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
             EXPECT_FALSE(form.Main.ChangesUnsaved);
+            // The status line says what the write did, once the module confirmed it.
+            ASSERT_TRUE(WaitUntil([&] { return form.StatusText->text() == "Изменение записано в прибор."; }))
+                << form.StatusText->text().toStdString();
 
             // "Записать в прибор": the module's confirmations are the success shown.
             sim.Received.clear();
@@ -206,6 +209,42 @@ TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
             Spin(50);
             EXPECT_EQ(form.StatusText->text(), "Конфигурация записана в прибор.");
             EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+
+            // A change the module does not confirm is not written, and the
+            // status line says so; so does one stopped midway.
+            if (!crc) {
+                sim.ConfirmWrites = false;
+                form.Main.ResponseTimeout = 300;
+                for (const bool stop : {false, true}) {
+                    SCOPED_TRACE(stop ? "Стоп" : "no answer");
+                    form.Messages.clear();
+                    editor = qobject_cast<TEthSetForm*>(form.ShownEditor());
+                    ASSERT_NE(editor, nullptr);
+                    editor->RecIPEdit->setFocus();
+                    editor->RecIPEdit->selectAll();
+                    QTest::keyClick(editor->RecIPEdit, Qt::Key_Backspace);
+                    QTest::keyClicks(editor->RecIPEdit, stop ? "10.3.3.3" : "10.2.2.2");
+                    ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
+                    sim.Received.clear();
+                    form.ActionOK->trigger();
+                    EXPECT_EQ(form.StatusText->text(), "Запись изменения в прибор...");
+                    if (stop) {
+                        ASSERT_TRUE(WaitUntil([&] { return sim.Received.contains("1:94"); }));
+                        form.ActionStop->trigger();
+                    }
+                    const QString said = stop ? "Изменение не записано в прибор. Запись остановлена. "
+                                                "Оно осталось в конфигурации."
+                                              : "Изменение не записано в прибор. Нет ответа от прибора. "
+                                                "Оно осталось в конфигурации.";
+                    ASSERT_TRUE(WaitUntil([&] { return form.StatusText->text() == said; }, 5000))
+                        << form.StatusText->text().toStdString();
+                    EXPECT_EQ(form.Messages, stop ? QStringList()
+                                                   : QStringList({"Нет ответа от прибора. Сеанс связи будет завершен!"}));
+                    EXPECT_TRUE(form.Main.ChangesUnsaved);
+                    EXPECT_EQ(form.Main.IdleFlag(), 1);
+                }
+                sim.ConfirmWrites = true;
+            }
         }
         QFile::remove(profilePath);
     }

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,12 +42,23 @@ TEST(RelayWindowRoad, ReadEditExportImportWriteAndStop)
         EXPECT_EQ(page->Routes.size(), 5u);
         EXPECT_EQ(page->LocalObjects.size(), 2u);
 
-        // ---- every node ----
+        // ---- every node, each with its picture (the routing nodes share one) ----
+        QList<QImage> pictures;
         for (int i = 0; i < form.TreeView1()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* n = form.TreeView1()->topLevelItem(i);
             form.TreeView1()->setCurrentItem(n);
             EXPECT_NE(form.ShownEditor(), nullptr) << n->text(0).toStdString();
+            const QImage picture = n->icon(0).pixmap(16, 16).toImage();
+            EXPECT_FALSE(picture.isNull()) << n->text(0).toStdString();
+            pictures << picture;
         }
+        ASSERT_EQ(pictures.size(), 7);
+        EXPECT_EQ(pictures[2], pictures[3]);  // "Настройки маршрутизации", "Маршруты"
+        QList<QImage> distinct;
+        for (const QImage& p : pictures)
+            if (!distinct.contains(p))
+                distinct << p;
+        EXPECT_EQ(distinct.size(), 6);
 
         // ---- the system settings, applied with OK ----
         form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Системные настройки"));

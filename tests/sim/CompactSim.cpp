@@ -11,8 +11,12 @@ QList<TSimRecordKind> XebSimModel()
 
 void SetSimModelTraits(TDeviceSimulator& device)
 {
-    if (device.TypeCode == 32)
-        device.SetRange(146000, 28000);  // kHz
+    // The 146-174 MHz band of the small radio panels' transmitters, in the
+    // unit each device reports: kHz, and Hz on type 63.
+    if (device.TypeCode == 32 || device.TypeCode == 65)
+        device.SetRange(146000, 28000);
+    else if (device.TypeCode == 63)
+        device.SetRange(146000000, 28000000);
     AttachSimMeasuringCalibration(device);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 
 namespace {
@@ -107,4 +108,38 @@ TEST_F(SimWindowFixture, TheStatusLineTellsHowATransferEnded)
     w.Main.SelectPort("COM9");
     EXPECT_EQ(w.ComStatePanel->text(), "Ошибка");
     EXPECT_TRUE(StatusOf(w).contains("COM9")) << StatusOf(w).toStdString();
+}
+
+// At the window's default size the status line's message takes the width it
+// needs (all the room beside the link state when it needs more), the progress
+// bar what is left, up to its usual width.
+TEST_F(WindowFixture, TheStatusMessageIsNotCutByTheProgressBar)
+{
+    UserWindow& w = Open();
+    ASSERT_EQ(w.size(), QSize(1000, 700));
+    Spin(50);
+    EXPECT_EQ(w.ProgressBar1->width(), TMainForm::kProgressWidth);
+    w.Main.CreateDeviceItemClick(54);
+    QTreeWidgetItem* inputs = ChildNode(Tree(), nullptr, "Входы");
+    ASSERT_TRUE(inputs && inputs->childCount() > 0);
+    inputs->setExpanded(true);
+    ClickNode(Tree(), inputs->child(0));
+    ASSERT_TRUE(EditShownEditor(w));
+    w.ActionOK->trigger();
+    ASSERT_EQ(StatusOf(w), "Изменение внесено в конфигурацию, в прибор не записано: конфигурация не прочитана из "
+                           "прибора. Запишите её командой «Записать в прибор».");
+    Spin(50);
+    EXPECT_EQ(w.size(), QSize(1000, 700));
+    const int needed = w.StatusText->fontMetrics().horizontalAdvance(StatusOf(w));
+    const int room = w.StatusText->width() + w.ProgressBar1->width();
+    EXPECT_GE(w.StatusText->contentsRect().width(), std::min(needed, room - 1));
+    EXPECT_EQ(w.ProgressBar1->width(), std::clamp(room - w.StatusText->sizeHint().width(), 0, TMainForm::kProgressWidth));
+    EXPECT_LE(w.StatusText->geometry().right(), w.ProgressBar1->geometry().left());
+    EXPECT_LE(w.StatusText->mapTo(&w, QPoint(w.StatusText->width(), 0)).x(), w.width());
+
+    // A short message: the bar has its width again.
+    w.ShowStatus("Сохранено в файл 1.vkf.");
+    Spin(50);
+    EXPECT_EQ(w.ProgressBar1->width(), TMainForm::kProgressWidth);
+    EXPECT_GE(w.StatusText->width(), w.StatusText->sizeHint().width());
 }

@@ -38,7 +38,12 @@ void TSessionEngine::UdpTimeout()
 {
     StopResponseTimer();
     Log("Таймаут");
+    // A write the module did not confirm is not written.
+    if (singleWriteRuns_)
+        NoteSingleWriteFailure("Нет ответа от прибора.");
     Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
+    if (singleWriteRuns_)
+        EndSingleWrite();
 }
 
 namespace {

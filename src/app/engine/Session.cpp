@@ -578,6 +578,13 @@ void TSessionEngine::TXQueueIsEmptyEvent()
     SetIdleFlag(1);
 }
 
+void TSessionEngine::BeginDirectSingleWrite()
+{
+    Q_EMIT singleWriteStarted();
+    singleWriteFailure_.clear();
+    singleWriteRuns_ = true;
+}
+
 bool TSessionEngine::BeginSingleWrite(bool login)
 {
     // Said first: the access-code prompt of the session may follow.

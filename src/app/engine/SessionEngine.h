@@ -276,6 +276,10 @@ public:
     // the caller queues nothing then.
     // login: false where the exchange has no login of its own.
     bool BeginSingleWrite(bool login = true);
+    // The writes of an editor's apply that do not go through the
+    // configuration queue (the module on the UDP link, which is identified by
+    // its search answer): said and ended like the others.
+    void BeginDirectSingleWrite();
     bool SingleWriteRuns() const { return singleWriteRuns_; }
     // A single write that cannot go on: the first reason given is the one
     // reported when the write ends.

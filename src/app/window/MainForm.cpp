@@ -65,6 +65,22 @@ bool DebugFlag = false;
 int ApplicationTag = 0;
 
 namespace {
+// Calls back when the watched widget changes its size.
+class TResizeWatch : public QObject
+{
+public:
+    TResizeWatch(std::function<void()> resized, QObject* parent) : QObject(parent), resized_(std::move(resized)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            resized_();
+        return false;
+    }
+
+private:
+    std::function<void()> resized_;
+};
+
 // Rows as tall as their wrapped text at the column's present width (the
 // tree itself measures a row as one line).
 class TWrappedRows : public QStyledItemDelegate
@@ -395,7 +411,7 @@ void TMainForm::BuildUi()
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
-    ProgressBar1->setMaximumWidth(240);
+    ProgressBar1->setFixedWidth(kProgressWidth);
     RecordLabel = new TClickLabel("Запись", [this] { ActionEndRecordExecute(); }, this);
     RecordLabel->setStyleSheet("color: red; font-weight: bold;");
     RecordLabel->setVisible(false);
@@ -404,7 +420,25 @@ void TMainForm::BuildUi()
     statusBar()->addWidget(ComStatePanel);
     StatusText = new QLabel(this);
     StatusText->setObjectName("StatusText");
+    // A long message never widens the window: it takes the room beside the
+    // progress bar (FitStatusLine).
+    StatusText->setMinimumWidth(1);
     statusBar()->addWidget(StatusText, 1);
+    auto* fit = new TResizeWatch([this] { FitStatusLine(); }, this);
+    StatusText->installEventFilter(fit);
+    statusBar()->installEventFilter(fit);
+}
+
+void TMainForm::FitStatusLine()
+{
+    // The message and the bar share the room the other panels leave: the
+    // message takes the width it needs, the bar what is left, up to its
+    // usual width.
+    const int room = StatusText->width() + ProgressBar1->width();
+    const int needed = StatusText->sizeHint().width();
+    const int bar = std::clamp(room - needed, 0, kProgressWidth);
+    if (bar != ProgressBar1->width() || bar != ProgressBar1->minimumWidth())
+        ProgressBar1->setFixedWidth(bar);
 }
 
 void TMainForm::BuildMenus()
@@ -776,6 +810,7 @@ void TMainForm::ShowStatus(const QString& text)
 {
     // One line: a message of several lines is joined.
     StatusText->setText(QString(text).replace('\n', ' ').simplified());
+    FitStatusLine();
 }
 
 QString TMainForm::ConfigurationName() const

@@ -178,6 +178,8 @@ public:
     // ---- what the window says ----------------------------------------------
     // The status line's message.
     void ShowStatus(const QString& text);
+    // The progress bar's usual width.
+    static constexpr int kProgressWidth = 240;
     // The title: the configuration's name (its file, or the device it was
     // read from or made for) and a mark while it has changes that are
     // neither written to the device nor saved.
@@ -236,6 +238,7 @@ private:
     void BuildMenus();
     void UpdateActions();
     void ShowLinkState();
+    void FitStatusLine();
     void LeaveFirmwareUpdate();
     void ShowFirmwarePage();
     void StartCodeRead(int mode);

@@ -292,11 +292,13 @@ void TUdpSession::UdpResult(const UdpMessage& m)
 
 // ---- writes ---------------------------------------------------------------------
 
-void TUdpSession::WriteModule()
+void TUdpSession::WriteModule(bool change)
 {
     const QByteArray system = PageRecord(Udp::ParamSystem);
     if (system.isEmpty() || !udp_)
         return;
+    if (change)
+        main_.BeginDirectSingleWrite();
     running_ = true;
     main_.SetIdleFlag(0);
     ShowOpen();

@@ -39,7 +39,9 @@ public:
     void BeginUdpSession();
     // "Записать в прибор" on the "UDP" link, and the settings editor's Apply
     // there: the current page's system record, then its network record.
-    void WriteModule();
+    // change: the settings editor's apply, which the window reports as a
+    // single change, written only once the module confirmed both records.
+    void WriteModule(bool change = false);
     // The module's identifier and access code (type 54) and its remote access
     // code (type 55).  The new access code becomes the session's only when the
     // module accepted it.

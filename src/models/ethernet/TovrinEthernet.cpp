@@ -178,7 +178,7 @@ void TTovrinEthernet::WriteSystemSettings(int, int)
 {
     if (OnUdp()) {
         if (TUdpSession* udp = TUdpSession::Of(main_))
-            udp->WriteModule();
+            udp->WriteModule(true);
         return;
     }
     if (!BeginGuardedWrite())

@@ -60,9 +60,12 @@ for i in range(9):
     for d in (0,1): px(g,7+i-d,7+i,'r'); px(g,15-i+d,7+i,'r')
 icons[16]=g  # overlay: inactive (drawn over the lower right of another picture)
 g=blank(); rect(g,4,1,11,14,'k','s'); rect(g,5,3,10,8,'k','G'); rect(g,5,10,6,11,'k','k'); rect(g,9,10,10,11,'k','k'); rect(g,7,12,8,13,'k','k'); line(g,10,1,10,-2,'k'); icons[17]=g  # GSM
+g=blank(); circle(g,3,3,2,'k','l'); circle(g,12,3,2,'k','l'); circle(g,7.5,12,2,'k','l'); line(g,5,3,10,3,'b'); line(g,4,5,6,10,'b'); line(g,11,5,9,10,'b'); icons[18]=g  # routing: relay nodes and their links
+g=blank(); line(g,7,1,1,7,'k'); line(g,8,1,14,7,'k'); rect(g,2,7,13,14,'k','G'); rect(g,4,9,6,11,'k','w'); rect(g,9,9,11,14,'k','o'); icons[19]=g  # local objects: a guarded building
+g=blank(); line(g,1,1,1,14,'k'); line(g,1,14,14,14,'k'); rect(g,3,9,5,13,'k','b'); rect(g,7,4,9,13,'k','g'); rect(g,11,7,13,13,'k','o'); icons[20]=g  # statistics of remote objects
 g=blank(); rect(g,1,2,14,11,'k','w'); line(g,2,7,5,7,'g'); line(g,5,7,7,3,'g'); line(g,7,3,9,10,'g'); line(g,9,10,11,7,'g'); line(g,11,7,13,7,'g'); rect(g,6,12,9,13,'k','s'); icons[21]=g  # device state
 names={0:'info',1:'system',2:'descriptions',3:'additional',4:'channels',5:'gateways',6:'folder',7:'keypads',8:'inputs',
-       9:'outputs',10:'users',11:'timers',12:'armingtypes',13:'equipment',14:'partitions',15:'partition',16:'inactive',17:'gsm',21:'state'}
+       9:'outputs',10:'users',11:'timers',12:'armingtypes',13:'equipment',14:'partitions',15:'partition',16:'inactive',17:'gsm',18:'routing',19:'localobjects',20:'statistics',21:'state'}
 for i,g in icons.items():
     used=sorted(set(c for row in g for c in row))
     lines=['/* XPM */','static const char* image%d[] = {'%i,'"16 16 %d 1",'%len(used)]
