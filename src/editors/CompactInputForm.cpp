@@ -113,6 +113,18 @@ qint64 Checked(QLineEdit* edit, qint64 low, qint64 high, const QString& caption,
         RefuseField(edit, caption, reason);
     return v;
 }
+
+// A delay box that the chosen zone function does not use is not checked; its
+// number is stored as it is (0 for a text that is no number), but a number
+// that does not fit a byte keeps the byte stored.
+quint8 UncheckedByte(const QLineEdit* edit, quint8 stored)
+{
+    bool ok = false;
+    const qint64 v = edit->text().trimmed().toLongLong(&ok);
+    if (!ok)
+        return 0;
+    return v >= 0 && v <= 255 ? quint8(v) : stored;
+}
 }  // namespace
 
 TInputsFormXar::TInputsFormXar(TCommForm* owner) : TCompactInputForm(owner, kXar) {}
@@ -248,8 +260,8 @@ void TCompactInputForm::CheckAndStore()
         ZeroWhenEmpty(e);
     const int code = ChosenCode();
     const CompactInputRecord r(work_.data());
-    qint64 entry = r.EntryDelay();
-    qint64 exit = r.ExitDelay();
+    qint64 entry = UncheckedByte(DelayInEdit, r.EntryDelay());
+    qint64 exit = UncheckedByte(DelayOutEdit, r.ExitDelay());
     if (Delayed(code)) {
         entry = Checked(DelayInEdit, 1, 255, "Задержка на вход",
                         "Значение параметра должно находиться в пределах 1-255 С!");
