@@ -76,7 +76,13 @@ Form::TVariant Make(const char* name, int TFunctionRow::*listA, int TFunctionRow
 }
 
 using C = Form::TCalibration;
-const Form::TVariant kXar = Make("InputsFormXar", &TFunctionRow::Xeb, nullptr, C::None);
+Form::TVariant MakeXar()
+{
+    Form::TVariant v = Make("InputsFormXar", &TFunctionRow::Xeb, nullptr, C::None);
+    v.HiddenDelaysKept = true;
+    return v;
+}
+const Form::TVariant kXar = MakeXar();
 const Form::TVariant kXeb = Make("InputsFormXeb", &TFunctionRow::Xeb, nullptr, C::BoundInput);
 const Form::TVariant kXebGsm = Make("InputsFormXebGSM", &TFunctionRow::Xeb, nullptr, C::AllInputs);
 const Form::TVariant kZuk = Make("InputsFormZuk", &TFunctionRow::ZukA, &TFunctionRow::ZukB, C::BoundInput);
@@ -260,8 +266,9 @@ void TCompactInputForm::CheckAndStore()
         ZeroWhenEmpty(e);
     const int code = ChosenCode();
     const CompactInputRecord r(work_.data());
-    qint64 entry = UncheckedByte(DelayInEdit, r.EntryDelay());
-    qint64 exit = UncheckedByte(DelayOutEdit, r.ExitDelay());
+    const bool kept = variant_.HiddenDelaysKept;
+    qint64 entry = kept ? r.EntryDelay() : UncheckedByte(DelayInEdit, r.EntryDelay());
+    qint64 exit = kept ? r.ExitDelay() : UncheckedByte(DelayOutEdit, r.ExitDelay());
     if (Delayed(code)) {
         entry = Checked(DelayInEdit, 1, 255, "Задержка на вход",
                         "Значение параметра должно находиться в пределах 1-255 С!");

@@ -70,13 +70,7 @@ TEST_F(KyvRoad, AWholeReadFillsTheBlockAndAWholeWriteGivesItBack)
     EXPECT_EQ(tree->topLevelItemCount(), 6);
 
     // The device forgets its configuration; the whole write gives it back.
-    std::map<std::pair<int, int>, QByteArray> held;
-    for (const TSimRecordKind& k : sim.Device.Model())
-        if (Configuration(k.Type))
-            for (int i = 0; i < k.Count; ++i) {
-                held[{k.Type, i}] = sim.Device.Record(k.Type, quint8(i));
-                sim.Device.SetRecord(k.Type, quint8(i), QByteArray(k.Size, '\0'));
-            }
+    const std::map<std::pair<int, int>, QByteArray> held = ForgetConfiguration();
     sim.Device.ClearLog();
     engine.ActionSaveToDeviceExecute();
     ASSERT_TRUE(WaitIdle(30000));
@@ -115,13 +109,7 @@ TEST_F(KyvRoad, AConfigurationReadFromOneUnitIsWrittenWholeIntoAnother)
 
     // A second unit of the same type with another serial number and nothing
     // configured.
-    std::map<std::pair<int, int>, QByteArray> held;
-    for (const TSimRecordKind& k : sim.Device.Model())
-        if (Configuration(k.Type))
-            for (int i = 0; i < k.Count; ++i) {
-                held[{k.Type, i}] = sim.Device.Record(k.Type, quint8(i));
-                sim.Device.SetRecord(k.Type, quint8(i), QByteArray(k.Size, '\0'));
-            }
+    const std::map<std::pair<int, int>, QByteArray> held = ForgetConfiguration();
     sim.Device.SetSerial(0x11111111);
     sim.Device.ClearLog();
     ui.Questions.clear();
