@@ -135,11 +135,12 @@ void TAcEditXebBase::Apply()
     if (!record_)
         return;
     const quint32 code = CodeValue();
-    // The key as it will stand after this apply.
+    // The key as the boxes show it.  The editor with the duplicate checks
+    // reads them on every apply; the other only when a box changed.
     quint8 key[UserRecord::KeySize];
     std::memcpy(key, record_ + kKeyOffset, sizeof key);
     const bool keyChanged = KeyEditTag != 0;
-    if (keyChanged && !ReadHexKey(EKEdits, key))
+    if ((keyChanged || uniqueCredentials_) && !ReadHexKey(EKEdits, key))
         RefuseField(BadHexKeyEdit(EKEdits), Label6->text(), "Код ключа задается шестнадцатеричными числами 00-FF!");
     bool anyKey = false;
     for (quint8 b : key)
@@ -147,7 +148,7 @@ void TAcEditXebBase::Apply()
     for (int u = 0; u < count_ && code != 0 && uniqueCredentials_; ++u)
         if (u != index_ && UserRecord(table_ + UserRecord::Size * u).KeypadCode() == code)
             throw TEditError("Данный код уже используется у 'Пользователя " + QString::number(u + 1) + "'");
-    for (int u = 0; u < count_ && anyKey && keyChanged && uniqueCredentials_; ++u)
+    for (int u = 0; u < count_ && anyKey && uniqueCredentials_; ++u)
         if (u != index_ && std::memcmp(table_ + UserRecord::Size * u + kKeyOffset, key, sizeof key) == 0)
             throw TEditError("Данный ключ уже используется у 'Пользователя " + QString::number(u + 1) + "'");
     if (keyChanged)

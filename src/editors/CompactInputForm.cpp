@@ -76,7 +76,13 @@ Form::TVariant Make(const char* name, int TFunctionRow::*listA, int TFunctionRow
 }
 
 using C = Form::TCalibration;
-const Form::TVariant kXar = Make("InputsFormXar", &TFunctionRow::Xeb, nullptr, C::None);
+Form::TVariant MakeXar()
+{
+    Form::TVariant v = Make("InputsFormXar", &TFunctionRow::Xeb, nullptr, C::None);
+    v.HiddenDelaysKept = true;
+    return v;
+}
+const Form::TVariant kXar = MakeXar();
 const Form::TVariant kXeb = Make("InputsFormXeb", &TFunctionRow::Xeb, nullptr, C::BoundInput);
 const Form::TVariant kXebGsm = Make("InputsFormXebGSM", &TFunctionRow::Xeb, nullptr, C::AllInputs);
 const Form::TVariant kZuk = Make("InputsFormZuk", &TFunctionRow::ZukA, &TFunctionRow::ZukB, C::BoundInput);
@@ -112,6 +118,18 @@ qint64 Checked(QLineEdit* edit, qint64 low, qint64 high, const QString& caption,
     if (!TEditForm::ReadNumber(edit, &v) || v < low || v > high)
         RefuseField(edit, caption, reason);
     return v;
+}
+
+// A delay box that the chosen zone function does not use is not checked; its
+// number is stored as it is (0 for a text that is no number), but a number
+// that does not fit a byte keeps the byte stored.
+quint8 UncheckedByte(const QLineEdit* edit, quint8 stored)
+{
+    bool ok = false;
+    const qint64 v = edit->text().trimmed().toLongLong(&ok);
+    if (!ok)
+        return 0;
+    return v >= 0 && v <= 255 ? quint8(v) : stored;
 }
 }  // namespace
 
@@ -248,8 +266,9 @@ void TCompactInputForm::CheckAndStore()
         ZeroWhenEmpty(e);
     const int code = ChosenCode();
     const CompactInputRecord r(work_.data());
-    qint64 entry = r.EntryDelay();
-    qint64 exit = r.ExitDelay();
+    const bool kept = variant_.HiddenDelaysKept;
+    qint64 entry = kept ? r.EntryDelay() : UncheckedByte(DelayInEdit, r.EntryDelay());
+    qint64 exit = kept ? r.ExitDelay() : UncheckedByte(DelayOutEdit, r.ExitDelay());
     if (Delayed(code)) {
         entry = Checked(DelayInEdit, 1, 255, "Задержка на вход",
                         "Значение параметра должно находиться в пределах 1-255 С!");

@@ -45,6 +45,9 @@ public:
         TCalibration Calibration = TCalibration::None;
         const char* ButtonName = "CalibrateBtn";
         const char* ButtonCaption = "Калибровать";
+        // Delays hidden by the zone function keep the bytes bound (else
+        // they are stored as their boxes read).
+        bool HiddenDelaysKept = false;
     };
 
     void BindInput(QTreeWidgetItem* node, quint8* record, int index);

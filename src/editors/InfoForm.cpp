@@ -61,10 +61,10 @@ void TInfoForm::ShowInfo(const DeviceInfoRecord& info)
         w->setVisible(range);
 }
 
-TInfoForm* TInfoForm::Show(TCommForm* page, const DeviceInfoRecord* info)
+TInfoForm* TInfoForm::Show(TCommForm* page)
 {
     auto* form = new TInfoForm(page);
     page->ShowEditor(form);
-    form->ShowInfo(info ? *info : page->Main()->DeviceInfo);
+    form->ShowInfo(page->Main()->DeviceInfo);
     return form;
 }

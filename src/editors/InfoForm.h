@@ -15,9 +15,8 @@ public:
 
     // The page passes the main window's DeviceInfoRecord.
     void ShowInfo(const DeviceInfoRecord& info);
-    // Opens the page for the session's identity record (or the one given)
-    // in the page's host.
-    static TInfoForm* Show(TCommForm* page, const DeviceInfoRecord* info = nullptr);
+    // Opens the page for the session's identity record in the page's host.
+    static TInfoForm* Show(TCommForm* page);
 
     QLineEdit* DevName;
     QLineEdit* DevVersion;

@@ -167,6 +167,16 @@ TEST(AcEditFrmXeb, TheGsmFormRefusesADuplicateCodeOrKeyNamingTheFirstUser)
     EXPECT_EQ(ApplyError(b.form), "Данный код уже используется у 'Пользователя 7'");
     b.Bind(6);
     EXPECT_EQ(ApplyError(b.form), "Данный код уже используется у 'Пользователя 3'");
+
+    // User 9 already shares user 7's key: changing only its code is refused
+    // too, as every apply looks at the key the boxes show.
+    b.table.User(6).SetKeypadCode(0);
+    b.Bind(8);
+    const std::vector<quint8> shared = b.table.bytes;
+    TypeInto(b.form.KodeEdit, "3333");
+    EXPECT_EQ(b.form.KeyEditTag, 0);
+    EXPECT_EQ(ApplyError(b.form), "Данный ключ уже используется у 'Пользователя 7'");
+    EXPECT_EQ(b.table.bytes, shared);
 }
 
 TEST(AcEditFrmXeb, TheRadioFormTakesACodeOrKeyAnotherUserHolds)

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -92,7 +93,7 @@ TEST_F(CompactGprs, TheThreeVariantsFindTheirRecordsAtTheirOffsets)
     }
 }
 
-TEST_F(CompactGprs, ApplyStoresTextsWithZerosBehindThemAndMarksTheChannelBlock)
+TEST_F(CompactGprs, ApplyStoresTextsKeepingTheBytesBehindTheirNulsAndMarksTheChannelBlock)
 {
     auto form = Open<TGPRSForm>(XebGsmLayout());
     EXPECT_EQ(form->objectName(), "GPRSForm");
@@ -120,10 +121,11 @@ TEST_F(CompactGprs, ApplyStoresTextsWithZerosBehindThemAndMarksTheChannelBlock)
     const quint8* sim = page->Record(GsmSim, 0);
     EXPECT_EQ(Field(sim, 32), QByteArray(31, 'x') + QByteArray(1, 0));
     EXPECT_EQ(Field(sim + 32, 18), QByteArray(17, 'u') + QByteArray(1, 0));
-    // No stale bytes behind the texts' NULs.
-    EXPECT_EQ(Field(page->Record(GsmServer, 0), 22), QByteArray("srv") + QByteArray(13, 0) + "123" + QByteArray(3, 0));
-    EXPECT_EQ(Field(page->Record(GsmServer, 1), 22),
-              QByteArray("host.example") + QByteArray(4, 0) + "8808" + QByteArray(2, 0));
+    // Server texts end with their NUL; the bytes behind it keep their
+    // values: the rest of "host.example", the marks at block bytes 863-865
+    // ("fgh") and 871 ("n"), the NUL of the old port "8808".
+    EXPECT_EQ(Field(page->Record(GsmServer, 0), 22), QByteArray("srv\0.example\0fgh123\0\0n", 22));
+    EXPECT_EQ(Field(page->Record(GsmServer, 1), 22), QByteArray("host.example\0bcd8808\0j", 22));
     EXPECT_EQ(Field(page->Record(GsmPhones1, 0), 13), QByteArray("123         ") + QByteArray(1, 0));
     EXPECT_EQ(page->Record(9)[28], 0x85);
     // Delivery: the mode stays, bits 5-7 unchanged, limit off.
@@ -151,6 +153,43 @@ TEST_F(CompactGprs, NoChoiceKeepsTheStoredModeAndPortsStayNumbersInRange)
     EXPECT_EQ(page->ConfigBlock[357], 0x85);
 }
 
+TEST_F(CompactGprs, APortOfFiveDigitsEndsWithItsNul)
+{
+    const TConfigLayout zuk{600, {{GsmSim, 2, 68, 285}, {GsmServer, 2, 22, 421}, {99, 1, 22, 465}}};
+    struct Case
+    {
+        const char* Name;
+        std::function<std::unique_ptr<TLargeGprsForm>()> Open;
+    };
+    const Case cases[] = {
+        {"XebGSM", [&] { return std::unique_ptr<TLargeGprsForm>(Open<TGPRSForm>(XebGsmLayout())); }},
+        {"Wyv", [&] { return std::unique_ptr<TLargeGprsForm>(Open<TGPRSFrmWyv>(WyvLayout())); }},
+        {"Zuk", [&] { return std::unique_ptr<TLargeGprsForm>(Open<TGPRSFrmZuk>(zuk)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TLargeGprsForm> form = c.Open();
+        // The reserve port's last byte is a mark, not a NUL.
+        quint8* reservePort = page->Record(GsmServer, 1) + 16;
+        std::memcpy(reservePort, "8808\0Z", 6);
+        form->Revert();
+        Type(form->PortEdit, "32000");
+        Type(form->PortEdit2, "32000");
+        if (form->UpdatePortEdit) {
+            std::memcpy(page->Record(99) + 16, "1\0WXYZ", 6);
+            form->Revert();
+            Type(form->PortEdit, "32000");
+            Type(form->PortEdit2, "32000");
+            Type(form->UpdatePortEdit, "25");
+        }
+        form->Apply();
+        EXPECT_EQ(Field(page->Record(GsmServer, 0) + 16, 6), QByteArray("32000\0", 6));
+        EXPECT_EQ(Field(reservePort, 6), QByteArray("32000\0", 6));
+        if (form->UpdatePortEdit)
+            EXPECT_EQ(Field(page->Record(99) + 16, 6), QByteArray("25\0XYZ", 6));
+    }
+}
+
 TEST_F(CompactGprs, TheOwnDesignVariantHasAnUpdateServerAndNoPhones)
 {
     TConfigLayout layout{600, {{GsmSim, 2, 68, 285}, {GsmServer, 2, 22, 421}, {99, 1, 22, 465}}};
@@ -161,8 +200,9 @@ TEST_F(CompactGprs, TheOwnDesignVariantHasAnUpdateServerAndNoPhones)
     form->UpdateServerEdit->setText(QString(20, 'z'));
     form->UpdatePortUDown->setValue(4000);
     form->Apply();
-    // An address of 20 characters is stored as its first 16, the port behind.
-    EXPECT_EQ(Field(page->Record(99), 22), QByteArray(16, 'z') + "4000" + QByteArray(2, 0));
+    // An address of 20 characters is stored as its first 16, the port behind
+    // with its NUL; the mark of block byte 486 ("s") stays behind it.
+    EXPECT_EQ(Field(page->Record(99), 22), QByteArray(16, 'z') + QByteArray("4000\0s", 6));
     EXPECT_EQ(applied.size(), 1u);
 }
 

@@ -4,9 +4,12 @@
 
 #include "compact_gsm/GsmPagesSupport.h"
 
+#include "editors/AcEditFrmXeb.h"
+#include "editors/InfoForm.h"
 #include "models/compact/CompactGprs.h"
 #include "editors/SmallStatusForms.h"
 #include "models/compact/StatistDetail.h"
+#include "support/Typing.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -88,11 +91,13 @@ TEST_F(Road, TheGprsNodeEditsAndWritesTheSimServerAndPhoneRecords)
         SCOPED_TRACE(code);
         Use(quint16(code));
         ASSERT_NE(ReadAll(), nullptr);
+        const QByteArray server = sim.Device.Record(90, 0);
+        ASSERT_EQ(server.size(), 22);
         auto* form = dynamic_cast<TLargeGprsForm*>(Select(Top("Настройки GPRS")));
         ASSERT_NE(form, nullptr);
         form->AccessPointEdit2->setText("internet");
         form->SocketEdit->setText("10.1.2.3");
-        form->SocketPortUD->setValue(9000);
+        form->SocketPortUD->setValue(32000);
         form->SMS1PhoneEdit->setText("+79001234567");
         form->SMS2PhoneEdit2->setText("112");
         sim.Device.ClearLog();
@@ -107,7 +112,9 @@ TEST_F(Road, TheGprsNodeEditsAndWritesTheSimServerAndPhoneRecords)
             expected += Steps('w', {{9, 1}});
         EXPECT_EQ(SentAfter("w89.0"), expected);
         EXPECT_EQ(sim.Device.Record(89, 1).left(9), QByteArray("internet\0", 9));
-        EXPECT_EQ(sim.Device.Record(90, 0), QByteArray("10.1.2.3") + QByteArray(8, 0) + "9000" + QByteArray(2, 0));
+        // Address and port each end with a NUL; the bytes behind them are
+        // the ones the device had.
+        EXPECT_EQ(sim.Device.Record(90, 0), QByteArray("10.1.2.3\0", 9) + server.mid(9, 7) + QByteArray("32000\0", 6));
         EXPECT_EQ(sim.Device.Record(91, 0), QByteArray("+79001234567\0", 13));
         if (code != 61)
             EXPECT_EQ(sim.Device.Record(92, 1), QByteArray("112         \0", 13));
@@ -159,14 +166,69 @@ TEST_F(Road, OnlyTheCompactGsmDefaultsClearTheRadioRangeMinimum)
     }
 }
 
-TEST_F(Road, TheInformationNodeChangesNothingInTheConfiguration)
+TEST_F(Road, TheGsmPanelsInformationNodeClearsTheRadioRangeMinimumThatASaveStores)
 {
-    TCompactPage* page = ReadAll();
-    ASSERT_NE(page, nullptr);
-    const quint32 start = engine.DeviceInfo.RangeStart();
-    ASSERT_NE(start, 0u);
-    ASSERT_NE(Select(Top("Общая информация о приборе")), nullptr);
-    EXPECT_EQ(engine.DeviceInfo.RangeStart(), start);
+    // The identity record follows the block in the file; its radio range
+    // minimum is the u32 at its byte 14, the width the u32 at 18.
+    struct Case
+    {
+        int Code;
+        int Block;
+        quint32 Minimum;  // after the information node was opened
+        quint32 Width;
+    };
+    // The small radio panel keeps the range in kHz and changes nothing.
+    for (const Case& c : {Case{67, 952, 0, 2000000}, Case{68, 596, 0, 2000000}, Case{63, 594, 433000, 2000}}) {
+        SCOPED_TRACE(c.Code);
+        Use(quint16(c.Code));
+        TCompactPage* page = ReadAll();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(engine.DeviceInfo.RangeStart(), 0u);
+        auto* info = dynamic_cast<TInfoForm*>(Select(Top("Общая информация о приборе")));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(engine.DeviceInfo.RangeStart(), c.Minimum);
+        EXPECT_EQ(info->MinF->isHidden(), c.Minimum == 0);
+        const QString path = dir.path() + QString("/info%1.vkf").arg(c.Code);
+        page->SaveToFile(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.size(), 16 + c.Block + 77);
+        const QByteArray range = bytes.mid(16 + c.Block + 14, 8);
+        QByteArray expected(8, '\0');
+        for (int i = 0; i < 4; ++i) {
+            expected[i] = char((c.Minimum >> (8 * i)) & 0xFF);
+            expected[4 + i] = char((c.Width >> (8 * i)) & 0xFF);
+        }
+        EXPECT_EQ(range.toHex(' '), expected.toHex(' '));
+        engine.SetPage(nullptr);
+    }
+}
+
+TEST_F(Road, TheUserEditorRefusesAKeyAnotherUserHoldsAlsoWhenOnlyTheCodeChanges)
+{
+    Use(68);
+    // Users 7 and 9 of the device hold the same key (bytes 6-11) and no code.
+    const QByteArray user = QByteArray::fromHex("0102 00000000 F6E5D4C3B2A1 0D0E");
+    sim.Device.SetRecord(5, 6, user);
+    sim.Device.SetRecord(5, 8, user);
+    ASSERT_NE(ReadAll(), nullptr);
+    auto* form = dynamic_cast<TAcEditXebBase*>(Select(Top("Пользователи")->child(8)));
+    ASSERT_NE(form, nullptr);
+    host.Panel()->show();
+    TypeInto(form->KodeEdit, "3333");
+    sim.Device.ClearLog();
+    QString refused;
+    try {
+        form->Apply();
+    } catch (const TEditError& e) {
+        refused = e.Text;
+    }
+    EXPECT_EQ(refused, "Данный ключ уже используется у 'Пользователя 7'");
+    Spin(50);
+    EXPECT_TRUE(sim.Device.Frames.isEmpty());
+    EXPECT_EQ(sim.Device.Record(5, 8), user);
+    EXPECT_EQ(Span(Page()->User(8) + 2, 4), QByteArray(4, '\0'));  // the code is not stored either
 }
 
 TEST_F(Road, RepliesStoreOnlyWithinTheirTablesAndTheBytesReceived)

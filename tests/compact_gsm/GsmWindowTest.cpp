@@ -105,6 +105,8 @@ TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
             TypeInto(gprs->SMS1PhoneEdit, "+79001234567");
             if (gprs->SMS2PhoneEdit2->isEnabled())
                 TypeInto(gprs->SMS2PhoneEdit2, "112");
+            const QByteArray server = sim.Device.Record(90, 0);
+            ASSERT_EQ(server.size(), 22);
             sim.Device.ClearLog();
             ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
             form.ActionOK->trigger();
@@ -122,7 +124,9 @@ TEST(GsmWindow, ReadEveryNodeGprsEditWriteFileAndStop)
                 expected += Steps('w', {{9, 1}});
             EXPECT_EQ(written, expected);
             EXPECT_EQ(sim.Device.Record(89, 0).left(9), QByteArray("internet\0", 9));
-            EXPECT_EQ(sim.Device.Record(90, 0), QByteArray("10.1.2.3") + QByteArray(8, 0) + "9000" + QByteArray(2, 0));
+            // The bytes behind the texts' NULs are the device's own.
+            EXPECT_EQ(sim.Device.Record(90, 0), QByteArray("10.1.2.3\0", 9) + server.mid(9, 7) +
+                                                    QByteArray("9000\0", 5) + server.mid(21, 1));
             EXPECT_EQ(sim.Device.Record(91, 0), QByteArray("+79001234567\0", 13));
             if (c.Code != 61)
                 EXPECT_EQ(sim.Device.Record(92, 1).left(4), QByteArray("112 ", 4));

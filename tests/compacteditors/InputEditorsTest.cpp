@@ -90,17 +90,22 @@ TEST(CompactInputEditors, DelayRulesPerZoneFunction)
         const char* Exit;
         const char* Error;
         int StoredEntry;   // when applied
+        int StoredExit;
     };
     const Case cases[] = {
-        {0, "0", "5", kEntryError, 0},
-        {0, "", "5", kEntryError, 0},  // empty becomes 0
-        {1, "256", "5", kEntryError, 0},
-        {1, "5", "0", kExitError, 0},
-        {0, "255", "1", "", 255},
-        {1, "1", "255", "", 1},
-        // Other functions hide the delays and leave them unchecked and as stored.
-        {2, "0", "0", "", 10},
-        {-1, "999", "0", "", 10},  // the quick zone, whatever its code
+        {0, "0", "5", kEntryError, 0, 0},
+        {0, "", "5", kEntryError, 0, 0},  // empty becomes 0
+        {1, "256", "5", kEntryError, 0, 0},
+        {1, "5", "0", kExitError, 0, 0},
+        {0, "255", "1", "", 255, 1},
+        {1, "1", "255", "", 1, 255},
+        // Other functions hide the delays and leave them unchecked; their
+        // boxes are stored as they read, empty ones as 0.
+        {2, "0", "", "", 0, 0},
+        {2, "7", "255", "", 7, 255},
+        // A hidden box above a byte keeps the stored byte (10 and 20).
+        {-1, "999", "256", "", 10, 20},  // the quick zone, whatever its code
+        {-1, "3", "300", "", 3, 20},
     };
     for (const Member& m : kMembers) {
         for (const Case& c : cases) {
@@ -129,6 +134,7 @@ TEST(CompactInputEditors, DelayRulesPerZoneFunction)
             }
             const CompactInputRecord r(record.data());
             EXPECT_EQ(r.EntryDelay(), c.StoredEntry);
+            EXPECT_EQ(r.ExitDelay(), c.StoredExit);
             EXPECT_EQ(applied, 0);
             EXPECT_EQ(r.Function(), form->ChosenCode());
             // Bytes 0-3 and bit 7 of byte 9 are the device's.

@@ -1,7 +1,7 @@
 // The Kyv radio device end to end: the session engine on a pseudo-terminal
 // against the simulated device.  A whole read puts its request list on the
-// wire, a whole write gives the configuration back (and only to the device it
-// came from), the editors' applies write their records, the system page's
+// wire, a whole write gives the configuration back (also into another unit of
+// the same type), the editors' applies write their records, the system page's
 // buttons write the identifier with the access code and the remote code,
 // which never show in the protocol log.
 
@@ -70,18 +70,13 @@ TEST_F(KyvRoad, AWholeReadFillsTheBlockAndAWholeWriteGivesItBack)
     EXPECT_EQ(tree->topLevelItemCount(), 6);
 
     // The device forgets its configuration; the whole write gives it back.
-    std::map<std::pair<int, int>, QByteArray> held;
-    for (const TSimRecordKind& k : sim.Device.Model())
-        if (Configuration(k.Type))
-            for (int i = 0; i < k.Count; ++i) {
-                held[{k.Type, i}] = sim.Device.Record(k.Type, quint8(i));
-                sim.Device.SetRecord(k.Type, quint8(i), QByteArray(k.Size, '\0'));
-            }
+    const std::map<std::pair<int, int>, QByteArray> held = ForgetConfiguration();
     sim.Device.ClearLog();
     engine.ActionSaveToDeviceExecute();
     ASSERT_TRUE(WaitIdle(30000));
     EXPECT_EQ(engine.FailedReplies, 0);
-    EXPECT_EQ(Sent(), QStringList({"L", "i0", "r17.0"}) + WriteList());
+    EXPECT_EQ(Sent(), QStringList({"L", "i0"}) + WriteList());
+    EXPECT_TRUE(ui.Questions.isEmpty()) << ui.Questions.join('|').toStdString();
     for (const QByteArray& r : Requests())
         if (Token(r) == "w32.0")
             EXPECT_EQ(ByteAt(r, 1), 4 + 4);  // four data bytes, the last the reserved byte
@@ -94,31 +89,43 @@ TEST_F(KyvRoad, AWholeReadFillsTheBlockAndAWholeWriteGivesItBack)
     }
 }
 
-TEST_F(KyvRoad, AWholeWriteGoesOnlyToTheDeviceItWasReadFrom)
+TEST_F(KyvRoad, AConfigurationReadFromOneUnitIsWrittenWholeIntoAnother)
 {
+    // The first unit: its channel block, input 2 and user 4, byte by byte.
+    const QByteArray channels = QByteArray::fromHex(
+        "40 0E CF 19 0A 00 00 00"      // telemetry: 433 MHz, receiver 10, no repeater
+        "6C DD CE 19 0B 00 0C 00"      // alarm: 432.9875 MHz, receiver 11, repeater 12
+        "40 0E CF 19 0D 00 00 00"      // duplicate: 433 MHz, receiver 13
+        "2A 00 05 0A 07");             // own address 42, periods 5 and 10, flags
+    const QByteArray input = QByteArray::fromHex("01020304 0A 14 03 05 32 45");
+    const QByteArray key = QByteArray::fromHex("11 22 33 44 55 66");
+    const QByteArray events = QByteArray::fromHex("1E 03 09 00");
+    sim.Device.SetRecord(9, 0, channels);
+    sim.Device.SetRecord(0, 1, input);
+    sim.Device.SetRecord(5, 3, key);
+    sim.Device.SetRecord(32, 0, events);
     ASSERT_NE(ReadAll(), nullptr);
-    const QByteArray channels = sim.Device.Record(9, 0);
-    sim.Device.SetRecord(9, 0, QByteArray(29, '\x11'));
+    ASSERT_NE(Kyv(), nullptr);
+
+    // A second unit of the same type with another serial number and nothing
+    // configured.
+    const std::map<std::pair<int, int>, QByteArray> held = ForgetConfiguration();
     sim.Device.SetSerial(0x11111111);
     sim.Device.ClearLog();
-    ui.YesNo.push_back(false);
-    engine.ActionSaveToDeviceExecute();
-    ASSERT_TRUE(WaitIdle(10000));
-    Spin(50);
-    EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0"}));
-    ASSERT_FALSE(ui.Questions.isEmpty());
-    EXPECT_TRUE(ui.Questions.last().contains(QString::number(0x11111111)));
-    EXPECT_EQ(sim.Device.Record(9, 0), QByteArray(29, '\x11'));
-
-    // The device it was read from takes it.
-    sim.Device.SetSerial(0x01020304);
-    engine.LoadedSerial = 0x01020304;
-    engine.DeviceInfo.SetSerial(0x01020304);
-    sim.Device.ClearLog();
+    ui.Questions.clear();
     engine.ActionSaveToDeviceExecute();
     ASSERT_TRUE(WaitIdle(30000));
-    EXPECT_EQ(Sent(), QStringList({"L", "i0", "r17.0"}) + WriteList());
+    Spin(50);
+    // No serial read and no question: the write goes in whole.
+    EXPECT_TRUE(ui.Questions.isEmpty()) << ui.Questions.join('|').toStdString();
+    EXPECT_EQ(Sent(), QStringList({"L", "i0"}) + WriteList());
+    EXPECT_EQ(engine.FailedReplies, 0);
     EXPECT_EQ(sim.Device.Record(9, 0), channels);
+    EXPECT_EQ(sim.Device.Record(0, 1), input);
+    EXPECT_EQ(sim.Device.Record(5, 3), key);
+    EXPECT_EQ(sim.Device.Record(32, 0), events);
+    for (const auto& [k, bytes] : held)
+        EXPECT_EQ(sim.Device.Record(quint8(k.first), quint8(k.second)), bytes) << k.first << "." << k.second;
 }
 
 TEST_F(KyvRoad, AConfigurationMadeOfflineGoesIntoTheDeviceConnected)
@@ -174,6 +181,33 @@ TEST_F(KyvRoad, EachEditorsApplyWritesItsRecords)
     ASSERT_TRUE(WaitIdle(10000));
     EXPECT_EQ(sim.Device.Record(5, 0), QByteArray::fromHex("01020304 05A6"));
     EXPECT_EQ(OverlayIndex(Top("Пользователи")->child(0)), -1);
+}
+
+TEST_F(KyvRoad, AnInputsHiddenDelaysGoToTheDeviceAsTheirBoxesRead)
+{
+    // Input 1: a delay zone in use, entry 10 s, exit 20 s, trigger 3, restore
+    // 5, threshold 50 %.
+    sim.Device.SetRecord(0, 0, QByteArray::fromHex("01020304 0A 14 03 05 32 40"));
+    TVarskKyv* page = ReadAll() ? Kyv() : nullptr;
+    ASSERT_NE(page, nullptr);
+    auto* form = dynamic_cast<TInputsFormKyv*>(Select(Top("Входы")->child(0)));
+    ASSERT_NE(form, nullptr);
+    host.Panel()->show();
+    form->DelayInEdit->selectAll();
+    QTest::keyClicks(form->DelayInEdit, "12");
+    form->DelayOutEdit->selectAll();
+    QTest::keyClicks(form->DelayOutEdit, "34");
+    // "24х.часовая" hides the delays; they are stored as their boxes read.
+    const int allDay = form->FuncComboBox->findText("24х.часовая");
+    ASSERT_GE(allDay, 0);
+    form->FuncComboBox->setCurrentIndex(allDay);
+    emit form->FuncComboBox->activated(allDay);
+    EXPECT_TRUE(form->DelayPanel->isHidden());
+    sim.Device.ClearLog();
+    form->Apply();
+    ASSERT_TRUE(WaitIdle(10000));
+    EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w0.0"}));
+    EXPECT_EQ(sim.Device.Record(0, 0).toHex(' '), QByteArray::fromHex("01020304 0C 22 03 05 32 42").toHex(' '));
 }
 
 TEST_F(KyvCodes, IdentifierWithAccessCodeAndRemoteCode)

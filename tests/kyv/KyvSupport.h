@@ -7,6 +7,8 @@
 #include "models/compact/VarskKyv.h"
 #include "support/HostedEngine.h"
 
+#include <map>
+
 namespace kyv_test {
 using gsm_test::Range;
 using ::Span;
@@ -35,6 +37,19 @@ struct KyvRoad : gsm_test::GsmRoad
 {
     KyvRoad() : GsmRoad(34) { RegisterKyvPages(); }
     TVarskKyv* Kyv() const { return dynamic_cast<TVarskKyv*>(engine.CurrentPage()); }
+    // The device's configuration records by (type, index), then all of them
+    // cleared.
+    std::map<std::pair<int, int>, QByteArray> ForgetConfiguration()
+    {
+        std::map<std::pair<int, int>, QByteArray> held;
+        for (const TSimRecordKind& k : sim.Device.Model())
+            if (Configuration(k.Type))
+                for (int i = 0; i < k.Count; ++i) {
+                    held[{k.Type, i}] = sim.Device.Record(k.Type, quint8(i));
+                    sim.Device.SetRecord(k.Type, quint8(i), QByteArray(k.Size, '\0'));
+                }
+        return held;
+    }
 };
 
 // A new offline page on a headless host.

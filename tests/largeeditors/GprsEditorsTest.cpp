@@ -126,6 +126,23 @@ TEST_F(GprsTest, ApplyStoresEveryField)
         EXPECT_GE(i, 5085u);
 }
 
+TEST_F(GprsTest, APortIsAtMostFiveCharactersAndItsNulTheBytesBehindKept)
+{
+    for (bool eight : {false, true}) {
+        SCOPED_TRACE(eight ? "8 inputs" : "16 inputs");
+        Open(eight ? kJuxGsm : kVyrGsm, eight);
+        // The ports' last bytes are marks, not NULs.
+        std::memcpy(page->Record(90, 0) + 16, "8808\0Z", 6);
+        std::memcpy(page->Record(90, 1) + 16, "9000\0Y", 6);
+        form->Revert();
+        form->SocketPortUD->setValue(32000);
+        form->AddSocketPortUD->setValue(25);
+        form->Apply();
+        EXPECT_EQ(Field(page->Record(90, 0) + 16, 6), QByteArray("32000\0", 6));
+        EXPECT_EQ(Field(page->Record(90, 1) + 16, 6), QByteArray("25\0" "0\0Y", 6));
+    }
+}
+
 TEST_F(GprsTest, OpeningAndApplyingWithoutAnEditChangesNoByte)
 {
     for (bool eight : {false, true}) {

@@ -268,7 +268,10 @@ const std::vector<Edit>& Edits()
          [](const EditRoad&) { return List({"w28.0", "w27.0"}); }},
         {"gprs",
          [](EditRoad& t) { return t.Top("Настройки GPRS"); },
-         [](TEditForm* e) { As<TLargeGprsForm>(e)->AccessPointEdit->setText("internet"); },
+         [](TEditForm* e) {
+             As<TLargeGprsForm>(e)->AccessPointEdit->setText("internet");
+             As<TLargeGprsForm>(e)->SocketPortUD->setValue(32000);
+         },
          [](const EditRoad& t) {
              if (QString(t.Case().ClassName) == "TVarskVyr_GSM")
                  return List({"w63.0", "w89.0", "w89.1", "w90.0", "w90.1", "w91.0", "w91.1", "w101.0", "w92.0",
@@ -356,6 +359,9 @@ TEST_P(EditRoad, AppliedEditorsWriteTheirRecords)
     EXPECT_EQ(sim.Device.Record(6, 5), DeviceName("Иванов"));
     EXPECT_EQ(ByteAt(sim.Device.Record(64, 0), 0), 15);
     EXPECT_EQ(ByteAt(sim.Device.Record(63, 0), 3), 5);
+    // A port of five digits ends with its NUL at the field's last byte.
+    if (Gsm())
+        EXPECT_EQ(sim.Device.Record(90, 0).mid(16, 6), QByteArray("32000\0", 6));
 }
 
 TEST_P(EditRoad, TimerWriteOnTheWire)

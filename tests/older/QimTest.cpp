@@ -136,7 +136,7 @@ TEST_F(OlderFixture, TheEightInputArmingTypeKeepsItsFlagAtPositionEight)
     EXPECT_EQ(page->SetTypeWireBytes(1), QByteArray::fromHex("010203040506070703"));
 }
 
-TEST_F(OlderFixture, TheEightInputEditorsChangeNothingUntilApplied)
+TEST_F(OlderFixture, TheEightInputEditorsChangeNothingUntilAppliedButTheOpenedUsersPartition)
 {
     TVarskQel* page = Open(9);
     QTreeWidget* tree = host.TreeView1();
@@ -155,14 +155,24 @@ TEST_F(OlderFixture, TheEightInputEditorsChangeNothingUntilApplied)
     EXPECT_EQ(engine.IdleFlag(), 0);  // a running exchange goes on
     engine.SetIdleFlag(1);
 
+    // Opening a user puts it into partition 1 and names partition 1 "Раздел 1"
+    // (its NUL behind); nothing else.
+    std::vector<quint8> expected = before;
+    const size_t mask = size_t(page->UserPartitionMask(5) - page->ConfigBlock.data());
+    expected[mask] = 0x01;
+    expected[mask + 1] = 0x00;
+    const QByteArray name = QByteArray::fromHex("d0e0e7e4e5eb2031 00");  // "Раздел 1" in code page 1251
+    const size_t slot = size_t(page->Name(30, 0).Data() - page->ConfigBlock.data());
+    std::copy(name.begin(), name.end(), expected.begin() + qsizetype(slot));
     tree->setCurrentItem(Top("Пользователи")->child(4));
     ASSERT_NE(dynamic_cast<TAccessEditFrm*>(host.ShownEditor()), nullptr);
+    EXPECT_EQ(page->ConfigBlock, expected);
     tree->setCurrentItem(Top("Входы")->child(7));
     auto* input = dynamic_cast<TInputsForm*>(host.ShownEditor());
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->ZoneUpDown->value(), 8);
     EXPECT_FALSE(input->ZoneUpDown->isEnabled());
-    EXPECT_EQ(page->ConfigBlock, before);
+    EXPECT_EQ(page->ConfigBlock, expected);
 
     auto* setType = [&] {
         tree->setCurrentItem(Top("Типы постановок")->child(1));
@@ -184,7 +194,7 @@ TEST_F(OlderFixture, TheEightInputEditorsChangeNothingUntilApplied)
     EXPECT_EQ(channel->TGateCBox->count(), 3);
     tree->setCurrentItem(Top("Каналы")->child(3));
     EXPECT_NE(dynamic_cast<TChanEditFrm*>(host.ShownEditor()), nullptr);
-    EXPECT_EQ(page->ConfigBlock, before);
+    EXPECT_EQ(page->ConfigBlock, expected);
 }
 
 namespace {

@@ -232,10 +232,10 @@ TEST_F(OlderFixture, TheSinglePartitionPagesKeepEverythingInPartitionOne)
     EXPECT_FALSE(user->CheckListBox2->isEnabled());
     ASSERT_EQ(user->CheckListBox2->count(), 1);
     EXPECT_EQ(user->CheckListBox2->item(0)->text(), "Раздел 1");
-    // Opening changes nothing; applying puts the user into partition 1 and
-    // names it.
-    EXPECT_EQ(GetLe16(page->UserPartitionMask(9)), 0x0006);
-    EXPECT_EQ(page->Name(30, 0).Text(), "");
+    // Opening puts the user into partition 1 and names it; applying writes
+    // that mask.
+    EXPECT_EQ(GetLe16(page->UserPartitionMask(9)), 1);
+    EXPECT_EQ(page->Name(30, 0).Text(), "Раздел 1");
     MakeAdministrator(page, 1);
     user->NameEdit->setText("Guard");
     Reset();

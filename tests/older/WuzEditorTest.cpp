@@ -469,17 +469,54 @@ TEST_F(WuzEditorFixture, ACancelledLoginLeavesNoCalibrationQueued)
     EXPECT_FALSE(Queue().contains("c17"));
 }
 
-TEST_F(WuzEditorFixture, TheButtonsComeBackWhenNoResultComes)
+TEST_F(WuzEditorFixture, WithoutAResultTheButtonsStayDisabledUntilTheEditorIsOpenedAgain)
 {
+    // A fire loop: both buttons shown.
     page->Input(6).SetActive(true);
+    page->Input(6).SetFunction(3);
     TInputsFormWuz* form = OpenInput(6);
+    ASSERT_FALSE(form->CalibrateBtn2->isHidden());
+
+    // No answer: the session ends with its message, the buttons stay off.
     engine.ResponseTimeout = 5;
     ui.YesNo = {true};
     Click(form->CalibrateBtn);
     EXPECT_FALSE(form->CalibrateBtn->isEnabled());
     ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1; }, 5000));
-    EXPECT_TRUE(form->CalibrateBtn->isEnabled());
+    Spin(50);
     EXPECT_TRUE(ui.Messages.contains("Нет ответа от прибора. Сеанс связи будет завершен!"));
+    EXPECT_FALSE(form->CalibrateBtn->isEnabled());
+    EXPECT_FALSE(form->CalibrateBtn2->isEnabled());
+
+    // The group laid out again (another method, another function) enables
+    // only the first button.
+    Pick(form->FuncComboBox, "Быстрая зона");
+    Pick(form->FuncComboBox, "Пожарн. зона ");
+    ASSERT_FALSE(form->CalibrateBtn2->isHidden());
+    EXPECT_TRUE(form->CalibrateBtn->isEnabled());
+    EXPECT_FALSE(form->CalibrateBtn2->isEnabled());
+    form->Revert();
+
+    // Opened again: both buttons work.
+    form = OpenInput(6);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->CalibrateBtn->isEnabled());
+    EXPECT_TRUE(form->CalibrateBtn2->isEnabled());
+
+    // "Стоп" while the request is out: the buttons wait for the page.
+    engine.ResponseTimeout = 60000;
+    engine.AccessCode = 777;  // the failed session forgot it
+    ui.YesNo = {true};
+    Click(form->CalibrateBtn2);
+    ASSERT_FALSE(form->CalibrateBtn2->isEnabled());
+    engine.ActionStopExecute();
+    Spin(50);
+    EXPECT_FALSE(form->CalibrateBtn->isEnabled());
+    EXPECT_FALSE(form->CalibrateBtn2->isEnabled());
+    const QByteArray done = QByteArray::fromHex("0000");
+    page->OnCalibrationReply(UBytes(done), 2, 0, 6);
+    EXPECT_TRUE(form->CalibrateBtn->isEnabled());
+    EXPECT_TRUE(form->CalibrateBtn2->isEnabled());
 }
 
 TEST_F(WuzEditorFixture, ByParametersCalibratesWithoutAQuestion)

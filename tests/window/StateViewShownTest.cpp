@@ -1,8 +1,11 @@
-// What the state view shows: the compact radio's panel is there again after
-// "Прочитать из прибора" in the state view, and a panel that has no state
-// record to show stays empty.
+// What the state view shows: after "Прочитать из прибора" in the state view
+// the compact GSM panel shows its state panel and the compact radio panel
+// leaves the pane empty; a panel that has no state record to show stays
+// empty.
 
 #include "editors/SmallStatusForms.h"
+#include "models/compact/StatistDetail.h"
+#include "pages/StatePoll.h"
 #include "window/FamilyWindow.h"
 
 #include <QComboBox>
@@ -31,22 +34,37 @@ QStringList ShownLabels(QWidget* panel)
 }
 }  // namespace
 
-TEST_F(FamilyWindowFixture, TheCompactRadiosStatePanelIsShownAfterARead)
+TEST_F(FamilyWindowFixture, AReadInTheStateViewLeavesTheCompactRadiosPaneAsItIs)
 {
+    // The compact radio panel selects no state node of its own after the
+    // identification: the pane stays empty, as on the small panels.
     ASSERT_TRUE(StartFamily(65));
     UserWindow& w = OpenConnected();
     ChooseMode(w, 2);
     w.ActionLoadFromDevice->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<TStatistXebForm*>(w.ShownEditor()) != nullptr; }, 20000));
-    TLargeStatusForm* panel = ShownPanel(w);
-    ASSERT_TRUE(WaitUntil([&] { return !panel->OutV->text().isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return w.Main.CurrentPage() != nullptr && w.Main.ConfigQueue.IsEmpty(); }, 20000));
+    Spin(300);
+    EXPECT_EQ(w.ShownEditor(), nullptr);
     EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
 
-    // A second read in the state view: a new panel again, not an empty pane.
-    const QPointer<TLargeStatusForm> first(panel);
+    // The state view chosen again opens its panel, which polls the device.
+    ChooseMode(w, 0);
+    ChooseMode(w, 2);
+    auto* panel = dynamic_cast<TStatistXebForm*>(w.ShownEditor());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !panel->OutV->text().isEmpty(); }, 10000));
+    ChooseMode(w, 0);
+}
+
+TEST_F(FamilyWindowFixture, TheCompactGsmPanelsStatePanelIsShownAfterARead)
+{
+    ASSERT_TRUE(StartFamily(67));
+    UserWindow& w = OpenConnected();
+    ChooseMode(w, 2);
     w.ActionLoadFromDevice->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return ShownPanel(w) != nullptr && ShownPanel(w) != first; }, 20000));
-    EXPECT_NE(dynamic_cast<TStatistXebForm*>(w.ShownEditor()), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return dynamic_cast<TStatistXebDForm*>(w.ShownEditor()) != nullptr; }, 20000));
+    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
+    ChooseMode(w, 0);
 }
 
 TEST_F(FamilyWindowFixture, AStatePanelWithoutAStateRecordStaysEmpty)

@@ -69,12 +69,13 @@ TEST_F(ZukRoad, TheGprsNodeEditsAndWritesTheSimAndServerRecords)
     EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w89.0", "w89.1", "w90.0", "w90.1", "w99.0", "w9.0"}));
     EXPECT_EQ(LastData("w9.0").size(), 30);  // the system record, both gateway slots and the pad
 
-    // The texts are followed by zeros to their fields' ends.
+    // The SIM cards are cleared before their texts go in; the server texts
+    // end with a NUL and the bytes behind it keep their values.
     EXPECT_EQ(sim.Device.Record(89, 0), Zeroed("apn.one", 32) + Zeroed("user1", 18) + Zeroed("pw1", 18));
     EXPECT_EQ(sim.Device.Record(89, 1), Zeroed("internet.b", 32) + Zeroed("user2", 18) + Zeroed("pw2", 18));
-    EXPECT_EQ(sim.Device.Record(90, 0), Zeroed("10.0.0.1", 16) + Zeroed("8808", 6));
-    EXPECT_EQ(sim.Device.Record(90, 1), Zeroed("reserve.example", 16) + Zeroed("8809", 6));
-    EXPECT_EQ(sim.Device.Record(99, 0), "u.example.org.lo" + Zeroed("4000", 6));
+    EXPECT_EQ(sim.Device.Record(90, 0), QByteArray("10.0.0.1\0ple.net", 16) + Stale("8808", 6));
+    EXPECT_EQ(sim.Device.Record(90, 1), Stale("reserve.example", 16) + Stale("8809", 6));
+    EXPECT_EQ(sim.Device.Record(99, 0), "u.example.org.lo" + Stale("4000", 6));
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(sim.Device.Record(89, quint8(i)), ZukBytes(page->ConfigBlock.data() + 285 + 68 * i, 68));
         EXPECT_EQ(sim.Device.Record(90, quint8(i)), ZukBytes(page->ConfigBlock.data() + 421 + 22 * i, 22));

@@ -17,14 +17,14 @@ const char* const kLimit = "Суточный лимит SMS (50 событий, 
 
 TGPRSForm::TGPRSForm(TCommForm* owner)
     : TLargeGprsForm(owner, {"Настройки GPRS", kLimit, kChannelsType, RadioChannelBlock::Size,
-                             RadioChannelBlock::FlagsByte, false, true, true})
+                             RadioChannelBlock::FlagsByte, false, true})
 {
     setObjectName("GPRSForm");
 }
 
 TGPRSFrmWyv::TGPRSFrmWyv(TCommForm* owner)
     : TLargeGprsForm(owner, {"Настройки GPRS", kLimit, kChannelsType, RadioChannelBlock::Size,
-                             RadioChannelBlock::FlagsByte, false, false, true})
+                             RadioChannelBlock::FlagsByte, false, false})
 {
     setObjectName("GPRSFrmWyv");
 }
@@ -37,7 +37,7 @@ void TGPRSFrmWyv::SetWithoutDelivery(bool without)
 }
 
 TGPRSFrmZuk::TGPRSFrmZuk(TCommForm* owner)
-    : TLargeGprsForm(owner, {"Настройки GPRS", nullptr, 0, 0, 0, false, false, true, true, 0})
+    : TLargeGprsForm(owner, {"Настройки GPRS", nullptr, 0, 0, 0, false, false, true, 0})
 {
     setObjectName("GPRSFrmZuk");
 }

@@ -2,9 +2,8 @@
 // The GPRS editors of the compact GSM pages and the RS-485 modem editor.
 // The GPRS editors are the GSM panels' shared GPRS form (SIM cards, servers,
 // SMS phones, delivery settings) with the compact family's variants: every
-// apply marks bit 7 of the radio channel block's flag byte, the server texts
-// are followed by zeros, and the own-design panel has an update server in
-// place of phones and delivery.
+// apply marks bit 7 of the radio channel block's flag byte, and the own-design
+// panel has an update server in place of phones and delivery.
 
 #include "models/large/editors/GprsEditors.h"
 

@@ -137,11 +137,11 @@ void TCompactGsmPage::AddTrailingNodes(QTreeWidget* tree)
 void TCompactGsmPage::TreeChange(QTreeWidgetItem* node)
 {
     if (node && NodeKind(node) == KindInfo) {
-        // The information page shows no radio range on these panels; the
-        // identity record itself keeps its value.
-        DeviceInfoRecord shown = main_->DeviceInfo;
-        shown.SetRangeStart(0);
-        TInfoForm::Show(this, &shown);
+        // These panels keep no radio range: opening the information page
+        // clears its minimum in the identity record, which a later save
+        // stores so.
+        main_->DeviceInfo.SetRangeStart(0);
+        TInfoForm::Show(this);
         return;
     }
     TCompactPage::TreeChange(node);

@@ -3,7 +3,7 @@
 // GSM panel (TWyv, 61 and 68) and the small radio panel (TQad, 63): the
 // compact page with their own layouts and what differs.  The two GSM pages
 // share a GPRS settings node, a device state node with the detailed status
-// panel, the information node shown without the radio range minimum, and the
+// panel, the information node that clears the radio range minimum, and the
 // remote access code button.
 
 #include "models/compact/CompactGsmModels.h"

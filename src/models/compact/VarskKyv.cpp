@@ -63,17 +63,6 @@ void TVarskKyv::ReadAll()
     main_->StartTransfer();
 }
 
-void TVarskKyv::WriteAll()
-{
-    // As its single writes do, the whole write first asks the device for its
-    // serial number and goes no further into another device than the one the
-    // configuration was read from.  A configuration made offline or loaded
-    // from another device's file goes into the device connected.
-    if (main_->LoadedSerial != 0 && main_->DeviceInfo.Serial() == main_->LoadedSerial)
-        main_->QueueSerialCheck();
-    TCompactPage::WriteAll();
-}
-
 // ---- the tree -----------------------------------------------------------------------
 
 QString TVarskKyv::OutputText(int output) const

@@ -18,8 +18,6 @@ public:
 
     // The read has no heading and leaves the radio range alone.
     void ReadAll() override;
-    // A configuration read from a device goes back only into that device.
-    void WriteAll() override;
     QString DeviceAddressText() override { return "???"; }
     void ShowServicePage() override {}
     QString OutputText(int output) const override;

@@ -13,9 +13,6 @@ class TVarskXeb : public TCompactPage
     Q_OBJECT
 public:
     explicit TVarskXeb(TSessionEngine* main) : TCompactPage(main, XebModel()) {}
-    // A read in the state view ends with the state panel shown again, not an
-    // empty pane.
-    void SelectFirstStateNode() override { SelectFirstControlNode(); }
 
 protected:
     TEditForm* OpenUserEditor(QTreeWidgetItem* node, int user) override;

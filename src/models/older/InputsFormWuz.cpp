@@ -223,12 +223,6 @@ TInputsFormWuz::TInputsFormWuz(TCommForm* owner)
         if (secondAction_)
             (this->*secondAction_)();
     });
-    // A calibration that got no result (time-out, stop) gives the buttons back.
-    if (TSessionEngine* main = Main())
-        connect(main, &TSessionEngine::idleChanged, this, [this](int idle) {
-            if (idle == 1 && !CalibrateBtn2->isEnabled() && !CalibrateBtn->isEnabled())
-                CalibrationDone();
-        });
 }
 
 // ---- binding ---------------------------------------------------------------------------

@@ -9,12 +9,11 @@
 //
 // Calibration: each button sends command 17 with a sub-code and the input
 // index; CalibrationStep tells the page which result wording to use, and the
-// page enables the buttons again when the reply arrives (or the time-out
-// does).
+// page enables the buttons again when it has handled the reply.  A request
+// that brings no reply leaves them disabled until the editor is opened again.
 
 #include "editors/InputsCfgDlg.h"
 
-#include <QTimer>
 #include <array>
 #include <functional>
 
@@ -58,7 +57,7 @@ public:
     void CalibratePoint2Click();
     void CalibrateByParametersClick();
     void CalibratePeriodClick();
-    // The page's part when a result came (or none will come).
+    // The page's part when a result came.
     void CalibrationDone();
     // The page read the input's record again (after a calibration): the
     // device's coefficients replace those of the working copy.  Limits kept
@@ -85,8 +84,6 @@ public:
     QComboBox* KalibrateMethod;
     QPushButton* CalibrateBtn;
     QPushButton* CalibrateBtn2;
-    // Brings the buttons back when no result came.
-    QTimer CalibrationTimeout;
 
     // The working copies.
     std::array<quint8, 76> MeasureCopy{};

@@ -118,6 +118,12 @@ TGatewayEditBase* TVarskQel::NewGatewayEditor() { return new TGatewayEditFrm(thi
 
 void TVarskQel::PrepareUserEditor(TAccessEditFrm*, int user)
 {
+    if (model_.SinglePartition && Record(OpPartitionName, 0)) {
+        // Opening a user puts it into partition 1, and names partition 1.
+        PutLe16(UserPartitionMask(user), 1);
+        const QByteArray first = ToCp1251(QStringLiteral("Раздел 1"));
+        std::memcpy(Record(OpPartitionName, 0), first.constData(), size_t(first.size()) + 1);
+    }
     userBefore_ = TUserRecords::Take(user, UserSlots(user));
 }
 
@@ -160,12 +166,6 @@ void TVarskQel::WriteAdditional(int, int)
 
 void TVarskQel::UserWriting(int user)
 {
-    if (model_.SinglePartition) {
-        // The user belongs to partition 1, and partition 1 has its name.
-        PutLe16(UserPartitionMask(user), 1);
-        const QByteArray first = ToCp1251(QStringLiteral("Раздел 1"));
-        std::memcpy(Record(OpPartitionName, 0), first.constData(), size_t(first.size()) + 1);
-    }
     // The partition mask goes to the device where the image holds the
     // device's (or a file's) mask, or the editor changed it.
     const bool maskChanged =

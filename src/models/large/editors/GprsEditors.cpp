@@ -84,14 +84,12 @@ void StoreZeroPadded(quint8* field, int size, const QString& text)
 }
 
 // At most count characters, a NUL behind them when shorter; the bytes behind
-// the NUL keep their values, or are zeros with zeroTail.
-void StoreKeepingTail(quint8* field, int count, const QString& text, bool zeroTail = false)
+// the NUL keep their values.
+void StoreKeepingTail(quint8* field, int count, const QString& text)
 {
     const QByteArray bytes = Cp1251Cut(text, count);
     std::memcpy(field, bytes.constData(), size_t(bytes.size()));
-    if (zeroTail)
-        std::memset(field + bytes.size(), 0, size_t(count - bytes.size()));
-    else if (bytes.size() < count)
+    if (bytes.size() < count)
         field[bytes.size()] = 0;
 }
 
@@ -277,24 +275,23 @@ void TLargeGprsForm::Apply()
         StoreZeroPadded(r.Sim[i] + UserOffset, UserSize, user[i]->text());
         StoreZeroPadded(r.Sim[i] + PasswordOffset, PasswordSize, password[i]->text());
     }
-    const bool zero = variant_.ZeroTails;
-    StoreKeepingTail(r.Server[0] + AddressOffset, AddressSize, SocketEdit->text(), zero);
-    StoreKeepingTail(r.Server[1] + AddressOffset, AddressSize, AddSocketEdit->text(), zero);
+    StoreKeepingTail(r.Server[0] + AddressOffset, AddressSize, SocketEdit->text());
+    StoreKeepingTail(r.Server[1] + AddressOffset, AddressSize, AddSocketEdit->text());
     // A port typed but not yet taken by its spin box counts as typed; one
     // that is no number in 1-32000 leaves the box at its last valid value.
     for (QSpinBox* box : {SocketPortUD, AddSocketPortUD, UpdatePortUDown})
         if (box)
             box->interpretText();
-    const int port = zero ? PortSize : PortSize - 1;
-    // A stored port shown as it was and left alone is kept as it was.
+    // A port is at most five characters and always ends with its NUL; a
+    // stored port shown as it was and left alone is kept as it was.
     const auto storePort = [&](quint8* field, const QSpinBox* box) {
         if (!PortOutsideRange(box))
-            StoreKeepingTail(field, port, QString::number(box->value()), zero);
+            StoreKeepingTail(field, PortSize, QString::number(box->value()).left(PortSize - 1));
     };
     storePort(r.Server[0] + PortOffset, SocketPortUD);
     storePort(r.Server[1] + PortOffset, AddSocketPortUD);
     if (r.Update) {
-        StoreKeepingTail(r.Update + AddressOffset, AddressSize, UpdateServerEdit->text(), zero);
+        StoreKeepingTail(r.Update + AddressOffset, AddressSize, UpdateServerEdit->text());
         storePort(r.Update + PortOffset, UpdatePortUDown);
     }
     if (r.System)

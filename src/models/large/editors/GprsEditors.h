@@ -73,9 +73,6 @@ protected:
         int MarkByte = 0;
         bool RelayTelemetry = true;  // the "relay telemetry by SMS" box (bit 5)
         bool ServerColons = false;   // "Адрес основного сервера:" ...
-        // Server texts are followed by zeros to the end of their fields (else
-        // the bytes behind a shorter text's NUL keep their values).
-        bool ZeroTails = false;
         bool UpdateServer = false;   // type 99 behind the two servers
         int AddressLimit = 16;       // characters typed in an address (0: any)
     };
