@@ -147,11 +147,9 @@ public:
     void QueueObjectRead(int operation);
     void QueueStatisticsRead(int address, int operation, int parameter);
     // The waits before a remote-node request is sent again after "busy" (8)
-    // and "CRC error" (9), and how often it is sent again before the session
-    // ends.
+    // and "CRC error" (9); it is sent again as often as the node answers so.
     int RemoteBusyWait = 1000;
     int RemoteCrcWait = 200;
-    int RemoteResendLimit = 10;
 
     // ---- sending ---------------------------------------------------------
     void SendNext();
@@ -460,7 +458,6 @@ private:
     void RemoteStatusStep(quint8 code);
     void RemoteFollowUp(const quint8* reply);
     void RemoteQueueStep();
-    int remoteResends_ = 0;
 
     TControlSenderThread* channel_ = nullptr;
     std::unique_ptr<TEzusbDriver> ownUsbDriver_;
