@@ -132,13 +132,64 @@ struct DeviceListUser
     }
     bool edited_ = false;
 };
+
+constexpr qint32 kNumber = 0x000102;
+
+// The module numbered kNumber with the factory's records, answering with the
+// remote code given; the settings point the search at it.
+void SetUpModule(TUdpModuleSim& sim, quint32 remoteCode, bool crc)
+{
+    sim.Crc = crc;
+    sim.Hardware = TUdpModuleSim::AddressOf(0x00, 0x08, 0xDC, kNumber);
+    sim.Key = remoteCode;
+    sim.System = QByteArray::fromHex("0100010014000101");
+    sim.Network = QByteArray::fromHex("C0A8010AC0A80101FFFFFF00C0A80101983A983AA500");
+    auto settings = OpenSettings();
+    settings->setValue("Config/UdpPort", sim.Port());
+    settings->setValue("Config/UdpBroadcast", "127.0.0.1");
+    settings->sync();
+}
+
+// A UDP network with no devices yet, made current in the shown window; its
+// remote access code is the one new devices get.  Gives the profile's path.
+QString OpenUdpNetwork(UdpWindow& form, quint32 defaultRemoteCode)
+{
+    form.Main.Timer2.stop();
+    TUdpSession* udp = TUdpSession::Of(&form.Main);
+    udp->LocalPort = 0;
+    udp->BindAddress = QHostAddress::LocalHost;
+    TRemoteInfo head = NetworkProfile::BuiltInHeader();
+    head.LinkKind = LinkUdp;
+    head.Port = NetworkProfile::kUdpPort;
+    head.RemoteAccessCode = defaultRemoteCode;
+    const QString name = QStringLiteral("UDP-%1").arg(QRandomGenerator::global()->generate());
+    const QString path = NetworkProfile::ProfilePath(form.PlacesDir, name);
+    NetworkProfile::Write(path, NetworkProfile::Build(head, {}, true));
+    form.show();
+    form.NetworkBar->ConnectForm()->SetPlaceFile(name);
+    return path;
+}
+
+// The settings editor: the receiver's address 192.168.1.1 typed over with
+// 10.9.8.7; true once OK may apply it.
+bool TypeReceiverAddress(UdpWindow& form)
+{
+    form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Системные настройки"));
+    auto* editor = qobject_cast<TEthSetForm*>(form.ShownEditor());
+    if (!editor || editor->RecIPEdit->text() != "192.168.1.1")
+        return false;
+    editor->RecIPEdit->setFocus();
+    editor->RecIPEdit->selectAll();
+    QTest::keyClick(editor->RecIPEdit, Qt::Key_Backspace);
+    QTest::keyClicks(editor->RecIPEdit, "10.9.8.7");
+    return editor->Modified && WaitUntil([&] { return form.ActionOK->isEnabled(); });
+}
 }  // namespace
 
 // The module answers in its own layout: a search answer of 48 bytes, and
 // responses once without and once with a CRC after their data.
 TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
 {
-    constexpr qint32 kNumber = 0x000102;
     constexpr quint32 kRemoteCode = 218046937;
     QTemporaryDir dir;
     UseSettingsFile(dir.path() + "/settings.ini");
@@ -147,38 +198,11 @@ TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
         SCOPED_TRACE(crc);
         TUdpModuleSim sim;
         ASSERT_TRUE(sim.Start());
-        sim.Crc = crc;
-        sim.Hardware = TUdpModuleSim::AddressOf(0x00, 0x08, 0xDC, kNumber);
-        sim.Key = kRemoteCode;
-        sim.System = QByteArray::fromHex("0100010014000101");
-        sim.Network = QByteArray::fromHex("C0A8010AC0A80101FFFFFF00C0A80101983A983AA500");
-        {
-            auto settings = OpenSettings();
-            settings->setValue("Config/UdpPort", sim.Port());
-            settings->setValue("Config/UdpBroadcast", "127.0.0.1");
-            settings->sync();
-        }
+        SetUpModule(sim, kRemoteCode, crc);
         QString profilePath;
         {
             UdpWindow form;
-            form.Main.Timer2.stop();
-            TUdpSession* udp = TUdpSession::Of(&form.Main);
-            ASSERT_NE(udp, nullptr);
-            udp->LocalPort = 0;
-            udp->BindAddress = QHostAddress::LocalHost;
-
-            // A UDP network with no devices yet; its remote access code is
-            // the one new devices get.
-            TRemoteInfo head = NetworkProfile::BuiltInHeader();
-            head.LinkKind = LinkUdp;
-            head.Port = NetworkProfile::kUdpPort;
-            head.RemoteAccessCode = kRemoteCode;
-            const QString name = QStringLiteral("UDP-%1").arg(QRandomGenerator::global()->generate());
-            profilePath = NetworkProfile::ProfilePath(form.PlacesDir, name);
-            NetworkProfile::Write(profilePath, NetworkProfile::Build(head, {}, true));
-
-            form.show();
-            form.NetworkBar->ConnectForm()->SetPlaceFile(name);
+            profilePath = OpenUdpNetwork(form, kRemoteCode);
             ASSERT_EQ(form.Main.PortName, "UDP");
             ASSERT_EQ(form.Main.PortState, TLinkState::Open);
             // The port indicator says the module link is up.
@@ -204,16 +228,7 @@ TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
             EXPECT_EQ(form.Main.DeviceInfo.Name(), sim.Name);
             EXPECT_EQ(form.Main.DeviceInfo.Serial(), sim.Serial);
 
-            form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Системные настройки"));
-            auto* editor = qobject_cast<TEthSetForm*>(form.ShownEditor());
-            ASSERT_NE(editor, nullptr);
-            EXPECT_EQ(editor->RecIPEdit->text(), "192.168.1.1");
-            editor->RecIPEdit->setFocus();
-            editor->RecIPEdit->selectAll();
-            QTest::keyClick(editor->RecIPEdit, Qt::Key_Backspace);
-            QTest::keyClicks(editor->RecIPEdit, "10.9.8.7");
-            EXPECT_TRUE(editor->Modified);
-            ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
+            ASSERT_TRUE(TypeReceiverAddress(form));
             sim.Received.clear();
             form.ActionOK->trigger();
             ASSERT_TRUE(WaitUntil([&] { return sim.Received.size() == 4 && form.Main.IdleFlag() == 1; }, 10000));
@@ -240,42 +255,18 @@ TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
 // it), and the module is found, identified, read and written all the same.
 TEST(EthernetWindow, AModuleWithRemoteCodeZeroIsFoundReadAndWritten)
 {
-    constexpr qint32 kNumber = 0x000102;
     QTemporaryDir dir;
     UseSettingsFile(dir.path() + "/settings.ini");
     RegisterEthernetPages();
     TUdpModuleSim sim;
     ASSERT_TRUE(sim.Start());
-    sim.Crc = true;
-    sim.Hardware = TUdpModuleSim::AddressOf(0x00, 0x08, 0xDC, kNumber);
-    sim.Key = 0;
-    sim.System = QByteArray::fromHex("0100010014000101");
-    sim.Network = QByteArray::fromHex("C0A8010AC0A80101FFFFFF00C0A80101983A983AA500");
-    {
-        auto settings = OpenSettings();
-        settings->setValue("Config/UdpPort", sim.Port());
-        settings->setValue("Config/UdpBroadcast", "127.0.0.1");
-        settings->sync();
-    }
+    SetUpModule(sim, 0, true);
     QString profilePath;
     {
         UdpWindow form;
-        form.Main.Timer2.stop();
-        TUdpSession* udp = TUdpSession::Of(&form.Main);
-        ASSERT_NE(udp, nullptr);
-        udp->LocalPort = 0;
-        udp->BindAddress = QHostAddress::LocalHost;
-
         // The network gives new devices its own remote code; the module's
         // code is emptied in its properties (an empty field is 0).
-        TRemoteInfo head = NetworkProfile::BuiltInHeader();
-        head.LinkKind = LinkUdp;
-        head.Port = NetworkProfile::kUdpPort;
-        const QString name = QStringLiteral("UDP0-%1").arg(QRandomGenerator::global()->generate());
-        profilePath = NetworkProfile::ProfilePath(form.PlacesDir, name);
-        NetworkProfile::Write(profilePath, NetworkProfile::Build(head, {}, true));
-        form.show();
-        form.NetworkBar->ConnectForm()->SetPlaceFile(name);
+        profilePath = OpenUdpNetwork(form, 218046937);
         ASSERT_EQ(form.Main.PortState, TLinkState::Open);
         {
             DeviceListUser user;
@@ -332,15 +323,7 @@ TEST(EthernetWindow, AModuleWithRemoteCodeZeroIsFoundReadAndWritten)
 
         // The receiver's address changed in the editor: both records written,
         // word0 0 and in the clear.
-        form.TreeView1()->setCurrentItem(TopNode(form.TreeView1(), "Системные настройки"));
-        auto* editor = qobject_cast<TEthSetForm*>(form.ShownEditor());
-        ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->RecIPEdit->text(), "192.168.1.1");
-        editor->RecIPEdit->setFocus();
-        editor->RecIPEdit->selectAll();
-        QTest::keyClick(editor->RecIPEdit, Qt::Key_Backspace);
-        QTest::keyClicks(editor->RecIPEdit, "10.9.8.7");
-        ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }));
+        ASSERT_TRUE(TypeReceiverAddress(form));
         sim.Received.clear();
         sim.Wire.clear();
         form.ActionOK->trigger();
