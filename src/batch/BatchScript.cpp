@@ -12,9 +12,10 @@ namespace BatchScript {
 
 namespace {
 
-// The first request's head that a request needs: channel, length, command,
-// type, index.
+// A request's head: channel, length, command, type, index; its data follow.
 constexpr int kHeadSize = 5;
+// The shortest request a replay sends: channel, length, command and type.
+constexpr int kShortestReplayed = 4;
 // The longest request: the length byte stays below 0x80.
 constexpr int kMaxRequestSize = 1 + 0x7F;
 
@@ -38,10 +39,14 @@ QString DescribeCommand(const QByteArray& request)
 
 bool ClassifyCommand(const QByteArray& request, int length)
 {
-    if (length < kHeadSize || request.size() < kHeadSize)
+    if (length < kShortestReplayed || request.size() < kShortestReplayed)
         return false;
-    const int command = quint8(request.at(2)) & 0x7F;
-    return command != CmdReadParam && command != CmdInitDevice && command != CmdLogin;
+    // The command byte as it stands: a read is dropped, everything else (an
+    // initialisation too) is sent.  A login is not sent either: a replay logs
+    // in to every object with that object's own code, never with a code
+    // recorded from one device.
+    const quint8 command = quint8(request.at(2));
+    return command != CmdReadParam && command != CmdLogin;
 }
 
 void PrepareWriteScript(const TRequestQueue& script, TRequestQueue& writeScript)

@@ -14,9 +14,10 @@ namespace BatchScript {
 QString BatchParamName(int type);
 // The text of a request.
 QString DescribeCommand(const QByteArray& request);
-// True when a replay sends the request: not a read, not shorter than a
-// request's head, and neither an initialisation nor a login (every object
-// gets a login of its own with its own code).
+// True when a replay sends the request: at least 4 bytes, and its command
+// byte neither a read (2) nor a login (4; every object gets a login of its
+// own with its own code).  Initialisations (3) and every other command are
+// sent.
 bool ClassifyCommand(const QByteArray& request, int length);
 // Empties the write script and fills it with the requests of the script
 // that a replay sends, in order.

@@ -188,12 +188,9 @@ void TProfPropForm::Button1Click()
     if (NameTaken(previousName_, name))
         return refuseName("Профиль с именем '" + name + "' уже есть!");
 
-    if (NetSelect->currentIndex() < 0) {
-        Refuse(NetSelect, "Ошибка параметра 'Способ подключения':\nВыберите способ подключения.");
-        return;
-    }
-    // A check applies only while its field is shown.
-    const int kind = NetSelect->currentIndex();
+    // No connection kind chosen counts as RS232.  A check applies only while
+    // its field is shown.
+    const int kind = LinkKind();
     // The port is kept as its number: a name that is no "COM" + number would
     // silently become the automatic search.
     static const QRegularExpression comPort("^COM[1-9][0-9]{0,5}$");

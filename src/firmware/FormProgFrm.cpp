@@ -174,10 +174,12 @@ void TFormProgFrm::OpenListClick()
         path = chooser.SelectedFilePath();
         folder = chooser.DirEdit->text();
     }
+    // The folder is kept and the choice becomes the open dialog's file name,
+    // even when no file was chosen; only a chosen file is loaded.
     FirmwareDir = folder;
+    Dialogue.DialogFileName = path;
     if (path.isEmpty())
         return;
-    Dialogue.DialogFileName = path;
     Dialogue.LoadBootFile();
     Dialogue.SoftwareCheckOff = false;
     UpdateView();

@@ -199,9 +199,7 @@ void TOpenFirmwareForm::ListViewDblClick()
 
 void TOpenFirmwareForm::ButtonOkClick()
 {
-    // OK chooses a file: without one (or with one that has gone) it does
-    // nothing.
-    if (SelectedFilePath().isEmpty())
-        return;
+    // OK closes the window whether or not a row is chosen: without one the
+    // caller loads nothing but keeps the folder.
     accept();
 }

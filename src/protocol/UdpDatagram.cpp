@@ -121,10 +121,11 @@ std::optional<UdpMessage> OpenUdpResponse(const QByteArray& datagram, quint32 ke
     if (datagram.size() < first || ByteAt(datagram, 5) != Udp::KindResponse)
         return std::nullopt;
     QByteArray d = datagram;
-    if (key != 0) {
-        const Rc5Cipher cipher(DeriveKey(GetLe32(UBytes(d)), key));
-        cipher.Decrypt(UBytes(d) + Udp::kHeaderSize, quint8((d.size() - Udp::kHeaderSize) / 8));
-    }
+    // A module enciphers every response, under whatever key its word0 and
+    // its remote access code derive; a code of 0 derives the key 0, which is
+    // a key like any other.
+    const Rc5Cipher cipher(DeriveKey(GetLe32(UBytes(d)), key));
+    cipher.Decrypt(UBytes(d) + Udp::kHeaderSize, quint8((d.size() - Udp::kHeaderSize) / 8));
     // L counts the data and two bytes more; the data must have arrived.
     const int count = std::max(0, int(ByteAt(d, Udp::kHeaderSize)) - 2);
     if (first + count > d.size())

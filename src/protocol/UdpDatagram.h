@@ -93,7 +93,7 @@ struct UdpMessage
 };
 
 // Deciphers a received response (under the key derived from its word0 and
-// key, when key is not 0) and checks what can be checked: the kind, and that
+// key; a key of 0 derives the RC5 key 0) and checks what can be checked: the kind, and that
 // the datagram holds the head and the data its L counts.  Whatever follows the
 // data (a CRC, padding) is not looked at.  Nothing for anything else.
 std::optional<UdpMessage> OpenUdpResponse(const QByteArray& datagram, quint32 key);

@@ -76,8 +76,10 @@ TEST(BatchForm, ScriptTabs)
     ASSERT_EQ(form.CommandList->count(), 3);
     EXPECT_EQ(form.CommandList->item(0)->text(), "Чтение параметра 'Серийный номер объектового' [0]");
     EXPECT_EQ(form.CommandList->item(2)->text(), "Инициализация прибора: -Субкоманда:1");
-    ASSERT_EQ(form.WriteCommandList->count(), 1);
+    // The write script: the write and the initialisation; not the read.
+    ASSERT_EQ(form.WriteCommandList->count(), 2);
     EXPECT_EQ(form.WriteCommandList->item(0)->text(), "Запись параметра 'Конф. посылки событий' [0]");
+    EXPECT_EQ(form.WriteCommandList->item(1)->text(), "Инициализация прибора: -Субкоманда:1");
 
     // A bad file is refused with its line and changes nothing.
     next = bad;

@@ -51,8 +51,8 @@ struct BatchRun : ReceiverFixture
         settings = QByteArray(object->Device.Record(32, 0).size(), '\x5A');
         settingsWrite = *MakeRequest(CmdWriteParam, reinterpret_cast<const quint8*>(settings.constData()),
                                      int(settings.size()), 32, 0);
-        // What a recording holds: the serial-number read and two writes (the
-        // login is never recorded); an initialisation would not be replayed.
+        // A script: the serial-number read, two writes and an initialisation
+        // between them (a recording never holds the login).
         runner.Script.Append(MakeShortRequest(CmdReadParam, 17, 0));
         runner.Script.Append(channelWrite);
         runner.Script.Append(MakeShortRequest(CmdInitDevice, 1, 0));
@@ -98,21 +98,23 @@ TEST_F(BatchRun, ThreeObjectsOneSilent)
     runner.Done = {true, true, true};
     QString error;
     ASSERT_TRUE(runner.GoAll(&error)) << error.toStdString();
-    EXPECT_EQ(runner.WriteScript.Count(), 2);
+    EXPECT_EQ(runner.WriteScript.Count(), 3);
     ASSERT_TRUE(WaitUntil([&] { return !runner.Running(); }, 30000));
     EXPECT_EQ(runner.Done, (QList<bool>{true, false, true}));
     EXPECT_EQ(runner.Results, (QStringList{"выполнено", "нет ответа на начало сеанса", "выполнено"}));
     EXPECT_EQ(ui.Messages, QStringList{"Запись скрипта завершена!"});
     EXPECT_TRUE(LogHas("Объект 12: нет ответа на начало сеанса"));
 
-    // Each answering object: its own login, then the two writes, its own
-    // number in the radio system record.
+    // Each answering object: its own login, then the writes and the
+    // initialisation in their order, its own number in the radio system
+    // record.
     for (const auto& [number, code] : {std::pair{5, kAccess}, std::pair{838, quint32(9001)}}) {
         const QList<QByteArray> sent = RequestsTo(number);
-        ASSERT_EQ(sent.size(), 3) << number;
+        ASSERT_EQ(sent.size(), 4) << number;
         EXPECT_EQ(sent[0], Login(code)) << number;
         EXPECT_EQ(sent[1], BatchScript::PatchForObject(channelWrite, number)) << number;
-        EXPECT_EQ(sent[2], settingsWrite) << number;
+        EXPECT_EQ(sent[2], QByteArray::fromHex("D004030100")) << number;
+        EXPECT_EQ(sent[3], settingsWrite) << number;
         EXPECT_EQ(receiver.Object(number)->Device.Record(9, 0), Patched(channelRecord, number)) << number;
     }
     // The silent object was asked for its session ten times; nothing was

@@ -127,7 +127,11 @@ TEST(ScriptFile, Descriptions)
     EXPECT_EQ(BatchParamName(36), "Конфигурация, парам.: 36");
 }
 
-TEST(ScriptFile, WriteScriptKeepsWritesOnlyInOrder)
+// Reads (command byte 2) and requests shorter than 4 bytes are dropped;
+// everything else is sent in its order, an initialisation (3) and a 4-byte
+// request too.  A login (4) is never sent: each object logs in with its own
+// code.
+TEST(ScriptFile, WriteScriptDropsReadsShortOnesAndLoginsOnly)
 {
     TRequestQueue script;
     const QByteArray login = Hex("D00804000015030000");
@@ -136,14 +140,16 @@ TEST(ScriptFile, WriteScriptKeepsWritesOnlyInOrder)
     const QByteArray init = Hex("D004030100");
     const QByteArray w2 = Hex("D006010700" "0102");
     const QByteArray shortOne = Hex("D00301");
+    const QByteArray four = Hex("D0030301");
     const QByteArray list = Hex("D0060A0000" "0102");
-    for (const QByteArray& r : {login, serial, w1, init, shortOne, w2, list})
+    const QByteArray failedRead = Hex("D004821100");  // byte 2 is not 2
+    for (const QByteArray& r : {login, serial, w1, init, shortOne, four, w2, failedRead, list})
         script.Append(r);
     TRequestQueue out;
     out.Append(Hex("D004021100"));
     PrepareWriteScript(script, out);
-    EXPECT_EQ(Items(out), (QList<QByteArray>{w1, w2, list}));
-    EXPECT_EQ(script.Count(), 7);
+    EXPECT_EQ(Items(out), (QList<QByteArray>{w1, init, four, w2, failedRead, list}));
+    EXPECT_EQ(script.Count(), 9);
 }
 
 TEST(ScriptFile, ObjectNumberPatchOnEveryRadioSystemRecord)

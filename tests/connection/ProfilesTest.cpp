@@ -154,17 +154,11 @@ TEST_F(Profiles, ChoosingARowMakesItCurrentAndEnablesItsActions)
 TEST_F(Profiles, AddingANetworkProposesAFreeNameAndStoresTheDefaults)
 {
     TProfilesForm form(nullptr, Connection());
-    // Not without a connection kind.
+    // Confirmed without a connection kind: stored as RS232 with the port of
+    // the port box ("AUTO": 0).
     AnswerProperties([](TProfPropForm&) {});
     form.ActionAddExecute();
-    ASSERT_FALSE(Messages.isEmpty());
-    EXPECT_EQ(Messages.last(), "Ошибка параметра 'Способ подключения':\nВыберите способ подключения.");
-    EXPECT_FALSE(QFileInfo::exists(PathOf("Новая сеть 2")));
-    AnswerProperties([](TProfPropForm& d) {
-        d.NetSelect->setCurrentIndex(LinkCom);
-        d.NetSelectClick();
-    });
-    form.ActionAddExecute();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
     EXPECT_EQ(dialogTitle, "Свойства новой сети");
     EXPECT_EQ(fields, QStringList({"Новая сеть 2", "4095", "55483", "0", "65803", "218046937", "-1", "AUTO",
                                    "clear"}));
@@ -232,6 +226,7 @@ TEST_F(Profiles, PropertiesChecksWithTheirMessages)
          "Ошибка параметра 'Идентификатор':\nИдентификатор системы должен находится\nв диапазоне '1-65535'."},
         {2, "sysid", "65535", ""},
         {0, "sysid", "0", ""},  // hidden on RS232: not checked
+        {-1, "remote", "", ""},  // no kind chosen: RS232, hidden and not checked
         {2, "entry", "4096",
          "Ошибка параметра 'Точка входа':\nАдрес точки входа должен находится\nв диапазоне '0-4095'."},
         {3, "entry", "4096", ""},

@@ -160,7 +160,7 @@ TEST_F(ConsoleEditors, TheDeviceEditorWritesADeviceOfNoPartitionWith15)
     EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0xF000);
 }
 
-TEST_F(ConsoleEditors, TheUserEditorRefusesDuplicateAndMistypedCodes)
+TEST_F(ConsoleEditors, TheUserEditorRefusesDuplicatesAndStoresNoNumberAsNoCode)
 {
     auto* form = Open<TAccessFormQab>(Top(3)->child(2));
     ASSERT_NE(form, nullptr);
@@ -172,12 +172,33 @@ TEST_F(ConsoleEditors, TheUserEditorRefusesDuplicateAndMistypedCodes)
     EXPECT_EQ(form->Label1->text(), "Код доступа");
     EXPECT_EQ(ApplyError(form), "Пользователь с таким кодом уже используется!\nВведите другой код, пожалуйста.");
     EXPECT_EQ(Get(49, 2, 6), UserBytes(0, 0));
-    // Letters: refused, not stored as "no code".
-    Put(49, 2, UserBytes(5555, 0x8001));
+    // A text that is no number stores 0 and shows the code switched off;
+    // a negative number is none either (it is never wrapped into a code).
+    for (const char* text : {"12a4", "-5"}) {
+        Put(49, 2, UserBytes(5555, 0x0001));
+        form->Revert();
+        EXPECT_EQ(form->Label1->text(), "Код доступа (активен)");
+        TypeInto(form->KodeEdit, text);
+        EXPECT_EQ(form->Label1->text(), "Код доступа (отключен)") << text;
+        form->Apply();
+        EXPECT_EQ(Get(49, 2, 6), UserBytes(0, 0x0001)) << text;
+        EXPECT_EQ(form->Label1->text(), "Код доступа (отключен)") << text;
+        EXPECT_EQ(form->KodeEdit->text(), "0") << text;
+        EXPECT_EQ(OverlayIndex(Top(3)->child(2)), kInactiveOverlay) << text;
+    }
+    // The largest code a device holds is shown and applied as it is; one
+    // beyond 32 bits is no number.
+    Put(49, 2, UserBytes(0xFFFFFFFF, 0x0001));
     form->Revert();
-    TypeInto(form->KodeEdit, "12a4");
-    EXPECT_FALSE(ApplyError(form).isEmpty());
-    EXPECT_EQ(Get(49, 2, 6), UserBytes(5555, 0x8001));
+    EXPECT_EQ(form->KodeEdit->text(), "4294967295");
+    form->ChainedList->item(1)->setCheckState(Qt::Checked);
+    form->Apply();
+    EXPECT_EQ(Get(49, 2, 6), UserBytes(0xFFFFFFFF, 0x0005));
+    TypeInto(form->KodeEdit, "4294967296");
+    form->Apply();
+    EXPECT_EQ(Get(49, 2, 6), UserBytes(0, 0x0005));
+    EXPECT_EQ(form->Label1->text(), "Код доступа (отключен)");
+    Put(49, 2, UserBytes(5555, 0x8001));
     // Only the partitions change: the code stays and the mask is written,
     // partition 16 (no device, not listed) cleared.
     form->Revert();

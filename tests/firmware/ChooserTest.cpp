@@ -104,10 +104,11 @@ TEST_F(Chooser, SelectionOkAndDoubleClick)
 {
     TOpenFirmwareForm form;
     Opened(form, 9, 1);
-    // OK without a row does nothing.
+    // OK without a row closes the window with no file.
     QTest::mouseClick(form.Button2, Qt::LeftButton);
-    EXPECT_EQ(form.result(), 0);
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
     EXPECT_TRUE(form.SelectedFilePath().isEmpty());
+    form.setResult(0);
 
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -199,5 +200,26 @@ TEST_F(Chooser, ThePageOpensTheChooserAndLoadsTheChosenFile)
     EXPECT_EQ(page.FileNameEdit->text(), picked);
     EXPECT_FALSE(page.Dialogue.SoftwareCheckOff);
     EXPECT_EQ(page.CLMemo->count(), 2);
+    EXPECT_TRUE(ui.Messages.isEmpty());
+
+    // OK with no row chosen: the window closes, nothing is loaded, the folder
+    // is kept and the open dialog is left with no file name.
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<TOpenFirmwareForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        chooser->ListView->clearSelection();
+        chooser->DirEdit->setText(root + "/sub/deeper");
+        QTest::mouseClick(chooser->Button2, Qt::LeftButton);
+        closed = !chooser->isVisible();
+        if (!closed)
+            chooser->reject();
+    });
+    QTest::mouseClick(page.OpenList, Qt::LeftButton);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(folder, root + "/sub/deeper");
+    EXPECT_EQ(page.FileNameEdit->text(), picked);
+    EXPECT_EQ(page.CLMemo->count(), 2);
+    EXPECT_TRUE(page.Dialogue.DialogFileName.isEmpty());
     EXPECT_TRUE(ui.Messages.isEmpty());
 }

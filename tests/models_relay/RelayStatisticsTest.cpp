@@ -148,10 +148,14 @@ TEST_F(Statistics, TheFileIsCheckedBeforeTheListChanges)
         // Two records of one address: one entry, bits 12-15 cleared, the
         // later bytes win.
         {"51505354" "02000000" "23f1" "28" "01" "28" "09" "2301" "30" "02" "30" "0a", true, 1},
-        {"58585858" "00000000", false, 1},                       // signature
+        // The signature is not compared: a right count and records load.
+        {"58585858" "02000000" "23f1" "28" "01" "28" "09" "2301" "30" "02" "30" "0a", true, 1},
+        {"58585858" "00000000", true, 0},
         {"51505354" "02000000" "0700" "28" "01" "28" "00", false, 1},  // count beyond the data
-        {"51505354" "01000000" "0700" "28" "01" "28" "00" "00", false, 1},  // bytes after the records
-        {"51505354" "ffffffff", false, 1},                       // negative count
+        // Bytes after the records are not read.
+        {"51505354" "02000000" "23f1" "28" "01" "28" "09" "2301" "30" "02" "30" "0a" "ffff", true, 1},
+        {"51505354" "ffffffff", true, 0},                        // a negative count holds nothing
+        {"51505354" "000000", false, 1},                         // no whole count
         {"515053", false, 1},
     };
     for (const auto& c : cases) {
@@ -169,6 +173,12 @@ TEST_F(Statistics, TheFileIsCheckedBeforeTheListChanges)
         if (!c.loads)
             EXPECT_EQ(page->TStatisticList.count(7), 1u) << c.bytes;
     }
+    // A file longer than two lists of every address is not read.
+    Write(name, Hex("51505354" "01000000" "2301" "30" "02" "30" "0a") + QByteArray(6 * 8192, '\0'));
+    const int beepsBefore = ui.Beeps;
+    EXPECT_FALSE(page->LoadStatistics(name));
+    EXPECT_EQ(ui.Beeps, beepsBefore + 1);
+    EXPECT_EQ(page->TStatisticList.count(7), 1u);
     // A missing file changes nothing and is no failure.
     EXPECT_TRUE(page->LoadStatistics(dir.path() + "/none.dat"));
     // A file that cannot be written is reported with a beep.

@@ -278,21 +278,39 @@ TEST_F(RemoteNode, BusyAndCrcErrorsResendTheHeadWithoutFollowUps)
     engine.StopResponseTimer();
 }
 
-TEST_F(RemoteNode, ANodeThatStaysBusyEndsTheSession)
+// A node that stays busy is asked again after each wait, with no limit and
+// no message; "Стоп" during a wait drops the resend, which then never
+// reaches the next exchange.
+TEST_F(RemoteNode, ANodeThatStaysBusyIsAskedAgainUntilStopped)
 {
     engine.AccessCode = 1;
     engine.RemoteBusyWait = 1;
-    engine.RemoteResendLimit = 3;
+    engine.RemoteCrcWait = 1;
     engine.SetIdleFlag(0);
     engine.QueueObjectRead(0);
-    for (int i = 0; i < 3; ++i) {
-        Status(8);
-        ASSERT_TRUE(WaitUntil([&] { return Sends() == i + 1; }, 2000));
+    const QStringList asked = Queue();
+    for (int i = 0; i < 25; ++i) {
+        Status(i % 2 == 0 ? 8 : 9);
+        ASSERT_TRUE(WaitUntil([&] { return Sends() == i + 1; }, 2000)) << i;
+        EXPECT_EQ(Queue(), asked);
     }
+    EXPECT_EQ(engine.IdleFlag(), 0);
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join('|').toStdString();
+
+    // The wait runs with the response time-out stopped.
+    engine.RemoteBusyWait = 200;
     Status(8);
-    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
-    EXPECT_EQ(engine.IdleFlag(), 1);
-    EXPECT_EQ(ui.Messages, QStringList{"Нет ответа от прибора. Сеанс связи будет завершен!"});
-    Spin(20);
-    EXPECT_EQ(Sends(), 3);
+    EXPECT_FALSE(engine.ResponseTimerActive());
+    engine.ActionStopExecute();
+    // The next exchange has queued its request and not yet sent it (as while
+    // its session starts): the end of the busy wait sends nothing.
+    engine.SetIdleFlag(0);
+    engine.QueueRouteRead(0, 0);
+    Spin(400);
+    EXPECT_EQ(Sends(), 25);
+    engine.SendNext();
+    EXPECT_EQ(Sends(), 26);
+    EXPECT_EQ(Queue(), QStringList{"n0.0:0"});
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join('|').toStdString();
+    engine.StopResponseTimer();
 }

@@ -118,8 +118,8 @@ QByteArray TUdpModuleWire::Seal(QByteArray d, quint32 key)
     const int body = int(d.size()) - kHeader;
     if (body % 8 != 0)
         d.append(8 - body % 8, '\0');
-    if (key != 0)
-        Rc5Cipher(DatagramKey(Word0Of(d), key)).Encrypt(Raw(d) + kHeader, quint8((d.size() - kHeader) / 8));
+    // Every response is enciphered: a remote code of 0 derives the key 0.
+    Rc5Cipher(DatagramKey(Word0Of(d), key)).Encrypt(Raw(d) + kHeader, quint8((d.size() - kHeader) / 8));
     return d;
 }
 
@@ -199,9 +199,13 @@ void TUdpModuleSim::Take(const QByteArray& datagram, const QHostAddress& sender,
             reply = TUdpModuleWire::Seal(answer, key);
     }
     Received << what;
+    Wire << datagram;
     Q_EMIT datagramReceived(what);
-    if (!Silent && !reply.isEmpty())
+    if (!Silent && !reply.isEmpty()) {
+        Sent << reply;
         socket_->writeDatagram(reply, sender, port);
+        Q_EMIT datagramSent(reply);
+    }
 }
 
 QByteArray TUdpModuleSim::Answer(const TUdpModuleWire::Request& request)

@@ -84,12 +84,17 @@ public:
     // What arrived: "search", or "<command>:<type>" of each request taken,
     // "bad" for anything it could not read.
     QStringList Received;
+    // The datagrams as they came off the wire, and the ones sent back.
+    QList<QByteArray> Wire;
+    QList<QByteArray> Sent;
 
     // The hardware address of a module numbered number behind the prefix.
     static TUdpModuleWire::Address AddressOf(quint8 p0, quint8 p1, quint8 p2, quint32 number);
 
 Q_SIGNALS:
     void datagramReceived(const QString& what);
+    // A datagram sent back, as it went on the wire.
+    void datagramSent(const QByteArray& datagram);
 
 private:
     void ReadPending();

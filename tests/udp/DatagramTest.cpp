@@ -16,6 +16,14 @@ QByteArray Decipher(QByteArray d, quint32 rc5Key)
     return d;
 }
 
+// A module's response as it sends it: whole blocks from byte 8 enciphered
+// (a tail shorter than a block stays as it is).
+QByteArray Encipher(QByteArray d, quint32 rc5Key)
+{
+    Rc5Cipher(rc5Key).Encrypt(UBytes(d) + 8, quint8((d.size() - 8) / 8));
+    return d;
+}
+
 quint16 CrcAt(const QByteArray& d, int at) { return GetLe16(UBytes(d) + at); }
 }  // namespace
 
@@ -129,6 +137,8 @@ TEST(UdpDatagram, SearchAnswerWithoutCrcGivesAddressAndIpv4)
     EXPECT_FALSE(ParseSearchAnswer(QByteArray(answer).replace(5, 1, QByteArray(1, char(Udp::KindResponse)))));
 }
 
+// A module whose remote access code is 0 enciphers under the key 0 (any
+// word0 and the code 0 derive it).
 TEST(UdpDatagram, ResponsesAreTakenWithAndWithoutCrc)
 {
     const QByteArray record = QByteArray::fromHex("0102030405060708");
@@ -144,7 +154,7 @@ TEST(UdpDatagram, ResponsesAreTakenWithAndWithoutCrc)
     };
     for (const auto& c : taken) {
         SCOPED_TRACE(c.what);
-        const auto m = OpenUdpResponse(QByteArray::fromHex(c.hex), 0);
+        const auto m = OpenUdpResponse(Encipher(QByteArray::fromHex(c.hex), 0), 0);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->Word0, 0x12345678u);
         EXPECT_EQ(m->L(), 10);
@@ -154,7 +164,8 @@ TEST(UdpDatagram, ResponsesAreTakenWithAndWithoutCrc)
         EXPECT_EQ(m->Data, record);
     }
     // An identity reply whose L is 1 carries no text.
-    const auto empty = OpenUdpResponse(QByteArray::fromHex("00000000 0A 03 0000  01 07 01 00  41424300"), 0);
+    const auto empty =
+        OpenUdpResponse(Encipher(QByteArray::fromHex("00000000 0A 03 0000  01 07 01 00  41424300"), 0), 0);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->Data.isEmpty());
 
@@ -170,7 +181,7 @@ TEST(UdpDatagram, ResponsesAreTakenWithAndWithoutCrc)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(OpenUdpResponse(QByteArray::fromHex(c.hex), 0));
+        EXPECT_FALSE(OpenUdpResponse(Encipher(QByteArray::fromHex(c.hex), 0), 0));
     }
 }
 
@@ -180,7 +191,8 @@ TEST(UdpDatagram, EncipheredResponseOpensUnderTheDerivedKey)
     // under the key derived from its word0 and the remote access code.
     const QByteArray plain = QByteArray::fromHex("78563412 0E 03 0000  06 02 11 00  87D61200  1466  000000000000");
     ASSERT_EQ(plain.size(), 24);
-    for (const quint32 key : {1u, 0x7FFFFFFFu, 218046937u}) {
+    // The code 0 derives the key 0, which enciphers like any other.
+    for (const quint32 key : {0u, 1u, 0x7FFFFFFFu, 218046937u}) {
         SCOPED_TRACE(key);
         QByteArray wire = plain;
         Rc5Cipher(DeriveKey(0x12345678, key)).Encrypt(UBytes(wire) + 8, 2);

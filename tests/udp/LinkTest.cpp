@@ -44,12 +44,15 @@ struct UdpLinkTest : ::testing::Test
 };
 }  // namespace
 
+// Also a module whose remote access code is 0: it enciphers its responses
+// under the key 0 and is read like any other.
 TEST_F(UdpLinkTest, IdentifyThenReadTheRecordsWithAndWithoutCrc)
 {
     sim.System = QByteArray::fromHex("0100020003000401");
     sim.Network = QByteArray::fromHex("C0A8010AC0A80101FFFFFF00C0A80101983A983AA500");
-    for (const bool crc : {false, true}) {
-        SCOPED_TRACE(crc);
+    for (const auto& [key, crc] : {std::pair{5555u, false}, std::pair{5555u, true}, std::pair{0u, false}}) {
+        SCOPED_TRACE(testing::Message() << key << " " << crc);
+        sim.Key = key;
         sim.Crc = crc;
         sim.Received.clear();
         results.clear();

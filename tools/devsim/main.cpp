@@ -86,7 +86,11 @@ int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const 
               .arg(module.Crc ? QStringLiteral("with a CRC") : QStringLiteral("without a CRC")));
     if (!parser.isSet(quietOpt)) {
         QObject::connect(&module, &TUdpModuleSim::datagramReceived, &app, [](const QString& what) {
-            Print(Stamp() + QStringLiteral(" >> ") + what);
+            Print(Stamp() + QStringLiteral(" >> ") + what + QStringLiteral("  ") +
+                  QString::fromLatin1(module.Wire.last().toHex(' ')));
+        });
+        QObject::connect(&module, &TUdpModuleSim::datagramSent, &app, [](const QByteArray& datagram) {
+            Print(Stamp() + QStringLiteral(" << ") + QString::fromLatin1(datagram.toHex(' ')));
         });
     }
     return app.exec();

@@ -176,14 +176,10 @@ void TSessionEngine::OnRemoteNodeReply(const quint8* reply, int length)
         if (code == 8 || code == 9) {
             Log(StatusText(code));
             LogRaw(QString());
-            if (++remoteResends_ > RemoteResendLimit) {
-                remoteResends_ = 0;
-                ActionStopExecute();
-                Log("Останов");
-                Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
-                return;
-            }
-            // The request stays at the head and goes out again after the wait.
+            // The request stays at the head and goes out again after the
+            // wait, as often as the node answers so.  The wait is a timer with
+            // the response time-out stopped: the window stays usable, and
+            // "Стоп" drops the pending resend with the queue.
             Defer(code == 8 ? RemoteBusyWait : RemoteCrcWait, [this] {
                 if (!ConfigQueue.IsEmpty())
                     SendNext();
@@ -191,7 +187,6 @@ void TSessionEngine::OnRemoteNodeReply(const quint8* reply, int length)
             return;
         }
     }
-    remoteResends_ = 0;
     RemoteGroupStep(reply, length, status);
     if (status)
         RemoteStatusStep(reply[kReplyHead]);

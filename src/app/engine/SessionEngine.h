@@ -158,11 +158,9 @@ public:
     void QueueObjectRead(int operation);
     void QueueStatisticsRead(int address, int operation, int parameter);
     // The waits before a remote-node request is sent again after "busy" (8)
-    // and "CRC error" (9), and how often it is sent again before the session
-    // ends.
+    // and "CRC error" (9); it is sent again as often as the node answers so.
     int RemoteBusyWait = 1000;
     int RemoteCrcWait = 200;
-    int RemoteResendLimit = 10;
 
     // ---- sending ---------------------------------------------------------
     void SendNext();
@@ -485,7 +483,6 @@ private:
     void RemoteStatusStep(quint8 code);
     void RemoteFollowUp(const quint8* reply);
     void RemoteQueueStep();
-    int remoteResends_ = 0;
     // Refused requests of the session: (command, type, index) → the answer.
     QMap<quint32, QString> refusals_;
 

@@ -38,6 +38,15 @@ std::optional<qint64> DigitsValue(const QLineEdit* edit)
     return text.toLongLong();
 }
 
+// A keypad code field as the code it stores: its digits as a 32-bit
+// number; a text that is no such number (letters, a sign, more than 32 bits)
+// is the code 0.
+quint32 KeypadCode(const QLineEdit* edit)
+{
+    const std::optional<qint64> v = DigitsValue(edit);
+    return v && *v <= 0xFFFFFFFF ? quint32(*v) : 0;
+}
+
 // An address field: 0-4095, else the parameter error with its reason.
 int ReadAddress(const QLineEdit* edit, const QString& caption, const QString& reason)
 {
@@ -380,8 +389,7 @@ void TAccessFormQab::BindUser(QTreeWidgetItem* node, quint8* codes, int user, qu
 
 void TAccessFormQab::ShowCodeState()
 {
-    const std::optional<qint64> code = DigitsValue(KodeEdit);
-    const bool active = code && *code != 0;
+    const bool active = KeypadCode(KodeEdit) != 0;
     Label1->setText(active ? "Код доступа (активен)" : "Код доступа (отключен)");
     if (node_)
         SetNodeActive(node_, active);
@@ -390,8 +398,7 @@ void TAccessFormQab::ShowCodeState()
 
 void TAccessFormQab::KodeEditChange()
 {
-    const std::optional<qint64> code = DigitsValue(KodeEdit);
-    Label1->setText(code && *code != 0 ? "Код доступа" : "Код доступа (отключен)");
+    Label1->setText(KeypadCode(KodeEdit) != 0 ? "Код доступа" : "Код доступа (отключен)");
 }
 
 void TAccessFormQab::SpeedButton4Click()
@@ -405,12 +412,8 @@ void TAccessFormQab::Apply()
 {
     if (!codes_ || !records_ || !names_ || user_ < 0 || user_ >= kConsoleUsers)
         return;
-    // Keypad codes are digits only: a mistyped code is refused rather than
-    // stored as "no code".
-    const std::optional<qint64> value = DigitsValue(KodeEdit);
-    if (!value)
-        ParamError("Код доступа", "Код доступа должен состоять только из цифр!");
-    const quint32 code = quint32(*value);
+    // A text that is no number is the code 0, "no code".
+    const quint32 code = KeypadCode(KodeEdit);
     if (code != 0)
         for (int u = 0; u < kConsoleUsers; ++u)
             if (u != user_ && GetLe32(codes_ + u * kConsoleUserSize) == code)
@@ -418,6 +421,9 @@ void TAccessFormQab::Apply()
     quint8* record = codes_ + user_ * kConsoleUserSize;
     PutLe32(record, code);
     PutLe16(record + 4, TConsolePartitionList::Collect(ChainedList));
+    // The field shows the code stored, the label its state.
+    if (KodeEdit->text() != QString::number(code))
+        KodeEdit->setText(QString::number(code));
     ShowCodeState();
     Modified = false;
     if (OnApplied)

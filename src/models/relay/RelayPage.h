@@ -110,9 +110,10 @@ public:
                            int parameter) override;
     void RequestObjectStatistics(int address, std::function<void()> continuation);
     // The statistics file of the relay with that serial number: the list
-    // written whole, or loaded only when its signature and length are right
-    // (false and a beep otherwise; a failed load changes nothing).  A
-    // missing file loads as success and changes nothing.
+    // written whole, or loaded only when the file holds at least the records
+    // its count gives (its signature is not compared; false and a beep
+    // otherwise, and a failed load changes nothing).  A missing file loads
+    // as success and changes nothing.
     static QString StatisticsFile(quint32 serial);
     static QString StatisticsFolder;  // empty: beside the places folder
     bool SaveStatistics(const QString& fileName);

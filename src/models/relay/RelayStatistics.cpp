@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr char kSignature[4] = {'Q', 'P', 'S', 'T'};
@@ -69,24 +70,26 @@ bool TVarskQop::LoadStatistics(const QString& fileName)
     if (!QFile::exists(fileName))
         return true;
     QFile file(fileName);
-    // Read whole and checked before the list changes: the signature, and a
-    // length of exactly the count's records.
+    // Read whole (a list of at most 4096 addresses, twice over, is the
+    // longest file taken) and checked before the list changes.  The
+    // signature is read and not compared; the file must hold at least the
+    // records its count gives, and whatever follows them is not read.
     const qint64 limit = 8 + qint64(kRecordSize) * 4096 * 2;
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly) && file.size() <= limit)
         bytes = file.readAll();
     const auto* b = reinterpret_cast<const quint8*>(bytes.constData());
-    if (bytes.size() < 8 || !bytes.startsWith(QByteArray(kSignature, 4))) {
+    if (bytes.size() < 8) {
         main_->Ui->Beep();
         return false;
     }
     const qint32 count = qint32(GetLe32(b + 4));
-    if (count < 0 || bytes.size() != 8 + qint64(count) * kRecordSize) {
+    if (bytes.size() < 8 + qint64(count) * kRecordSize) {
         main_->Ui->Beep();
         return false;
     }
-    TStatisticList.clear();
-    StoreRemoteStatistics(b + 8, count, true);
+    // A count of 0 or less holds no record: the list is left empty.
+    StoreRemoteStatistics(b + 8, std::max(count, 0), true);
     return true;
 }
 
