@@ -56,11 +56,11 @@ inline void WriteBackAForgottenInput(TNetWindow& form, TSimObject& object)
     EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
 }
 
-// The object's session is gone (the receiver restarted, the adaptor was
-// plugged in again): "Период, С:" of the system settings typed over and
-// applied with OK opens a session first (cipher code, session start), then
-// logs in with the object's code and writes the record; the status line
-// says it was written.
+// The object's session is gone (the receiver restarted, "Стоп"): the
+// system settings opened (their clock read) and "Период, С:" typed over and
+// applied with OK open a session first (cipher code, session start), then
+// log in with the object's code and write the record; the status line says
+// it was written.
 inline void ChangeThePeriodInASession(TNetWindow& form, TSimObject& object, const TReceiverSimulator& receiver)
 {
     QTreeWidgetItem* node = nullptr;
@@ -68,20 +68,23 @@ inline void ChangeThePeriodInASession(TNetWindow& form, TSimObject& object, cons
         if (form.TreeView1()->topLevelItem(i)->text(0) == "Системные настройки")
             node = form.TreeView1()->topLevelItem(i);
     ASSERT_NE(node, nullptr);
+    // Opening the page reads the device clock: that exchange opens the
+    // session when the page is shown, and the change goes inside it.
+    const qsizetype from = receiver.Frames.size();
     form.TreeView1()->setCurrentItem(node);
     auto* system = dynamic_cast<TLargeSystemForm*>(form.ShownEditor());
     ASSERT_NE(system, nullptr);
     ASSERT_NE(quint8(object.Device.Record(63, 0)[2]), 77);
-    const qsizetype from = receiver.Frames.size();
     system->RepeatPeriodUpDown->setFocus();
     system->RepeatPeriodUpDown->selectAll();
     QTest::keyClicks(system->RepeatPeriodUpDown, "77");
     ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }, 2000));
     form.ActionOK->trigger();
     ASSERT_TRUE(WaitUntil(
-        [&] { return form.Main.IdleFlag() == 1 && form.StatusText->text() != "Запись изменения в прибор..."; }, 30000));
+        [&] { return form.Main.IdleFlag() == 1 && form.StatusText->text() != "Запись изменения в прибор..."; }, 30000))
+        << WireTokens(receiver, from).join(' ').toStdString();
     Spin(30);
-    EXPECT_EQ(form.StatusText->text(), "Изменение записано в прибор.");
+    EXPECT_EQ(form.StatusText->text().toStdString(), "Изменение записано в прибор.");
     EXPECT_EQ(quint8(object.Device.Record(63, 0)[2]), 77);
     EXPECT_TRUE(object.SessionOpen);
     EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
