@@ -266,13 +266,16 @@ bool TCommForm::ShortExchange(const std::function<void()>& queue, std::function<
 {
     if (!main_->BeginSession())
         return false;
+    main_->OpenRemoteSessionIfNone();
     queue();
     const QPointer<TCommForm> self(this);
     main_->OnQueueEmpty = [self, then = std::move(then)] {
         if (self)
             then();
     };
-    main_->SendNext();
+    // The reply to a session start under way sends the queue.
+    if (!main_->SessionStartPending())
+        main_->SendNext();
     return true;
 }
 

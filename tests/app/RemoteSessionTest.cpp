@@ -215,7 +215,11 @@ TEST_F(RemoteSession, ChannelSettings)
     EXPECT_EQ(engine.Channel()->Host, "127.0.0.1");
     EXPECT_EQ(engine.Channel()->Port, receiver.Port());
     EXPECT_EQ(engine.Channel()->EndMark, 0x5A);
-    EXPECT_EQ(TSessionEngine().ReceiverPort, 8808);
+    // The program's receiver port; the test programs give every engine a
+    // port of their own instead.
+    EXPECT_EQ(TControlSenderThread::kDefaultPort, 8808);
+    EXPECT_EQ(TSessionEngine().ReceiverPort, TSessionEngine::DefaultReceiverPort);
+    EXPECT_NE(TSessionEngine::DefaultReceiverPort, 8808);
     {
         auto settings = OpenSettings();
         settings->setValue("Config/RemoteCfgServer", " localhost ");
@@ -238,4 +242,101 @@ TEST_F(RemoteSession, TftpUpdateFollowsTheCipherCode)
     EXPECT_EQ(GetLe32(UBytes(object->ControlBlocks[0])), kAccess);
     EXPECT_FALSE(object->SessionOpen);
     EXPECT_TRUE(LogHas("<<[Прибор] Ответ на неизвестную команду"));
+}
+
+
+// The receiver restarts after a read: the connection drops, the receiver
+// knows no session any more and passes no configuration request on.  The
+// next single write opens a session first, without an identification, and
+// its login and write reach the object.
+TEST_F(RemoteSession, ASingleWriteAfterTheReceiverCameBackOpensASessionFirst)
+{
+    engine.BeginSeance(0);
+    ASSERT_TRUE(WaitUntil([&] { return engine.DeviceInfo.TypeCode() == 65 && engine.ConfigQueue.IsEmpty(); }, 10000));
+    EXPECT_TRUE(engine.RemoteSessionOpen());
+    engine.StopResponseTimer();
+    engine.SetIdleFlag(1);
+
+    const quint16 port = receiver.Port();
+    receiver.Close();
+    object->SessionOpen = false;
+    ASSERT_TRUE(WaitUntil([&] { return !engine.ReceiverUp; }, 5000));
+    EXPECT_FALSE(engine.RemoteSessionOpen());
+    ASSERT_TRUE(receiver.Listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(WaitUntil([&] { return engine.ReceiverUp; }, 5000));
+
+    QList<bool> ended;
+    QObject::connect(&engine, &TSessionEngine::singleWriteEnded, [&](bool written, const QString&) { ended << written; });
+    const qsizetype from = receiver.Frames.size();
+    TDevicePage* page = engine.CurrentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(engine.BeginSingleWrite());
+    const quint8 record[] = {0x11, 0x22, 0x33, 0x44};
+    engine.QueueWriteParam(record, 4, 32, 0);
+    engine.RunQueue();
+    ASSERT_TRUE(WaitUntil([&] { return !ended.isEmpty(); }, 10000));
+    EXPECT_EQ(ended, QList<bool>{true});
+    EXPECT_EQ(HexLine(object->Device.Record(32, 0)), "11 22 33 44 ");
+    // Cipher code, session start; then the single write's own requests:
+    // login, type code, serial number, the record; no identification.
+    EXPECT_EQ(WireTokens(receiver, from), (QStringList{"C2", "C3", "4.0", "7.0", "2.17", "1.32"}));
+    EXPECT_TRUE(object->SessionOpen);
+    EXPECT_TRUE(engine.RemoteSessionOpen());
+    EXPECT_EQ(engine.CurrentPage(), page);
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join('|').toStdString();
+
+    // With the session open the next write goes at once.
+    const qsizetype again = receiver.Frames.size();
+    ended.clear();
+    ASSERT_TRUE(engine.BeginSingleWrite());
+    const quint8 second[] = {0x55, 0x66, 0x77, 0x08};
+    engine.QueueWriteParam(second, 4, 32, 0);
+    engine.RunQueue();
+    ASSERT_TRUE(WaitUntil([&] { return !ended.isEmpty(); }, 10000));
+    EXPECT_EQ(ended, QList<bool>{true});
+    EXPECT_EQ(WireTokens(receiver, again), (QStringList{"4.0", "7.0", "2.17", "1.32"}));
+    EXPECT_EQ(HexLine(object->Device.Record(32, 0)), "55 66 77 08 ");
+}
+
+// When does a session count as closed: each of these ends it, and the next
+// single write starts one again.
+TEST_F(RemoteSession, ASessionCountsAsClosedAfterStopAnotherObjectOrItsEnd)
+{
+    engine.BeginSeance(0);
+    ASSERT_TRUE(WaitUntil([&] { return engine.DeviceInfo.TypeCode() == 65 && engine.ConfigQueue.IsEmpty(); }, 10000));
+    ASSERT_TRUE(engine.RemoteSessionOpen());
+    engine.RemoteInfo.ObjectNumber = kObject + 1;
+    EXPECT_FALSE(engine.RemoteSessionOpen());
+    engine.RemoteInfo.ObjectNumber = kObject;
+    EXPECT_TRUE(engine.RemoteSessionOpen());
+
+    // The object reports the session ended (command 4).
+    QByteArray ended = CipherCodeRequest();
+    ended[2] = char(ControlKindByte(ObjectDevice, ControlReply));
+    ended[3] = char(CtlEndSession);
+    QByteArray buffer = ControlFrom(kObject, ended);
+    engine.ParseNetFrames(buffer);
+    EXPECT_FALSE(engine.RemoteSessionOpen());
+
+    // "Стоп" closes the channel and with it the session.
+    engine.BeginSeance(1);
+    ASSERT_TRUE(WaitUntil([&] { return engine.RemoteSessionOpen(); }, 10000));
+    engine.ActionStopExecute();
+    EXPECT_FALSE(engine.RemoteSessionOpen());
+}
+
+// A receiver that refuses the connection: the channel keeps trying, and the
+// read that no reply comes to ends naming the receiver, not the device.
+TEST_F(RemoteSession, AReadThroughARefusingReceiverEndsNamingTheReceiver)
+{
+    const quint16 port = receiver.Port();
+    receiver.Close();
+    engine.ResponseTimeout = 300;
+    engine.ActionLoadFromDeviceExecute();
+    ASSERT_TRUE(WaitUntil([&] { return !ui.Messages.isEmpty(); }, 15000));
+    EXPECT_EQ(ui.Messages, QStringList{"Нет связи с приемником 127.0.0.1:" + QString::number(port) +
+                                       ": соединение отклонено. Сеанс связи будет завершен!"});
+    EXPECT_EQ(engine.IdleFlag(), 1);
+    EXPECT_TRUE(engine.ControlQueue.IsEmpty());
+    EXPECT_FALSE(engine.ResponseTimerActive());
 }

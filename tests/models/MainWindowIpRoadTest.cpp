@@ -84,3 +84,47 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
     for (const QString& f : files)
         QFile::remove(f);
 }
+
+// The receiver restarts after a read (the connection drops and is registered
+// again; the receiver knows no session any more): a setting changed and
+// applied with OK opens a session first, and its login and write reach the
+// object.  Then a receiver that refuses the connection: a read ends with a
+// message that names the receiver.
+TEST(MainWindowIpRoad, AChangeAfterTheReceiverCameBackIsWrittenAndARefusingReceiverIsNamed)
+{
+    TReceiverHere here;
+    TReceiverSimulator& receiver = here.receiver;
+    ASSERT_TRUE(here.Listening);
+    TSimObject& object = AddGsmPanelObject(receiver);
+    RegisterLargeSeriesPages();
+    TIpProfileFile profile(3001, "IP C");
+    {
+        TNetWindow form;
+        here.Prepare(form);
+        form.Main.LogShown = true;
+        form.show();
+        ASSERT_TRUE(profile.Select(form));
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(ReadTheGsmPanel(form, object));
+
+        const quint16 port = receiver.Port();
+        receiver.Close();
+        object.SessionOpen = false;
+        ASSERT_TRUE(WaitUntil([&] { return form.ComStatePanel->text() != "IP"; }, 5000));
+        ASSERT_TRUE(receiver.Listen(QHostAddress::LocalHost, port));
+        ASSERT_TRUE(WaitUntil([&] { return form.ComStatePanel->text() == "IP" && receiver.HasClient(); }, 5000));
+
+        ASSERT_NO_FATAL_FAILURE(ChangeThePeriodInASession(form, object, receiver));
+
+        // The receiver refuses the connection: the read ends naming it.
+        receiver.Close();
+        ASSERT_TRUE(WaitUntil([&] { return form.ComStatePanel->text() != "IP"; }, 5000));
+        form.Main.ResponseTimeout = 300;
+        form.ActionLoadFromDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return !form.Messages.isEmpty(); }, 15000));
+        EXPECT_EQ(form.Messages, QStringList{"Нет связи с приемником 127.0.0.1:" + QString::number(port) +
+                                             ": соединение отклонено. Сеанс связи будет завершен!"});
+        EXPECT_EQ(form.Main.IdleFlag(), 1);
+        EXPECT_TRUE(form.ActionLoadFromDevice->isEnabled());
+    }
+}

@@ -69,7 +69,15 @@ TEST(MainWindowUsbRoad, ReadAndWriteTheGsmPanelThroughTheAdaptor)
         EXPECT_TRUE(receiver.Registrations.isEmpty());  // no receiver channel on this link
         EXPECT_GT(adaptor->Written().size(), 3);         // the frames went out through the adaptor
 
+        // The adaptor plugged in again, the object's session gone meanwhile:
+        // a change applied with OK opens a session before it is written.
+        form.Main.Usb()->Close();
+        ASSERT_TRUE(form.Main.Usb()->Open());
+        object.SessionOpen = false;
+        ASSERT_NO_FATAL_FAILURE(ChangeThePeriodInASession(form, object, receiver));
+
         ASSERT_NO_FATAL_FAILURE(WriteBackAForgottenInput(form, object));
+
         form.Main.ActionStopExecute();
     }
     QFile::remove(file);

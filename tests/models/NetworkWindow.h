@@ -5,10 +5,15 @@
 // ASSERT_NO_FATAL_FAILURE.
 
 #include "LargeSupport.h"
+#include "models/large/editors/SystemEditors.h"
+#include "support/ReceiverFixture.h"
 #include "support/ReceiverWindow.h"
 #include "support/Wait.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 // Object 5 of the receiver: the 16-input GSM panel (type 70) with access
@@ -49,4 +54,46 @@ inline void WriteBackAForgottenInput(TNetWindow& form, TSimObject& object)
     EXPECT_EQ(object.Device.Record(2, 4), input);
     EXPECT_EQ(form.Main.FailedReplies, 0);
     EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+}
+
+// The object's session is gone (the receiver restarted, "Стоп"): the
+// system settings opened (their clock read) and "Период, С:" typed over and
+// applied with OK open a session first (cipher code, session start), then
+// log in with the object's code and write the record; the status line says
+// it was written.
+inline void ChangeThePeriodInASession(TNetWindow& form, TSimObject& object, const TReceiverSimulator& receiver)
+{
+    QTreeWidgetItem* node = nullptr;
+    for (int i = 0; i < form.TreeView1()->topLevelItemCount(); ++i)
+        if (form.TreeView1()->topLevelItem(i)->text(0) == "Системные настройки")
+            node = form.TreeView1()->topLevelItem(i);
+    ASSERT_NE(node, nullptr);
+    // Opening the page reads the device clock: that exchange opens the
+    // session when the page is shown, and the change goes inside it.
+    const qsizetype from = receiver.Frames.size();
+    form.TreeView1()->setCurrentItem(node);
+    auto* system = dynamic_cast<TLargeSystemForm*>(form.ShownEditor());
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(quint8(object.Device.Record(63, 0)[2]), 77);
+    system->RepeatPeriodUpDown->setFocus();
+    system->RepeatPeriodUpDown->selectAll();
+    QTest::keyClicks(system->RepeatPeriodUpDown, "77");
+    ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }, 2000));
+    form.ActionOK->trigger();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return form.Main.IdleFlag() == 1 && form.StatusText->text() != "Запись изменения в прибор..."; }, 30000))
+        << WireTokens(receiver, from).join(' ').toStdString();
+    Spin(30);
+    EXPECT_EQ(form.StatusText->text().toStdString(), "Изменение записано в прибор.");
+    EXPECT_EQ(quint8(object.Device.Record(63, 0)[2]), 77);
+    EXPECT_TRUE(object.SessionOpen);
+    EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+    const QStringList wire = WireTokens(receiver, from);
+    ASSERT_GE(wire.size(), 4);
+    EXPECT_EQ(wire.mid(0, 3), (QStringList{"C2", "C3", "4.0"})) << wire.join(' ').toStdString();
+    EXPECT_TRUE(wire.contains("1.63")) << wire.join(' ').toStdString();
+    EXPECT_FALSE(wire.mid(1).contains("C2")) << wire.join(' ').toStdString();
+    const QList<QByteArray> requests = ConfigRequests(receiver, from);
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(HexLine(requests[0]), "D0 08 04 00 00 09 03 00 00 ");  // the login with 777
 }

@@ -27,6 +27,24 @@ inline QList<QByteArray> ConfigRequests(const TReceiverSimulator& receiver, qsiz
     return out;
 }
 
+// What the objects received from the receiver's frame `from` on, in order:
+// "C<command>" for a control packet, "<command>.<type>" for a configuration
+// request.
+inline QStringList WireTokens(const TReceiverSimulator& receiver, qsizetype from = 0)
+{
+    QStringList out;
+    for (qsizetype i = from; i < receiver.Frames.size(); ++i) {
+        const QByteArray& f = receiver.Frames[i];
+        const NetFrameHeader h = NetFrameHeader::Decode(reinterpret_cast<const quint8*>(f.constData()));
+        const QByteArray payload = f.mid(NetFrameHeader::Size + 2, h.length - 2);
+        if (h.port == PortControl && payload.size() > 3)
+            out << "C" + QString::number(quint8(payload[3]));
+        else if (h.port == PortConfig && payload.size() > 2)
+            out << QString::number(quint8(payload[1])) + "." + QString::number(quint8(payload[2]));
+    }
+    return out;
+}
+
 struct ReceiverFixture : ::testing::Test
 {
     static constexpr int kObject = 5;

@@ -6,6 +6,7 @@
 
 #include "app/engine/Settings.h"
 #include "link/ComSearcher.h"
+#include "link/ControlUnit.h"
 #include "link/IOUnit.h"
 #include "link/SerialLine.h"
 #include "link/SerialPortList.h"
@@ -58,6 +59,29 @@ QString HeadDescription(const TRequestQueue& queue)
     return QStringLiteral("Запрос к узлу сети");
 }
 }  // namespace
+
+QString TSessionEngine::ReceiverDownText() const
+{
+    if (!IsIPLink() || ReceiverUp)
+        return {};
+    // The channel's last failure says where and why; before any failure
+    // the channel was still connecting or registering.
+    if (LastPortError.startsWith(QString::fromUtf8(kNoReceiver)))
+        return LastPortError;
+    QString text = QString::fromUtf8(kNoReceiver);
+    if (channel_)
+        text += " " + channel_->Host + ":" + QString::number(channel_->Port);
+    return text;
+}
+
+QString TSessionEngine::NoAnswerMessage(const QString& receiverDown)
+{
+    // What went unanswered never reached the object while the receiver
+    // channel was down: the message names the receiver, not the device.
+    if (!receiverDown.isEmpty())
+        return receiverDown + ". Сеанс связи будет завершен!";
+    return QStringLiteral("Нет ответа от прибора. Сеанс связи будет завершен!");
+}
 
 void TSessionEngine::EndTO()
 {
@@ -115,8 +139,11 @@ void TSessionEngine::EndTO()
             return;
         }
         RetryCount = 0;
+        const QString receiverDown = ReceiverDownText();
         if (singleWriteRuns_)
-            NoteSingleWriteFailure("Нет ответа от прибора на запрос «" + HeadDescription(ConfigQueue) + "».");
+            NoteSingleWriteFailure(!receiverDown.isEmpty()
+                                       ? receiverDown + "."
+                                       : "Нет ответа от прибора на запрос «" + HeadDescription(ConfigQueue) + "».");
         ConfigQueue.Clear();
         ActionStopExecute();
         Log("Останов");
@@ -126,7 +153,7 @@ void TSessionEngine::EndTO()
             if (EndScriptObject)
                 EndScriptObject(ScriptNoAnswer);
         } else {
-            Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
+            Ui->ShowMessage(NoAnswerMessage(receiverDown));
             AccessCode = 0;
         }
         return;
@@ -135,6 +162,10 @@ void TSessionEngine::EndTO()
     if (!ControlQueue.IsEmpty()) {
         if (RetryCount++ > 8) {
             RetryCount = 0;
+            const QString receiverDown = ReceiverDownText();
+            if (singleWriteRuns_)
+                NoteSingleWriteFailure(!receiverDown.isEmpty() ? receiverDown + "."
+                                                               : QStringLiteral("Нет ответа на начало сеанса связи."));
             ControlQueue.Clear();
             ActionStopExecute();
             Log("Останов");
@@ -145,7 +176,7 @@ void TSessionEngine::EndTO()
                 EndScriptObject(ScriptNoSession);
                 return;
             }
-            Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
+            Ui->ShowMessage(NoAnswerMessage(receiverDown));
             AccessCode = 0;
         } else {
             SendControlHead();
@@ -169,6 +200,7 @@ void TSessionEngine::SelectPort(const QString& name)
         // What went wrong with the last link says nothing of the next one,
         // and a receiver channel or UDP link that was up is left.
         LastPortError.clear();
+        CloseRemoteSession();
         if (PortState == TLinkState::Error || PortName == "IP" || PortName == "UDP") {
             PortState = TLinkState::Closed;
             ComStateText = "Откл.";

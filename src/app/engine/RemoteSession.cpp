@@ -10,6 +10,8 @@
 
 // ---- the receiver channel -----------------------------------------------------
 
+int TSessionEngine::DefaultReceiverPort = TControlSenderThread::kDefaultPort;
+
 void TSessionEngine::OpenChannel()
 {
     const quint32 address = quint32(RemoteInfo.ConfiguratorAddress) & kAddressMask;
@@ -54,6 +56,7 @@ void TSessionEngine::CloseChannel()
     // It may be the caller up the stack (a packet's handler ends the session).
     channel->deleteLater();
     ReceiverUp = false;
+    CloseRemoteSession();
 }
 
 void TSessionEngine::OnChannelConnect()
@@ -65,6 +68,9 @@ void TSessionEngine::ClientSocketDisconnect()
 {
     Log("Закрыт сокет МПД");
     ReceiverUp = false;
+    // The session went with the connection: the receiver registers the next
+    // one as new.
+    CloseRemoteSession();
     if (IsIPLink())
         ShowNetLinkState(TLinkState::Closed);
     // A batch run: the object whose exchange the channel carried is ended
@@ -111,7 +117,7 @@ void TSessionEngine::OnChannelError(const QString& text)
         for (const QString& prefix : {QStringLiteral("TControlSenderThread!!!!::"), QStringLiteral("!!!WriteBuffer ERROR!!! ")})
             if (reason.startsWith(prefix))
                 reason = reason.mid(prefix.size());
-        LastPortError = "Нет связи с приемником";
+        LastPortError = kNoReceiver;
         if (channel_)
             LastPortError += " " + channel_->Host + ":" + QString::number(channel_->Port);
         if (!reason.isEmpty())
@@ -148,8 +154,19 @@ void TSessionEngine::QueueTftpUpdateCommand()
     QueueDeviceCommand(CtlTftpUpdate);
 }
 
+bool TSessionEngine::RemoteSessionOpen() const
+{
+    return remoteSession_ && remoteSessionObject_ == RemoteInfo.ObjectNumber && remoteSessionLink_ == PortName;
+}
+
+void TSessionEngine::CloseRemoteSession()
+{
+    remoteSession_ = false;
+}
+
 void TSessionEngine::BeginSeance(int mode)
 {
+    CloseRemoteSession();
     RemoteSessionMode = mode;
     ControlQueue.Clear();
     ConfigQueue.Clear();
@@ -168,6 +185,8 @@ void TSessionEngine::BeginSeance(int mode)
 
 void TSessionEngine::BeginTftpUpdate()
 {
+    // The device restarts with its new firmware.
+    CloseRemoteSession();
     ControlQueue.Clear();
     UpdateAfterCipher = true;
     QueueRequestCipherCode(RemoteInfo.ObjectNumber);
@@ -203,6 +222,8 @@ void TSessionEngine::OnControlReply(const quint8* packet, int length)
             Log("<<Сообщение по упр. протоколу");
         } else if (kind == ObjectDevice && type == ControlReply) {
             QString text = DeviceReplyText(command);
+            if (command == CtlEndSession)
+                CloseRemoteSession();
             if (answersHead) {
                 switch (command) {
                 case CtlCipherCode: {
@@ -215,6 +236,9 @@ void TSessionEngine::OnControlReply(const quint8* packet, int length)
                     break;
                 }
                 case CtlStartSession:
+                    remoteSession_ = true;
+                    remoteSessionObject_ = RemoteInfo.ObjectNumber;
+                    remoteSessionLink_ = PortName;
                     if (RemoteSessionMode != 0) {
                         text.clear();
                         SendNext();

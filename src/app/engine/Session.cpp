@@ -485,6 +485,7 @@ void TSessionEngine::ActionStopExecute()
     pendingStep_ = nullptr;
     sendTimer_.stop();
     singleWriteCheck_ = false;
+    CloseRemoteSession();
     if (singleWriteRuns_) {
         NoteSingleWriteFailure("Запись остановлена.");
         EndSingleWrite();
@@ -585,6 +586,20 @@ void TSessionEngine::BeginDirectSingleWrite()
     singleWriteRuns_ = true;
 }
 
+void TSessionEngine::OpenRemoteSessionIfNone()
+{
+    // Through the receiver or the adaptor the object takes configuration
+    // requests only inside a remote session: one that is not open (the
+    // connection was lost and registered again, the last exchange was given
+    // up) is opened first, and what is queued waits for it.  Its reply only
+    // sends the queue on: neither an identification nor a new page.
+    if (DirectFraming || PortName == "UDP" || RemoteSessionOpen() || SessionStartPending())
+        return;
+    const TRequestQueue queued = ConfigQueue;
+    BeginSeance(1);
+    ConfigQueue = queued;
+}
+
 bool TSessionEngine::BeginSingleWrite(bool login)
 {
     // Said first: the access-code prompt of the session may follow.
@@ -594,6 +609,7 @@ bool TSessionEngine::BeginSingleWrite(bool login)
         Q_EMIT singleWriteEnded(false, QString());
         return false;
     }
+    OpenRemoteSessionIfNone();
     QueueReadInfo(InfoTypeCode);
     ++singleWriteTypeChecks_;
     QueueSerialCheck();
@@ -685,10 +701,11 @@ void TSessionEngine::StartQueue()
     if (PortName == "IP" && PortState != TLinkState::Open) {
         if (OpenReceiverChannel)
             OpenReceiverChannel();
-        if (ReceiverUp)
+        // The reply to a session start under way sends the queue.
+        if (ReceiverUp && !SessionStartPending())
             SendNext();
         StartResponseTimer();
-    } else if (!RequestUnderWay()) {
+    } else if (!RequestUnderWay() && !SessionStartPending()) {
         // Otherwise the new requests go out with the queue steps of the one
         // under way: sending the head again would put it on the line twice.
         SendNext();

@@ -204,6 +204,19 @@ public:
     bool SessionStartPending() const;
     void BeginSeance(int mode);
     void BeginTftpUpdate();
+    // A remote configuration session is open with the selected object on the
+    // selected link: from the object's reply to the session start until the
+    // link that carried it goes (the receiver channel's socket closes or the
+    // channel is closed, the adaptor is closed, another link is selected),
+    // "Стоп" or an exchange given up for want of an answer, a new session
+    // start or firmware update command, or the object's reply that the
+    // session ended; a session with another object counts as none.
+    bool RemoteSessionOpen() const;
+    void CloseRemoteSession();
+    // An exchange on the receiver or adaptor link that finds no session
+    // open starts one first, without an identification: its reply sends the
+    // configuration queue (while it is pending, SessionStartPending).
+    void OpenRemoteSessionIfNone();
     // A port-19 packet from the object the session addresses.
     void OnControlReply(const quint8* packet, int length);
     static QString FrameDescription(const NetFrameHeader& header);
@@ -367,7 +380,10 @@ public:
     // Receiver channel is up (Panel7 in the normal text colour on "IP").
     bool ReceiverUp = false;
     // The receiver's TCP port; the host is the setting "RemoteCfgServer".
-    int ReceiverPort = 8808;
+    int ReceiverPort = DefaultReceiverPort;
+    // The port every engine starts with: 8808; the test programs give one
+    // of their own, so that no test reaches a receiver running here.
+    static int DefaultReceiverPort;
     // The receiver channel the engine opens by default (the hooks above can
     // replace it); null until the first opening.
     TControlSenderThread* Channel() const { return channel_; }
@@ -479,6 +495,17 @@ private:
     void QueueRemoteNodeRequest(int group, int operation, int address, int qualifier, const quint8* data,
                                 int count, int parameter = -1);
     bool RemoteReplyMatchesHead(const quint8* reply) const;
+    // On the receiver link whose channel is not up: "Нет связи с приемником"
+    // with the receiver's address and the channel's last failure; otherwise
+    // empty.
+    QString ReceiverDownText() const;
+    static constexpr const char* kNoReceiver = "Нет связи с приемником";
+    // The message that ends an exchange no reply came to: it names the
+    // receiver when its channel was down (receiverDown not empty).
+    static QString NoAnswerMessage(const QString& receiverDown);
+    bool remoteSession_ = false;
+    int remoteSessionObject_ = 0;
+    QString remoteSessionLink_;
     void RemoteGroupStep(const quint8* reply, int length, bool status);
     void RemoteStatusStep(quint8 code);
     void RemoteFollowUp(const quint8* reply);

@@ -61,6 +61,7 @@ void TSessionEngine::UsbOpened()
 
 void TSessionEngine::UsbClosed()
 {
+    CloseRemoteSession();
     PortState = TLinkState::Closed;
     ComStateText = "Откл.";
     Log("Порт связи USB отключен");

@@ -31,6 +31,14 @@ QString BroadcastSetting()
 }
 }  // namespace
 
+quint16 TUdpSession::DefaultLocalPort = Udp::kModulePort;
+
+QHostAddress& TUdpSession::DefaultBindAddress()
+{
+    static QHostAddress address = QHostAddress::AnyIPv4;
+    return address;
+}
+
 TUdpSession::TUdpSession(TSessionEngine& main) : QObject(&main), main_(main)
 {
     main_.OpenUdp = [this] { OpenUdp(); };

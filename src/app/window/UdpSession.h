@@ -29,8 +29,13 @@ public:
     static TUdpSession* Of(const TSessionEngine* main);
 
     // Where the link binds (tests choose a loopback address and port 0).
-    quint16 LocalPort = Udp::kModulePort;
-    QHostAddress BindAddress = QHostAddress::AnyIPv4;
+    quint16 LocalPort = DefaultLocalPort;
+    QHostAddress BindAddress = DefaultBindAddress();
+    // What every session starts with: the module port on every interface;
+    // the test programs bind loopback on a port of the system's choice, so
+    // that no test takes the program's port.
+    static quint16 DefaultLocalPort;
+    static QHostAddress& DefaultBindAddress();
 
     TUDPComp* UDPComp() const { return udp_; }
     void OpenUdp();
