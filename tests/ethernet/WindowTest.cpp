@@ -256,7 +256,7 @@ TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
                 for (const bool stop : {false, true}) {
                     SCOPED_TRACE(stop ? "Стоп" : "no answer");
                     form.Messages.clear();
-                    editor = qobject_cast<TEthSetForm*>(form.ShownEditor());
+                    auto* editor = qobject_cast<TEthSetForm*>(form.ShownEditor());
                     ASSERT_NE(editor, nullptr);
                     editor->RecIPEdit->setFocus();
                     editor->RecIPEdit->selectAll();
