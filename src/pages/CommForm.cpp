@@ -264,18 +264,15 @@ void TCommForm::ShowEditor(TEditForm* editor)
 
 bool TCommForm::ShortExchange(const std::function<void()>& queue, std::function<void()> then)
 {
-    if (!main_->BeginSession())
+    if (!main_->BeginShortExchange())
         return false;
-    main_->OpenRemoteSessionIfNone();
     queue();
     const QPointer<TCommForm> self(this);
     main_->OnQueueEmpty = [self, then = std::move(then)] {
         if (self)
             then();
     };
-    // The reply to a session start under way sends the queue.
-    if (!main_->SessionStartPending())
-        main_->SendNext();
+    main_->SendShortExchange();
     return true;
 }
 
@@ -350,14 +347,14 @@ void TCommForm::WriteIdAndCode(qint64 id, qint64 code)
         main_->Ui->ShowMessage("Код доступа должен быть числом\nв диапазоне '1-999999999'!");
         return;
     }
-    if (!main_->BeginSession())
+    if (!main_->BeginShortExchange())
         return;
     quint8 bytes[6];
     PutLe16(bytes, quint16(id));
     PutLe32(bytes + 2, quint32(code));
     main_->QueueWriteParam(bytes, 6, 54, 0);
-    main_->OnQueueEmpty = [main = main_] { main->EndWriteID(); };
-    main_->SendNext();
+    main_->OnQueueEmpty = [main = main_] { main->EndWriteID(54); };
+    main_->SendShortExchange();
 }
 
 void TCommForm::SelectFirstControlNode()

@@ -249,21 +249,30 @@ TEST_F(RemoteSession, TftpUpdateFollowsTheCipherCode)
 // knows no session any more and passes no configuration request on.  The
 // next single write opens a session first, without an identification, and
 // its login and write reach the object.
+namespace {
+// Object 5 read, then the receiver's connection lost and registered again:
+// the object's session is gone with it.
+void ReadThenLoseTheReceiver(RemoteSession& t)
+{
+    t.engine.BeginSeance(0);
+    ASSERT_TRUE(WaitUntil([&] { return t.engine.DeviceInfo.TypeCode() == 65 && t.engine.ConfigQueue.IsEmpty(); }, 10000));
+    EXPECT_TRUE(t.engine.RemoteSessionOpen());
+    t.engine.StopResponseTimer();
+    t.engine.SetIdleFlag(1);
+
+    const quint16 port = t.receiver.Port();
+    t.receiver.Close();
+    t.object->SessionOpen = false;
+    ASSERT_TRUE(WaitUntil([&] { return !t.engine.ReceiverUp; }, 5000));
+    EXPECT_FALSE(t.engine.RemoteSessionOpen());
+    ASSERT_TRUE(t.receiver.Listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(WaitUntil([&] { return t.engine.ReceiverUp; }, 5000));
+}
+}  // namespace
+
 TEST_F(RemoteSession, ASingleWriteAfterTheReceiverCameBackOpensASessionFirst)
 {
-    engine.BeginSeance(0);
-    ASSERT_TRUE(WaitUntil([&] { return engine.DeviceInfo.TypeCode() == 65 && engine.ConfigQueue.IsEmpty(); }, 10000));
-    EXPECT_TRUE(engine.RemoteSessionOpen());
-    engine.StopResponseTimer();
-    engine.SetIdleFlag(1);
-
-    const quint16 port = receiver.Port();
-    receiver.Close();
-    object->SessionOpen = false;
-    ASSERT_TRUE(WaitUntil([&] { return !engine.ReceiverUp; }, 5000));
-    EXPECT_FALSE(engine.RemoteSessionOpen());
-    ASSERT_TRUE(receiver.Listen(QHostAddress::LocalHost, port));
-    ASSERT_TRUE(WaitUntil([&] { return engine.ReceiverUp; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ReadThenLoseTheReceiver(*this));
 
     QList<bool> ended;
     QObject::connect(&engine, &TSessionEngine::singleWriteEnded, [&](bool written, const QString&) { ended << written; });
@@ -296,6 +305,27 @@ TEST_F(RemoteSession, ASingleWriteAfterTheReceiverCameBackOpensASessionFirst)
     EXPECT_EQ(ended, QList<bool>{true});
     EXPECT_EQ(WireTokens(receiver, again), (QStringList{"4.0", "7.0", "2.17", "1.32"}));
     EXPECT_EQ(HexLine(object->Device.Record(32, 0)), "55 66 77 08 ");
+}
+
+// The clock, code and identifier exchanges do the same: a session start
+// first, then their login and request.
+TEST_F(RemoteSession, AClockReadOrIdentifierWriteAfterTheReceiverCameBackOpensASessionFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(ReadThenLoseTheReceiver(*this));
+    qsizetype from = receiver.Frames.size();
+    engine.BeginReadTime();
+    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1 && engine.ConfigQueue.IsEmpty(); }, 10000));
+    EXPECT_EQ(WireTokens(receiver, from), (QStringList{"C2", "C3", "4.0", "2.25"}));
+    EXPECT_TRUE(engine.RemoteSessionOpen());
+
+    // With the session open the identifier goes at once.
+    from = receiver.Frames.size();
+    ui.Texts.push_back(QString("321"));
+    engine.BeginWriteID();
+    ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1 && engine.ConfigQueue.IsEmpty(); }, 10000));
+    EXPECT_EQ(WireTokens(receiver, from), (QStringList{"4.0", "1.26"}));
+    EXPECT_EQ(engine.DeviceInfo.SystemId(), 321);
+    EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join('|').toStdString();
 }
 
 // When does a session count as closed: each of these ends it, and the next

@@ -469,6 +469,42 @@ TEST_F(Session, RefusedIdentifierAndRemoteCodeWritesAreNotReportedAsWritten)
     EXPECT_TRUE(log.join('\n').contains("Записан идентификатор системы"));
 }
 
+// A busy or CRC-error answer is sent again: a code or identifier write that
+// the device then takes is taken, not reported as refused.
+TEST_F(Session, ACodeWriteAnsweredBusyThenTakenIsTaken)
+{
+    engine.AccessCode = 1234;
+    engine.LogShown = true;
+    QStringList log;
+    QObject::connect(&engine, &TSessionEngine::logLine, [&](const QString& line) { log << line; });
+    for (const quint8 answer : {quint8(0x08), quint8(0x09)}) {
+        SCOPED_TRACE(int(answer));
+        int writes = 0;
+        engine.IOUnit->TestSink = [this, answer, &writes](const QByteArray& bytes) {
+            const QByteArray request = bytes.mid(1, bytes.size() - 5);
+            // The first write of each exchange: "81 <type> 00 <answer>".
+            const QByteArray reply = ByteAt(request, 2) == 1 && writes++ % 2 == 0
+                                         ? DirectReply(0x81, ByteAt(request, 3), 0, QByteArray(1, char(answer)))
+                                         : device.Answer(request);
+            QTimer::singleShot(0, &engine, [this, reply] { Deliver(reply); });
+        };
+        ui.Messages.clear();
+        log.clear();
+        ui.Texts.push_back(QString("777"));
+        engine.BeginWriteID();
+        ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1 && writes == 2; }, 5000));
+        EXPECT_EQ(engine.DeviceInfo.SystemId(), 777);
+        EXPECT_TRUE(log.join('\n').contains("Записан идентификатор системы"));
+
+        ui.Texts.push_back(QString("24680"));
+        engine.BeginWriteAccessCode();
+        ASSERT_TRUE(WaitUntil([&] { return engine.IdleFlag() == 1 && writes == 4; }, 5000));
+        EXPECT_EQ(engine.AccessCode, 24680u);
+        EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join('|').toStdString();
+        device.accessCode = 24680;
+    }
+}
+
 TEST_F(Session, StartTransferWritesAKnownSystemIdentifier)
 {
     engine.ActionLoadFromDeviceExecute();

@@ -738,11 +738,11 @@ void TSessionEngine::EndReread()
 
 void TSessionEngine::BeginReadTime()
 {
-    if (!BeginSession())
+    if (!BeginShortExchange())
         return;
     QueueReadParam(25, 0);
     OnQueueEmpty = [this] { EndReadTime(); };
-    SendNext();
+    SendShortExchange();
 }
 
 std::optional<QString> TSessionEngine::ClockDifferenceText(const DeviceTimeRecord& device, const QDateTime& now)
@@ -768,11 +768,11 @@ void TSessionEngine::EndReadTime()
 
 void TSessionEngine::BeginWriteTime()
 {
-    if (!BeginSession())
+    if (!BeginShortExchange())
         return;
     QueueClockWrite();
     OnQueueEmpty = [this] { EndWriteTime(); };
-    SendNext();
+    SendShortExchange();
 }
 
 void TSessionEngine::EndWriteTime()
@@ -811,28 +811,51 @@ void TSessionEngine::BeginWriteID()
         Ui->ShowMessage("Идентификатор системы должен быть числом\nв диапазоне '1-65535'!");
         return;
     }
-    if (!BeginSession())
+    if (!BeginShortExchange())
         return;
     const quint8 bytes[2] = {quint8(id), quint8(id >> 8)};
     QueueWriteParam(bytes, 2, 26, 0);
     // The identifier is kept only once the device has accepted it.
     OnQueueEmpty = [this, id] {
-        if (FailedReplies == 0)
+        if (WriteTaken(26))
             DeviceInfo.SetSystemId(quint16(id));
-        EndWriteID();
+        EndWriteID(26);
     };
-    SendNext();
+    SendShortExchange();
 }
 
-void TSessionEngine::EndWriteID()
+void TSessionEngine::EndWriteID(quint8 type)
 {
     StopResponseTimer();
     OnQueueEmpty = nullptr;
     SetIdleFlag(1);
-    if (FailedReplies == 0)
+    if (WriteTaken(type))
         Log("Записан идентификатор системы");
     else
         ReportRefusedWrite();
+}
+
+// Whether the device took the write of record (type, 0) in this exchange: a
+// busy or CRC-error answer that was sent again and then accepted is no
+// refusal.
+bool TSessionEngine::WriteTaken(quint8 type) const
+{
+    return RefusalOf(CmdWriteParam, type, 0).isEmpty();
+}
+
+bool TSessionEngine::BeginShortExchange()
+{
+    if (!BeginSession())
+        return false;
+    OpenRemoteSessionIfNone();
+    return true;
+}
+
+void TSessionEngine::SendShortExchange()
+{
+    // The reply to a session start under way sends the queue.
+    if (!SessionStartPending())
+        SendNext();
 }
 
 // A code or identifier write the device refused: the user hears of it
@@ -856,7 +879,7 @@ void TSessionEngine::BeginWriteAccessCode()
         RefuseCodeText("Код доступа должен быть числом\nв диапазоне '1-999999999'!");
         return;
     }
-    if (!BeginSession())  // the login still uses the old code
+    if (!BeginShortExchange())  // the login still uses the old code
         return;
     quint8 bytes[4];
     PutLe32(bytes, code);
@@ -866,12 +889,12 @@ void TSessionEngine::BeginWriteAccessCode()
         StopResponseTimer();
         OnQueueEmpty = nullptr;
         SetIdleFlag(1);
-        if (FailedReplies == 0)
+        if (WriteTaken(37))
             AccessCode = code;
         else
             ReportRefusedWrite();
     };
-    SendNext();
+    SendShortExchange();
 }
 
 void TSessionEngine::RefuseCodeText(const QString& message)
@@ -884,11 +907,11 @@ void TSessionEngine::RefuseCodeText(const QString& message)
 
 void TSessionEngine::ChangeRemoteCode(quint32 code)
 {
-    if (!BeginSession())
+    if (!BeginShortExchange())
         return;
     quint8 bytes[4];
     PutLe32(bytes, code);
     QueueWriteParam(bytes, 4, 55, 0);
-    OnQueueEmpty = [this] { EndWriteID(); };
-    SendNext();
+    OnQueueEmpty = [this] { EndWriteID(55); };
+    SendShortExchange();
 }

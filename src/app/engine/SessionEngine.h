@@ -217,6 +217,11 @@ public:
     // open starts one first, without an identification: its reply sends the
     // configuration queue (while it is pending, SessionStartPending).
     void OpenRemoteSessionIfNone();
+    // A short exchange (a clock, code or identifier read or write): the
+    // session with its login, and a remote session where none is open; then
+    // its requests are queued and SendShortExchange sends them.
+    bool BeginShortExchange();
+    void SendShortExchange();
     // A port-19 packet from the object the session addresses.
     void OnControlReply(const quint8* packet, int length);
     static QString FrameDescription(const NetFrameHeader& header);
@@ -334,7 +339,10 @@ public:
     void BeginWriteTime();
     void EndWriteTime();
     void BeginWriteID();
-    void EndWriteID();
+    // The end of a code or identifier write of record (type, 0): logged when
+    // the device took it, said on screen when it refused it.
+    void EndWriteID(quint8 type);
+    bool WriteTaken(quint8 type) const;
     void ReportRefusedWrite();
     void BeginWriteAccessCode();
     // A code typed for a code change is no number of its range: a beep, the

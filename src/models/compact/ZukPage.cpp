@@ -300,11 +300,11 @@ void TVarskZuk::ChangeCode(const QString& prompt, qint64 maximum, const QString&
     main_->QueueWriteParam(bytes, 4, type, 0);
     TSessionEngine* main = main_;
     const bool local = type == ZukLocalCode;
-    main_->OnQueueEmpty = [main, local, code] {
+    main_->OnQueueEmpty = [main, local, code, type] {
         // Later logins use the new code only once the device has taken it.
-        if (local && main->FailedReplies == 0)
+        if (local && main->WriteTaken(type))
             main->AccessCode = quint32(code);
-        main->EndWriteID();
+        main->EndWriteID(type);
     };
     if (main_->AccessCode != 0)
         main_->SendNext();

@@ -400,13 +400,13 @@ void TWox::AskDeviceCode()
 void TWox::WriteMenuCode()
 {
     const std::optional<quint32> code = AskCode("Введите код доступа в меню Qab");
-    if (!code || !main_->BeginSession())
+    if (!code || !main_->BeginShortExchange())
         return;
     quint8 bytes[4];
     PutLe32(bytes, *code);
     main_->QueueWriteParam(bytes, 4, ConsoleParamMenuCode, 0);
-    main_->OnQueueEmpty = [main = main_] { main->EndWriteID(); };
-    main_->SendNext();
+    main_->OnQueueEmpty = [main = main_] { main->EndWriteID(ConsoleParamMenuCode); };
+    main_->SendShortExchange();
 }
 
 // ---- registration ---------------------------------------------------------------------------------------

@@ -225,9 +225,9 @@ void TTovrinEthernet::WriteCodeAndId()
     const quint32 code = values->second;
     TSessionEngine* main = main_;
     main_->OnQueueEmpty = [main, code] {
-        if (main->FailedReplies == 0)
+        if (main->WriteTaken(Udp::ParamCodeAndId))
             main->AccessCode = code;
-        main->EndWriteID();
+        main->EndWriteID(Udp::ParamCodeAndId);
     };
     main_->SendNext();
 }
@@ -241,7 +241,7 @@ void TTovrinEthernet::WriteRemoteCode()
     PutLe32(record, *code);
     main_->QueueWriteParam(record, Udp::kRemoteCodeSize, Udp::ParamRemoteCode, 0);
     TSessionEngine* main = main_;
-    main_->OnQueueEmpty = [main] { main->EndWriteID(); };
+    main_->OnQueueEmpty = [main] { main->EndWriteID(Udp::ParamRemoteCode); };
     main_->SendNext();
 }
 
