@@ -208,6 +208,10 @@ TEST(WindowReplay, RecordingOnTheReceiverLink)
             form.TreeView1()->setCurrentItem(system);
             auto* editor = dynamic_cast<TLargeSystemForm*>(form.ShownEditor());
             ASSERT_NE(editor, nullptr);
+            // The editor reads the device clock as it opens (a configuration
+            // made offline too): that read is over before the edit, so that
+            // what is recorded is the edit's alone.
+            ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1 && form.Main.ConfigQueue.IsEmpty(); }, 20000));
             editor->NumRepeatUpDown->setValue(editor->NumRepeatUpDown->value() == 3 ? 4 : 3);
             ASSERT_TRUE(WaitUntil([&] { return form.ActionOK->isEnabled(); }, 3000));
             form.ActionOK->trigger();
