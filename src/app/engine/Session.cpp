@@ -605,11 +605,10 @@ bool TSessionEngine::BeginSingleWrite(bool login)
     // Said first: the access-code prompt of the session may follow.
     Q_EMIT singleWriteStarted();
     singleWriteFailure_.clear();
-    if (!BeginSession(login)) {
+    if (!BeginShortExchange(login)) {
         Q_EMIT singleWriteEnded(false, QString());
         return false;
     }
-    OpenRemoteSessionIfNone();
     QueueReadInfo(InfoTypeCode);
     ++singleWriteTypeChecks_;
     QueueSerialCheck();
@@ -843,9 +842,9 @@ bool TSessionEngine::WriteTaken(quint8 type) const
     return RefusalOf(CmdWriteParam, type, 0).isEmpty();
 }
 
-bool TSessionEngine::BeginShortExchange()
+bool TSessionEngine::BeginShortExchange(bool login)
 {
-    if (!BeginSession())
+    if (!BeginSession(login))
         return false;
     OpenRemoteSessionIfNone();
     return true;

@@ -217,10 +217,11 @@ public:
     // open starts one first, without an identification: its reply sends the
     // configuration queue (while it is pending, SessionStartPending).
     void OpenRemoteSessionIfNone();
-    // A short exchange (a clock, code or identifier read or write): the
-    // session with its login, and a remote session where none is open; then
-    // its requests are queued and SendShortExchange sends them.
-    bool BeginShortExchange();
+    // A short exchange (a single write, a clock, code or identifier read or
+    // write): the session with its login, and a remote session where none
+    // is open; then its requests are queued and SendShortExchange sends
+    // them.
+    bool BeginShortExchange(bool login = true);
     void SendShortExchange();
     // A port-19 packet from the object the session addresses.
     void OnControlReply(const quint8* packet, int length);

@@ -293,7 +293,7 @@ void TVarskZuk::ChangeCode(const QString& prompt, qint64 maximum, const QString&
         main_->RefuseCodeText(message);
         return;
     }
-    if (!main_->BeginSession())  // the login still uses the code in force
+    if (!main_->BeginShortExchange())  // the login still uses the code in force
         return;
     quint8 bytes[4];
     PutLe32(bytes, quint32(code));
@@ -307,7 +307,7 @@ void TVarskZuk::ChangeCode(const QString& prompt, qint64 maximum, const QString&
         main->EndWriteID(type);
     };
     if (main_->AccessCode != 0)
-        main_->SendNext();
+        main_->SendShortExchange();
 }
 
 void TVarskZuk::ChangeLocalCode()
