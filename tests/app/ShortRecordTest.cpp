@@ -175,3 +175,66 @@ TEST_F(ShortRecord, AnInputMeasureRecordOfTheOlderPagesIsAsLongAsTheDeviceGivesI
     EXPECT_FALSE(engine.ReadIncomplete);
     EXPECT_EQ(RecordBytes(page, 3, 0, 40), QByteArray(40, '\x11'));
 }
+
+// The serial number (type 17, index 0, four bytes) of a whole read that came
+// short: it is one of the read's short records like any other, the number
+// stays unknown, and the console says its own message besides.  Answered
+// whole, the number is kept and the read is complete.
+TEST_F(ShortRecord, ASerialNumberThatCameShortEndsTheReadIncompleteAndNamesIt)
+{
+    const struct
+    {
+        const char* family;
+        int typeCode;
+        QStringList messages;
+    } cases[] = {
+        {"compact radio", 65, {}},    {"compact Zuk", 60, {}},  {"Ethernet module", 51, {}},
+        {"console", 55, {"config_nmb_device!"}}, {"large series", 70, {}}, {"older", 7, {}},
+        {"relay", 46, {}},
+    };
+    const QString which = "«Серийный номер объектового» (тип 17, индекс 0)";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        ASSERT_NE(Page(c.typeCode), nullptr);
+        engine.DeviceInfo.SetSerial(0);
+        ui.Messages.clear();
+        log.clear();
+
+        // Two of its four bytes, low byte first: 0D 0C of 0x0A0B0C0D.
+        ReadAnswered(17, 0, DirectReply(2, 17, 0, Bytes("0D 0C")));
+        EXPECT_EQ(engine.IdleFlag(), 1);
+        EXPECT_TRUE(engine.ReadIncomplete);
+        EXPECT_EQ(engine.ShortRecords(), QStringList{which});
+        EXPECT_TRUE(LogHas("Запись " + which + " получена не полностью: 2 байт из 4.")) << log.join('\n').toStdString();
+        EXPECT_EQ(engine.DeviceInfo.Serial(), 0u);
+        EXPECT_EQ(ui.Messages, c.messages);
+
+        // No data at all is short too.
+        ReadAnswered(17, 0, DirectReply(2, 17, 0));
+        EXPECT_TRUE(engine.ReadIncomplete);
+        EXPECT_TRUE(LogHas(which + " получена не полностью: 0 байт из 4."));
+
+        ui.Messages.clear();
+        ReadAnswered(17, 0, DirectReply(2, 17, 0, Bytes("0D 0C 0B 0A")));
+        EXPECT_FALSE(engine.ReadIncomplete);
+        EXPECT_TRUE(engine.ShortRecords().isEmpty());
+        EXPECT_EQ(engine.DeviceInfo.Serial(), 0x0A0B0C0Du);
+        EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join('|').toStdString();
+    }
+}
+
+// The serial number a single write checks first: a short one stops the
+// write as before and is no short record of a read.
+TEST_F(ShortRecord, AShortSerialNumberBeforeASingleWriteStopsItAndIsNoShortRecord)
+{
+    ASSERT_NE(Page(65), nullptr);
+    engine.SetIdleFlag(0);
+    engine.QueueSerialCheck();
+    engine.SendNext();
+    Deliver(DirectReply(2, 17, 0, Bytes("0D 0C")));
+    EXPECT_FALSE(engine.SerialCheckPending());
+    EXPECT_TRUE(engine.ShortRecords().isEmpty());
+    EXPECT_FALSE(engine.ReadIncomplete);
+    EXPECT_EQ(ui.Messages, QStringList{"Прибор не сообщил свой серийный номер. Запись не выполнена."});
+    EXPECT_EQ(engine.IdleFlag(), 1);
+}

@@ -35,3 +35,30 @@ TEST_F(FamilyWindowFixture, ARecordAnsweredShortEndsTheReadIncompleteAndSaysWhic
     EXPECT_TRUE(w.ExportFile(file));
     EXPECT_TRUE(w.Questions.isEmpty()) << w.Questions.join("|").toStdString();
 }
+
+// The serial number answered short (three of its four bytes): the read ends
+// incomplete and names it, as for any other record; the number stays
+// unknown until a read that gets it whole.
+TEST_F(FamilyWindowFixture, ASerialNumberAnsweredShortEndsTheReadIncompleteAndSaysSo)
+{
+    ASSERT_TRUE(StartFamily(65));
+    sim.Device.SetSerial(0x0A0B0C0D);
+    sim.Device.Faults.ShortReads = {{quint8(17), quint8(0)}};
+    UserWindow& w = OpenConnected();
+    ASSERT_TRUE(Read());
+    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
+    EXPECT_TRUE(w.Main.ReadIncomplete);
+    const QString which = "«Серийный номер объектового» (тип 17, индекс 0)";
+    EXPECT_EQ(w.StatusText->text(),
+              "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: " + which + ".");
+    const QString log = w.Memo1->toPlainText();
+    EXPECT_TRUE(log.contains("Запись " + which + " получена не полностью: 3 байт из 4.")) << log.toStdString();
+    EXPECT_EQ(w.Main.DeviceInfo.Serial(), 0u);
+    ExpectSaveAndWriteAskFirst(dir.path() + "/short-serial.vkf");
+
+    sim.Device.Faults.ShortReads.clear();
+    ASSERT_TRUE(Read());
+    EXPECT_FALSE(w.Main.ReadIncomplete);
+    EXPECT_EQ(w.StatusText->text(), "Конфигурация прочитана из прибора.");
+    EXPECT_EQ(w.Main.DeviceInfo.Serial(), 0x0A0B0C0Du);
+}

@@ -5,6 +5,11 @@
 
 #include <QStringList>
 
+namespace {
+// The serial-number record: type 17, index 0, four bytes.
+constexpr quint8 kSerialType = 17;
+}  // namespace
+
 TDevicePage::TDevicePage(TSessionEngine* main) : QObject(nullptr), main_(main)
 {
     InitPanelConfigImage(PanelConfigImage.data());
@@ -34,6 +39,10 @@ void TDevicePage::OnCalibrationReply(const quint8* data, int count, quint8, quin
 bool TDevicePage::StoreSerialReply(const quint8* data, int count, SerialCopy copy, const QString& refusal)
 {
     if (!data || count < 4) {
+        // Outside a write's check this is a record of a read like any other:
+        // it came short, and the read ends incomplete naming it.
+        if (!main_->SerialCheckPending())
+            main_->NoteShortRecord(kSerialType, 0, data ? count : 0, 4);
         main_->SerialUnanswered(refusal);
         return false;
     }

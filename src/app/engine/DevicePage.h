@@ -109,7 +109,8 @@ protected:
     // number is stored, then the engine compares it with the device the
     // configuration was read from (TSessionEngine::SerialReceived).  A shorter
     // reply stores nothing and returns false; a write it was to guard stops,
-    // with the refusal given (or the common one) shown.
+    // with the refusal given (or the common one) shown; in a read it is a
+    // record that came short (NoteIfShort), and the refusal given is shown.
     bool StoreSerialReply(const quint8* data, int count, SerialCopy copy = SerialCopy::SessionAndPage,
                           const QString& refusal = QString());
     // A reply of count bytes for a record of size bytes: when it came short

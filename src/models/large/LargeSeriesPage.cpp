@@ -102,7 +102,11 @@ void TLargeSeriesPage::OnParamReply(const quint8* data, int count, quint8 type, 
     if (!data)
         return;
     if (count <= 0) {
-        NoteEmptyReply(type, index);
+        // An empty serial-number reply is judged as a short one.
+        if (type == PSerial)
+            StoreSerialReply(data, count);
+        else
+            NoteEmptyReply(type, index);
         return;
     }
     // A reply shorter than its record stores the bytes it carries and is

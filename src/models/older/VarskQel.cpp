@@ -124,7 +124,11 @@ void TVarskQel::OnParamReply(const quint8* data, int count, quint8 type, quint8 
     if (!data)
         return;
     if (count <= 0) {
-        NoteEmptyReply(type, index);
+        // An empty serial-number reply is judged as a short one.
+        if (type == OpSerial)
+            StoreSerialReply(data, count);
+        else
+            NoteEmptyReply(type, index);
         return;
     }
     // A reply shorter than its record stores the bytes it carries and is
