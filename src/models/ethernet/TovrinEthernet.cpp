@@ -215,7 +215,9 @@ std::optional<quint32> TTovrinEthernet::RemoteCodeFromUser()
 void TTovrinEthernet::WriteCodeAndId()
 {
     const auto values = CodeAndIdFromUser();
-    if (!values || !main_->BeginSession())
+    // Through the receiver or the adaptor a session is opened first where
+    // none is open; the login still uses the code in force.
+    if (!values || !main_->BeginShortExchange())
         return;
     quint8 record[Udp::kCodeAndIdSize];
     PutLe16(record, values->first);
@@ -229,20 +231,20 @@ void TTovrinEthernet::WriteCodeAndId()
             main->AccessCode = code;
         main->EndWriteID(Udp::ParamCodeAndId);
     };
-    main_->SendNext();
+    main_->SendShortExchange();
 }
 
 void TTovrinEthernet::WriteRemoteCode()
 {
     const auto code = RemoteCodeFromUser();
-    if (!code || !main_->BeginSession())
+    if (!code || !main_->BeginShortExchange())
         return;
     quint8 record[Udp::kRemoteCodeSize];
     PutLe32(record, *code);
     main_->QueueWriteParam(record, Udp::kRemoteCodeSize, Udp::ParamRemoteCode, 0);
     TSessionEngine* main = main_;
     main_->OnQueueEmpty = [main] { main->EndWriteID(Udp::ParamRemoteCode); };
-    main_->SendNext();
+    main_->SendShortExchange();
 }
 
 void TTovrinEthernet::UdpWriteCodeAndId()
