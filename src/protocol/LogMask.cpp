@@ -22,8 +22,10 @@ constexpr std::array kRules{
     // the key-interface mode of the compact GSM panel these hold the keypad
     // code itself).  A relay user's 13-byte record is written padded to 14:
     // its code is in bytes 2-5, and its kept bytes 6-11 are hidden with it.
+    // 13 bytes are also a panel user's 14 come one byte short, with the key
+    // bytes in them: both hide bytes 2-11.
     TSecretRule{TCarrier::Param, 5, 14, 2, 10, "a user record"},
-    TSecretRule{TCarrier::Param, 5, 13, 2, 4, "a relay user record as read back"},
+    TSecretRule{TCarrier::Param, 5, 13, 2, 10, "a relay user record, or a user record one byte short"},
     TSecretRule{TCarrier::Param, 5, 6, 0, kAny, "a user's key record"},
     TSecretRule{TCarrier::Param, 5, 4, 0, kAny, "the console's menu code"},
     TSecretRule{TCarrier::Param, 5, kAny, 0, kAny, "a user record of a size no device uses"},

@@ -57,8 +57,14 @@ const TCase kDirect[] = {
     // A relay user's 13 bytes written with their pad byte.
     {"a user record", "1BD0 12 0105 01 0800 11223344 00000000000007 00 CCCC",
      "1BD0 12 0105 01 0800 ******** ************ 07 00 CCCC"},
-    {"a relay user record as read back", "1BD0 11 0205 01 0800 11223344 00000000000007 CCCC",
-     "1BD0 11 0205 01 0800 ******** 00000000000007 CCCC"},
+    // A relay user read back: its code and the kept bytes after it hidden as
+    // when it is written, its last byte readable.
+    {"a relay user record, or a user record one byte short", "1BD0 11 0205 01 0800 11223344 00000000000007 CCCC",
+     "1BD0 11 0205 01 0800 ******** ************ 07 CCCC"},
+    // A compact GSM user in the key-interface mode (keypad code in the key
+    // bytes) that came one byte short: neither code shows.
+    {"a relay user record, or a user record one byte short", "1BD0 11 0205 02 0801 11223344 31323334FFFF 3F CCCC",
+     "1BD0 11 0205 02 0801 ******** ************ 3F CCCC"},
     {"a user's key record", "1BD0 0A 0105 03 A1A2A3A4A5A6 CCCC", "1BD0 0A 0105 03 ************ CCCC"},
     {"the console's menu code", "1BD0 08 0105 00 11223344 CCCC", "1BD0 08 0105 00 ******** CCCC"},
     {"a user record of a size no device uses", "1BD0 0C 0205 00 0102030405060708 CCCC",
