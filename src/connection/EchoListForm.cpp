@@ -1,6 +1,7 @@
 #include "connection/EchoListForm.h"
 
 #include "connection/DialogHooks.h"
+#include "pages/TextColumns.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,8 @@ TEchoListForm::TEchoListForm(QWidget* owner) : QDialog(owner)
     ListView->setColumnCount(2);
     ListView->setHeaderLabels({"Прибор", "Наименование"});
     ListView->setColumnWidth(0, 110);
+    // A hardware address with its check box may need more than that.
+    KeepTextColumnsWhole(ListView);
     ListView->setRootIsDecorated(false);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -3,6 +3,7 @@
 #include "connection/DialogHooks.h"
 #include "connection/EchoListForm.h"
 #include "connection/RemoteObjProp.h"
+#include "pages/TextColumns.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -93,6 +94,9 @@ TRemEdForm::TRemEdForm(QWidget* owner, TRemoteInfo& record, bool save, const QSt
     DevList->setSelectionBehavior(QAbstractItemView::SelectRows);
     DevList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DevList->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Rows added or edited later (a hardware address among them) widen
+    // their columns as the list loaded from the file does.
+    KeepTextColumnsWhole(DevList);
     connect(DevList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu->popup(DevList->viewport()->mapToGlobal(at)); });
     connect(DevList, &QTreeWidget::itemDoubleClicked, this, [this] { ActionEditDeviceExecute(); });

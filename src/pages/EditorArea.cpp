@@ -1,6 +1,7 @@
 #include "pages/EditorArea.h"
 
 #include <QEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,4 +41,8 @@ void TEditorArea::Host(QWidget* widget)
         layout_->addWidget(widget);
     widget->setVisible(true);
     LimitWidth();
+    // A widget put in opens at its top: the place the area was scrolled to
+    // belonged to the widget shown before.
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
 }

@@ -15,8 +15,9 @@ class TEditorArea : public QScrollArea
     Q_OBJECT
 public:
     explicit TEditorArea(QWidget* parent = nullptr);
-    // Puts a widget into the area (it becomes a child of the area's page).
-    // The widget shown before stays where it is: its owner hides and frees it.
+    // Puts a widget into the area (it becomes a child of the area's page)
+    // and scrolls the area back to its top.  The widget shown before stays
+    // where it is: its owner hides and frees it.
     void Host(QWidget* widget);
     // The page inside the scroll area that carries the hosted widgets.
     QWidget* Page() const { return page_; }

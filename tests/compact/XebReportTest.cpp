@@ -5,6 +5,7 @@
 
 #include "CompactSupport.h"
 #include "protocol/Cp1251.h"
+#include "support/ReportDating.h"
 #include "smallradio/SmallRadioReportFixture.h"
 
 #include <QFile>
@@ -27,6 +28,15 @@ TEST_F(XebReport, AFreshConfigurationMatchesTheKeptReport)
     engine.DeviceInfo.Clear();
     const QStringList lines = Saved();
     ExpectKeptLines(lines, FreshXarReport());
+}
+
+TEST_F(XebReport, TheReportIsDatedInTheOneForm)
+{
+    ASSERT_NE(Page(), nullptr);
+    const ReportMoment moment(engine);
+    const QString path = dir.path() + "/dated.txt";
+    Page()->SaveReport(path);
+    EXPECT_EQ(ReportFileLines(path).value(3), ReportMoment::Line());
 }
 
 TEST_F(XebReport, UsersAndVersions)

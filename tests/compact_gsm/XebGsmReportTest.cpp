@@ -7,6 +7,7 @@
 #include "GsmPagesSupport.h"
 #include "models/compact/ZukPage.h"
 #include "support/KeptText.h"
+#include "support/ReportDating.h"
 
 #include <QTemporaryDir>
 #include <cstring>
@@ -64,6 +65,15 @@ TEST_F(XebGsmReport, TheReportMatchesTheKeptOne)
     Put(5, 4, "0000393000000000000000000000");
 
     ExpectKeptLines(SavedReport(Page(), dir.path() + "/gsm.txt"), KeptFile(__FILE__, "xebgsm.txt").chopped(1));
+}
+
+TEST_F(XebGsmReport, TheReportIsDatedInTheOneForm)
+{
+    ASSERT_NE(Page(), nullptr);
+    const ReportMoment moment(engine);
+    const QString path = dir.path() + "/dated.txt";
+    Page()->SaveReport(path);
+    EXPECT_EQ(ReportFileLines(path).value(3), ReportMoment::Line());
 }
 
 TEST_F(XebGsmReport, ACodeWithNoNameLeavesTheReportUnpreparedAndNoFile)

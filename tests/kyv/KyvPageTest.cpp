@@ -15,6 +15,7 @@
 #include "pages/EditForm.h"
 #include "protocol/Records.h"
 #include "protocol/Scrambler.h"
+#include "support/ReportDating.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -336,6 +337,16 @@ TEST_F(KyvPage, TheReportListsThreeInputsTwoOutputsAndTwelveUsersWithTheirLevels
         "  6.11 Пользователь 11", "    6.11.1 Уровень доступа = Администратор",        "    6.11.2 Код доступа = 5A-4A-3A-2A-1A-0A",
         "  6.12 Пользователь 12", "    6.12.1 Уровень доступа = Администратор",        "    6.12.2 Код доступа = 5B-4B-3B-2B-1B-0B"};
     EXPECT_EQ(l.mid(users + 1), expected);
+}
+
+TEST_F(KyvPage, TheReportIsDatedInTheOneForm)
+{
+    ASSERT_NE(Page(), nullptr);
+    const ReportMoment moment(engine);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/dated.txt";
+    Page()->SaveReport(path);
+    EXPECT_EQ(ReportFileLines(path).value(3), ReportMoment::Line());
 }
 
 TEST_F(KyvPage, TheReportTakesSettingsAndAllThreeChannelsFromItsOwnBlock)

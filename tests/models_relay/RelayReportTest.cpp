@@ -6,6 +6,7 @@
 #include "protocol/Cp1251.h"
 #include "sim/SimRelayNode.h"
 #include "support/KeptText.h"
+#include "support/ReportDating.h"
 #include "support/ScriptedUi.h"
 
 #include <QCoreApplication>
@@ -129,4 +130,14 @@ TEST_F(RelayReport, TransmitterReportMatchesTheKeptOne)
     t[4] = 60;
     t[5] = 0x03;
     ExpectReport(page, "transmitter.txt");
+}
+
+TEST_F(RelayReport, BothReportsAreDatedInTheOneForm)
+{
+    const ReportMoment moment(engine);
+    const QString path = dir.path() + "/dated.txt";
+    Make<TVarskQop>(46)->SaveReport(path);
+    EXPECT_EQ(ReportFileLines(path).value(3), ReportMoment::Line());
+    Make<TVarskTX>(41)->SaveReport(path);
+    EXPECT_EQ(ReportFileLines(path).value(3), ReportMoment::Line());
 }

@@ -5,6 +5,7 @@
 #include "OlderReports.h"
 
 #include "protocol/Cp1251.h"
+#include "support/ReportDating.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,6 +33,27 @@ TEST_F(OlderFixture, FreshReportsMatchTheKeptOnes)
     const QStringList vox = Make(22)->ReportLines();
     EXPECT_EQ(vox.size(), FreshQelReport().split('\n').size());
     EXPECT_TRUE(vox.contains("  4.1 <1> 'Вход 1'"));
+}
+
+TEST_F(OlderFixture, EveryOlderReportIsDatedInTheOneForm)
+{
+    const ReportMoment moment(engine);
+    const auto keep = TVarskQel::OpenReport;
+    TVarskQel::OpenReport = nullptr;
+    // The 16-input page and its variants, the 8-input page and the
+    // measuring panel; the saved file carries the same line.
+    for (int code : {7, 5, 22, 26, 9, 14}) {
+        SCOPED_TRACE(code);
+        TVarskQel* page = Make(code);
+        ASSERT_NE(page, nullptr);
+        const QStringList lines = page->ReportLines();
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines[3], ReportMoment::Line());
+        const QString path = dir.path() + "/dated.txt";
+        page->SaveReport(path);
+        EXPECT_EQ(ReportFileLines(path).value(3), ReportMoment::Line());
+    }
+    TVarskQel::OpenReport = keep;
 }
 
 TEST_F(OlderFixture, TheEightInputReportPrintsItsValues)

@@ -5,6 +5,7 @@
 #include "SmallRadioSupport.h"
 #include "SmallRadioReportFixture.h"
 #include "protocol/Cp1251.h"
+#include "support/ReportDating.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -26,6 +27,15 @@ TEST_F(XarReport, AFreshConfigurationMatchesTheKeptReport)
     ASSERT_NE(Page(), nullptr);
     const QStringList lines = Saved();
     ExpectKeptLines(lines, FreshXarReport());
+}
+
+TEST_F(XarReport, TheReportIsDatedInTheOneForm)
+{
+    ASSERT_NE(Page(), nullptr);
+    const ReportMoment moment(engine);
+    const QString path = dir.path() + "/dated.txt";
+    Page()->SaveReport(path);
+    EXPECT_EQ(ReportFileLines(path).value(3), ReportMoment::Line());
 }
 
 TEST_F(XarReport, KeysTextsAndSwitches)

@@ -35,6 +35,9 @@ TNetworkBar::TNetworkBar(TSessionEngine& engine, const QString& placesDir, QWidg
     DevicesList->setEditable(true);
     DevicesList->setInsertPolicy(QComboBox::NoInsert);
     DevicesList->setMinimumContentsLength(16);
+    // As wide as its longest name, whenever the list is filled again, so
+    // that a name shows from its first letter.
+    DevicesList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     DevicesList->installEventFilter(this);
     DevicesList->lineEdit()->installEventFilter(this);
     connect(DevicesList, &QComboBox::activated, this, &TNetworkBar::DevicesListClick);

@@ -3,12 +3,12 @@
 
 #include "models/compact/CompactPage.h"
 
+#include "app/engine/ReportDate.h"
 #include "app/engine/SessionEngine.h"
 #include "protocol/Cp1251.h"
 #include "protocol/WholeFile.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QSaveFile>
 
 namespace {
@@ -55,9 +55,7 @@ QStringList TCompactPage::ReportLines(const QDateTime& now)
     l << stars
       << "*   КОНФИГУРАЦИЯ ОБЪЕКТОВОГО ПРИБОРА \"TOVRIN\"" + QString(model_.ReportTitleBlanks, ' ') + "*"
       << stars;
-    const QLocale locale;
-    l << "Дата отчета: " + locale.toString(now.date(), QLocale::ShortFormat) + " " +
-             locale.toString(now.time(), QLocale::LongFormat);
+    l << ReportDateLine(now);
 
     l << "1. Общая информация о приборе";
     l << "  1.1 Наименование: = " + Field(info, 60);
@@ -164,7 +162,7 @@ void TCompactPage::SaveReport(const QString& fileName)
 {
     if (!model_.HasReport)
         return TDevicePage::SaveReport(fileName);
-    const QStringList lines = ReportLines(QDateTime::currentDateTime());
+    const QStringList lines = ReportLines(main_->Now());
     QByteArray text;
     for (const QString& line : lines)
         text += ToCp1251(line) + "\r\n";

@@ -5,6 +5,7 @@
 
 #include "models/older/VarskQel.h"
 
+#include "app/engine/ReportDate.h"
 #include "app/engine/SessionEngine.h"
 #include "editors/AccessEditForm.h"
 #include "editors/OutputEditForm.h"
@@ -15,7 +16,6 @@
 #include "protocol/WholeFile.h"
 
 #include <QDesktopServices>
-#include <QLocale>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -93,9 +93,8 @@ QString TVarskQel::NameOf(quint8 type, int index)
 void TVarskQel::ReportHead(QStringList& l, bool eightInputs)
 {
     const DeviceInfoRecord& info = main_->DeviceInfo;
-    const QDateTime now = main_->Now();
     l << QString(51, '*') << "*   КОНФИГУРАЦИЯ ОБЪЕКТОВОГО ПРИБОРА \"TOVRIN\"      *" << QString(51, '*');
-    l << "Дата отчета: " + QLocale().toString(now, QLocale::ShortFormat);
+    l << ReportDateLine(main_->Now());
     l << "1. Общая информация о приборе";
     l << "  1.1 Наименование: = " + (eightInputs ? Trim(info.Name()) : info.Name());
     l << "  1.2 Версия аппаратуры: = " + info.HardwareVersion();

@@ -7,6 +7,7 @@
 #include "models/relay/RelayPage.h"
 #include "models/relay/RelayStatistics.h"
 #include "pages/CommForm.h"
+#include "pages/TextColumns.h"
 #include "protocol/Bytes.h"
 
 #include <QAction>
@@ -152,6 +153,9 @@ void TRelayListForm::SetColumns(const std::vector<Column>& columns)
             ListView1->headerItem()->setTextAlignment(i, Qt::AlignCenter);
     }
     ListView1->header()->setStretchLastSection(true);
+    // The widths above are the least; a larger font widens a column to
+    // what its caption and cells need.
+    KeepTextColumnsWhole(ListView1);
 }
 
 QTreeWidgetItem* TRelayListForm::AppendRow(const QString& caption)

@@ -14,9 +14,7 @@
 #include "protocol/WholeFile.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSaveFile>
 #include <QTreeWidget>
 
@@ -248,11 +246,6 @@ void TRelayPage::WriteRemoteCode()
 }
 
 // ---- reports ------------------------------------------------------------------------
-
-QString TRelayPage::ReportDate() const
-{
-    return QLocale().toString(main_->Now(), QLocale::ShortFormat);
-}
 
 QString TRelayPage::DeviceText(int offset, bool trimmed) const
 {

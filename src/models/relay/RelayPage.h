@@ -74,7 +74,6 @@ protected:
     // Report helpers.
     static QString DashLine() { return "  " + QString(105, '-'); }
     static QString ClosingLine() { return "   " + QString(105, '-'); }
-    QString ReportDate() const;
     QString DeviceText(int offset, bool trimmed) const;
     static QString YesNo(bool on) { return on ? "Да" : "Нет"; }
     void WriteReportFile(const QString& fileName, const QStringList& lines);

@@ -8,6 +8,7 @@
 #include "models/relay/RelayRouting.h"
 #include "models/relay/RelayStatistics.h"
 
+#include "app/engine/ReportDate.h"
 #include "app/engine/SessionEngine.h"
 #include "pages/PageHost.h"
 #include "pages/TreeNodes.h"
@@ -160,7 +161,7 @@ QStringList TVarskQop::ReportLines()
     const DeviceInfoRecord& info = main_->DeviceInfo;
     QStringList l;
     l << QString(51, '*') << "*   КОНФИГУРАЦИЯ ОБЪЕКТОВОГО ПРИБОРА \"Tovrin Qop\"     *" << QString(51, '*')
-      << "Дата отчета: " + ReportDate() << "";
+      << ReportDateLine(main_->Now()) << "";
     l << "1. Общая информация о приборе"
       << "  1.1 Наименование: = " + DeviceText(DeviceInfoRecord::NameOffset, true)
       << "  1.2 Версия аппаратуры: = " + DeviceText(DeviceInfoRecord::HardwareOffset, false)
@@ -275,7 +276,7 @@ QStringList TVarskTX::ReportLines()
     const DeviceInfoRecord& info = main_->DeviceInfo;
     QStringList l;
     l << QString(51, '*') << "*   КОНФИГУРАЦИЯ ОБЪЕКТОВОГО ПРИБОРА \"Tovrin\"     *" << QString(51, '*')
-      << "Дата отчета: " + ReportDate();
+      << ReportDateLine(main_->Now());
     l << "1. Общая информация о приборе"
       << "  1.1 Наименование: = " + DeviceText(DeviceInfoRecord::NameOffset, false)
       << "  1.2 Версия аппаратуры: = " + DeviceText(DeviceInfoRecord::HardwareOffset, false)

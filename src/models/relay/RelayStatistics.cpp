@@ -5,6 +5,7 @@
 #include "models/relay/RelayDialogs.h"
 #include "models/relay/RelayLists.h"
 #include "models/relay/RelayPage.h"
+#include "pages/TextColumns.h"
 #include "protocol/Bytes.h"
 #include "protocol/WholeFile.h"
 
@@ -188,6 +189,7 @@ TRemStatForm::TRemStatForm(TCommForm* owner) : TEditForm(owner)
     for (int i : {1, 3, 4})
         ListView1->headerItem()->setTextAlignment(i, Qt::AlignCenter);
     ListView1->header()->setStretchLastSection(true);
+    KeepTextColumnsWhole(ListView1);
     layout->addWidget(ListView1);
 
     const auto action = [this](const QString& text, const QString& hint, void (TRemStatForm::*slot)()) {
