@@ -23,6 +23,7 @@
 #include "connection/ConnectForm.h"
 #include "connection/RemoteProfile.h"
 #include "protocol/Names.h"
+#include "protocol/Request.h"
 #include "protocol/ScriptFile.h"
 
 #include <QAbstractItemView>
@@ -241,7 +242,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
         if (transfer_ != TTransfer::State || !transferProblem_.isEmpty())
             return;
         transferProblem_ = "Прибор ответил «" + answer + "»";
-        if (request.size() >= 5)
+        if (request.size() >= 5 && quint8(request[0]) == kConfigChannel)
             transferProblem_ += " на запрос «" +
                                 CommandDescription(quint8(request[2]), quint8(request[3]), quint8(request[4])) + "»";
         transferProblem_ += ".";
