@@ -7,6 +7,7 @@
 #include "OlderRoad.h"
 #include "models/older/OlderVariants.h"
 #include "models/older/TimeFormVox.h"
+#include "support/LaidOut.h"
 #include "support/ReceiverFixture.h"
 
 #include <QCheckBox>
@@ -27,9 +28,14 @@ struct VoxSystem : OlderRoad
             return nullptr;
         host.Panel()->show();
         tree->setCurrentItem(Top("Системные настройки"));
+        // Its buttons are clicked as a user clicks them: once the editor
+        // is on screen at its size.
+        auto* form = dynamic_cast<TTimeFormVox*>(host.ShownEditor());
+        if (!form || !WaitLaidOut(form))
+            return nullptr;
         sim.Device.ClearLog();
         log.clear();
-        return dynamic_cast<TTimeFormVox*>(host.ShownEditor());
+        return form;
     }
     bool LogHas(const QString& text) const
     {

@@ -12,9 +12,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace {
 int WritesSeen(const TDeviceSimulator& device)
@@ -131,7 +133,10 @@ TEST_F(WindowFixture, AFailedPortsErrorGoesWhenAReceiverNetworkIsChosen)
     TRemoteInfo head = NetworkProfile::BuiltInHeader();
     head.LinkKind = LinkIp;
     head.Port = 0;
-    NetworkProfile::Write(NetworkProfile::ProfilePath(w.PlacesDir, "Приемник"), NetworkProfile::Build(head, {}, false));
+    // The places folder is the test program's: the profile goes with this test.
+    const QString profile = NetworkProfile::ProfilePath(w.PlacesDir, "Приемник");
+    const auto removeProfile = qScopeGuard([&profile] { QFile::remove(profile); });
+    NetworkProfile::Write(profile, NetworkProfile::Build(head, {}, false));
     {
         TProfilesForm refill(&w, *bar->ConnectForm());
     }

@@ -7,7 +7,9 @@
 #include "window/WindowSupport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -29,7 +31,10 @@ TEST_F(WindowFixture, TheNetworkBarKeepsItsOrderWhenProfilesChange)
     TRemoteDeviceRow row;
     row.NumberText = "12";
     row.Name = "Склад";
-    NetworkProfile::Write(NetworkProfile::ProfilePath(w.PlacesDir, "Объекты USB"), NetworkProfile::Build(head, {row}, false));
+    // The places folder is the test program's: the profile goes with this test.
+    const QString profile = NetworkProfile::ProfilePath(w.PlacesDir, "Объекты USB");
+    const auto removeProfile = qScopeGuard([&profile] { QFile::remove(profile); });
+    NetworkProfile::Write(profile, NetworkProfile::Build(head, {row}, false));
     {
         TProfilesForm refill(&w, *bar->ConnectForm());
     }

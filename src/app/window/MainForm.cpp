@@ -22,6 +22,8 @@
 #include "batch/BatchScript.h"
 #include "connection/ConnectForm.h"
 #include "connection/RemoteProfile.h"
+#include "protocol/Names.h"
+#include "protocol/Request.h"
 #include "protocol/ScriptFile.h"
 
 #include <QAbstractItemView>
@@ -228,6 +230,23 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     connect(&Main, &TSessionEngine::pageChanged, this, &TMainForm::UpdateActions);
     // A transfer's end is looked at once the engine has settled.
     connect(&Main, &TSessionEngine::idleChanged, this, &TMainForm::TransferMayHaveEnded, Qt::QueuedConnection);
+    // A state read ends with a reply while the engine stays in the state
+    // view's exchange: each reply's step is looked at too.
+    connect(&Main, &TSessionEngine::progressChanged, this, [this] {
+        if (transfer_ == TTransfer::State)
+            QMetaObject::invokeMethod(this, &TMainForm::TransferMayHaveEnded, Qt::QueuedConnection);
+    });
+    // A request of a state read that the device refused is named when the
+    // read ends.
+    connect(&Main, &TSessionEngine::requestRefused, this, [this](const QByteArray& request, const QString& answer) {
+        if (transfer_ != TTransfer::State || !transferProblem_.isEmpty())
+            return;
+        transferProblem_ = "Прибор ответил «" + answer + "»";
+        if (request.size() >= 5 && quint8(request[0]) == kConfigChannel)
+            transferProblem_ += " на запрос «" +
+                                CommandDescription(quint8(request[2]), quint8(request[3]), quint8(request[4])) + "»";
+        transferProblem_ += ".";
+    });
     connect(&Main, &TSessionEngine::singleWriteStarted, this, [this] { StartTransfer(TTransfer::SingleWrite); });
     // After the message boxes of the exchange's end, so that the line
     // keeps the write's outcome.
@@ -879,8 +898,23 @@ void TMainForm::ShowAndLog(const QString& text)
     Main.LogAlways(TSessionEngine::TimePrefix() + text);
 }
 
+bool TMainForm::StateReadAnswered()
+{
+    // The state view keeps the engine in its exchange until the view is left
+    // (its panel polls the device): the read has ended once the device has
+    // told who it is and nothing is queued or awaited.
+    return Main.IdleFlag() == 0 && Main.DeviceInfo.TypeCode() != 0 && Main.ConfigQueue.IsEmpty() &&
+           Main.ControlQueue.IsEmpty() && !Main.OnQueueEmpty && !transferStopped_;
+}
+
 void TMainForm::TransferMayHaveEnded()
 {
+    if (transfer_ == TTransfer::State && StateReadAnswered()) {
+        transfer_ = TTransfer::None;
+        ShowStatus(transferProblem_.isEmpty() ? "Состояние прибора прочитано."
+                                              : "Чтение состояния не выполнено: " + transferProblem_);
+        return;
+    }
     if (transfer_ == TTransfer::None || Main.IsBusy() || Main.IdleFlag() != 1 || !Main.ConfigQueue.IsEmpty())
         return;
     // A single write's end is reported by the engine (SingleWriteEnded).

@@ -262,6 +262,9 @@ private:
     void ShowAndLog(const QString& text);
     void StartTransfer(TTransfer transfer);
     void TransferMayHaveEnded();
+    // A state read the device has answered, the view's poll waiting for its
+    // next turn.
+    bool StateReadAnswered();
     TTransfer transfer_ = TTransfer::None;
     QString transferProblem_;  // what went wrong meanwhile
     bool transferStopped_ = false;
