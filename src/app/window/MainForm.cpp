@@ -904,7 +904,8 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     QStringList taken;
     for (const TSessionEngine::TWriteOutcome& w : Main.TakenWrites())
         taken << TSessionEngine::RecordName(w.Command, w.Type, w.Index);
-    const QString head = taken.isEmpty() ? "Изменение не записано в прибор." : "Изменение записано в прибор не полностью.";
+    const QString head =
+        taken.isEmpty() ? "Изменение не записано в прибор." : "Изменение записано в прибор не полностью.";
     QString logged = head;
     if (!taken.isEmpty())
         logged += " Прибор принял: " + taken.join(", ") + ".";
