@@ -248,6 +248,7 @@ TEST_F(Session, SingleWritesTellWhatBecameOfThem)
         bool written;
         QString why;
         QString message;
+        QStringList refused;  // the records refused, with the device's answer
     };
     const QString typeMessage = "Произвести запись невозможно, так как тип подключенного\n"
                                 "прибора отличается от указанного в конфигурации!";
@@ -255,9 +256,9 @@ TEST_F(Session, SingleWritesTellWhatBecameOfThem)
         {"taken", [&] {}, true, QString(), QString()},
         {"another type", [&] { device.typeCode = 9; }, false,
          "Тип подключенного прибора (9) отличается от указанного в конфигурации (52).", typeMessage},
-        {"a record refused", [&] { device.refuseWrites = true; }, false,
-         "Прибор ответил «Неверный формат команды» на запрос «Запись параметра 'Системная конф.'[0]».",
-         QString()},
+        // A refused record is no reason of its own: the write's outcomes name it.
+        {"a record refused", [&] { device.refuseWrites = true; }, false, QString(), QString(),
+         {"63:0 Неверный формат команды"}},
         {"no type told", [&] { device.refuseIdentity = true; }, false,
          "Прибор ответил «Неверный формат команды» на запрос «Чтение идентификатора прибора».", QString()},
     };
@@ -272,6 +273,10 @@ TEST_F(Session, SingleWritesTellWhatBecameOfThem)
         EXPECT_EQ(ends[0].first, c.written);
         EXPECT_EQ(ends[0].second.toStdString(), c.why.toStdString());
         EXPECT_EQ(engine.ChangesUnsaved, !c.written);
+        QStringList refused;
+        for (const TSessionEngine::TWriteOutcome& r : engine.RefusedWrites())
+            refused << QString::number(r.Type) + ":" + QString::number(r.Index) + " " + r.Refusal;
+        EXPECT_EQ(refused, c.refused);
         EXPECT_EQ((ui.Messages.isEmpty() ? QString() : ui.Messages.last()).toStdString(), c.message.toStdString());
         const bool wrote = std::any_of(device.requests.begin(), device.requests.end(),
                                        [](const QByteArray& r) { return ByteAt(r, 2) == 1; });

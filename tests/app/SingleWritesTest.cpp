@@ -61,6 +61,12 @@ struct SingleWrites : FamilyWindowFixture
     }
     // The status line's text, and whether the log pane holds it too.
     std::string Status(UserWindow& w) { return w.StatusText->text().toStdString(); }
+    // The status line shows its text whole at the window's usual size.
+    bool ShownWhole(UserWindow& w)
+    {
+        Spin(30);
+        return w.size() == QSize(1000, 700) && w.StatusText->sizeHint().width() <= w.StatusText->width();
+    }
     bool Logged(UserWindow& w, const QString& text)
     {
         return WaitUntil([&] { return w.Memo1->toPlainText().contains(text); }, 2000);
@@ -105,9 +111,10 @@ TEST_F(SingleWrites, GoOnlyIntoTheConfigurationsTypeAndSayWhatBecameOfThem)
     EXPECT_EQ(w.Messages, QStringList{"Произвести запись невозможно, так как тип подключенного\n"
                                       "прибора отличается от указанного в конфигурации!"});
     const QString refused = "Изменение не записано в прибор. Тип подключенного прибора (9) отличается от "
-                            "указанного в конфигурации (70). Оно осталось в конфигурации.";
+                            "указанного в конфигурации (70).";
     EXPECT_EQ(Status(w), refused.toStdString());
-    EXPECT_TRUE(Logged(w, refused));
+    EXPECT_TRUE(ShownWhole(w));
+    EXPECT_TRUE(Logged(w, refused + " Оно осталось в конфигурации."));
     EXPECT_EQ(WritesSeen(sim.Device), writesBefore);
     EXPECT_TRUE(w.Main.ChangesUnsaved);
     EXPECT_TRUE(w.windowTitle().startsWith("cfg70.vkf *")) << w.windowTitle().toStdString();
@@ -120,10 +127,15 @@ TEST_F(SingleWrites, GoOnlyIntoTheConfigurationsTypeAndSayWhatBecameOfThem)
         return reply;
     };
     ASSERT_NO_FATAL_FAILURE(ChangeAndApply(w));
-    const QString failed = "Изменение не записано в прибор. Прибор ответил «Неверный формат команды» на запрос "
-                           "«Запись параметра 'Системная конф.'[0]». Оно осталось в конфигурации.";
-    EXPECT_EQ(Status(w), failed.toStdString());
-    EXPECT_TRUE(Logged(w, failed));
+    // The records of the group settings that follow went in.
+    EXPECT_EQ(Status(w), "Изменение записано в прибор не полностью. Прибор не принял: «Системная конф.»[0].");
+    EXPECT_TRUE(ShownWhole(w));
+    EXPECT_TRUE(Logged(w, "Прибор ответил «Неверный формат команды» на запрос «Запись параметра 'Системная "
+                          "конф.'[0]»."));
+    EXPECT_TRUE(Logged(w, "Изменение записано в прибор не полностью. Прибор принял: «Номер группы» (тип 97, "
+                          "индекс 0), «Число групп» (тип 98, индекс 0), «Конфигурация каналов» (тип 64, индекс 0). "
+                          "Прибор не принял: «Системная конф.» (тип 63, индекс 0) — «Неверный формат команды». "
+                          "Изменение осталось в конфигурации."));
     EXPECT_TRUE(w.Main.ChangesUnsaved);
     EXPECT_TRUE(w.windowTitle().startsWith("cfg70.vkf *")) << w.windowTitle().toStdString();
 
@@ -217,9 +229,10 @@ TEST_F(SingleWrites, ASilentDeviceIsNamedWithTheRequestItLeftUnanswered)
     ASSERT_NO_FATAL_FAILURE(ChangeAndApply(w));
     EXPECT_EQ(w.Messages, QStringList{"Нет ответа от прибора. Сеанс связи будет завершен!"});
     const QString silent = "Изменение не записано в прибор. Нет ответа от прибора на запрос "
-                           "«Запись параметра 'Системная конф.'[0]». Оно осталось в конфигурации.";
+                           "«Запись параметра 'Системная конф.'[0]».";
     EXPECT_EQ(Status(w), silent.toStdString());
-    EXPECT_TRUE(Logged(w, silent));
+    EXPECT_TRUE(ShownWhole(w));
+    EXPECT_TRUE(Logged(w, silent + " Оно осталось в конфигурации."));
     EXPECT_TRUE(w.Main.ChangesUnsaved);
 }
 
@@ -253,7 +266,7 @@ TEST_F(SingleWrites, WithoutADeviceReadEachFamilyDoesWhatItSays)
         if (c.written) {
             EXPECT_EQ(w.Questions, QStringList{"Обнаружен прибор c серийным номером: 1234567\nОбновить конфигурацию?"});
             EXPECT_EQ(Status(w), "Изменение не записано в прибор. Подключен прибор с другим серийным номером: "
-                                 "1234567. Оно осталось в конфигурации.");
+                                 "1234567.");
             EXPECT_EQ(WritesSeen(sim.Device), writesBefore);
             EXPECT_TRUE(w.Main.ChangesUnsaved);
             ASSERT_TRUE(WaitUntil([&] { return w.ActionOK->isEnabled(); }, 2000));
@@ -266,10 +279,11 @@ TEST_F(SingleWrites, WithoutADeviceReadEachFamilyDoesWhatItSays)
             EXPECT_GT(WritesSeen(sim.Device), writesBefore);
             EXPECT_FALSE(w.Main.ChangesUnsaved);
         } else {
-            const QString kept = "Изменение внесено в конфигурацию, в прибор не записано: конфигурация не "
-                                 "прочитана из прибора. Запишите её командой «Записать в прибор».";
-            EXPECT_EQ(Status(w), kept.toStdString());
-            EXPECT_TRUE(Logged(w, kept));
+            EXPECT_EQ(Status(w), "Изменение внесено только в конфигурацию. Запишите её командой «Записать в "
+                                 "прибор».");
+            EXPECT_TRUE(ShownWhole(w));
+            EXPECT_TRUE(Logged(w, "Изменение внесено в конфигурацию, в прибор не записано: конфигурация не "
+                                  "прочитана из прибора. Запишите её командой «Записать в прибор»."));
             EXPECT_EQ(WritesSeen(sim.Device), writesBefore);
             EXPECT_EQ(w.CodePrompts, promptsBefore);
             EXPECT_TRUE(w.Main.ChangesUnsaved);

@@ -19,6 +19,7 @@
 #include "sim/UdpModuleSim.h"
 #include "support/Wait.h"
 
+#include <QPlainTextEdit>
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
@@ -270,12 +271,15 @@ TEST(EthernetWindow, FindTheModuleReadItChangeTheReceiverAddressAndWriteIt)
                         ASSERT_TRUE(WaitUntil([&] { return sim.Received.contains("1:94"); }));
                         form.ActionStop->trigger();
                     }
-                    const QString said = stop ? "Изменение не записано в прибор. Запись остановлена. "
-                                                "Оно осталось в конфигурации."
-                                              : "Изменение не записано в прибор. Нет ответа от прибора. "
-                                                "Оно осталось в конфигурации.";
+                    // The status line says it short; the log adds that the
+                    // change stays in the configuration.
+                    const QString said = stop ? "Изменение не записано в прибор. Запись остановлена."
+                                              : "Изменение не записано в прибор. Нет ответа от прибора.";
                     ASSERT_TRUE(WaitUntil([&] { return form.StatusText->text() == said; }, 5000))
                         << form.StatusText->text().toStdString();
+                    EXPECT_TRUE(WaitUntil([&] {
+                        return form.Memo1->toPlainText().contains(said + " Оно осталось в конфигурации.");
+                    }));
                     EXPECT_EQ(form.Messages, stop ? QStringList()
                                                    : QStringList({"Нет ответа от прибора. Сеанс связи будет завершен!"}));
                     EXPECT_TRUE(form.Main.ChangesUnsaved);

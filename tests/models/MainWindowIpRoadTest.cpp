@@ -128,3 +128,75 @@ TEST(MainWindowIpRoad, AChangeAfterTheReceiverCameBackIsWrittenAndARefusingRecei
         EXPECT_TRUE(form.ActionLoadFromDevice->isEnabled());
     }
 }
+
+// A whole write through the receiver whose object refuses a record (network
+// answer 20): the write goes on past it to its end, the status line names
+// the record and the configuration stays marked as not all in the device.
+TEST(MainWindowIpRoad, AWholeWriteWithARefusedRecordGoesOnAndNamesIt)
+{
+    TReceiverHere here;
+    TReceiverSimulator& receiver = here.receiver;
+    ASSERT_TRUE(here.Listening);
+    TSimObject& object = AddGsmPanelObject(receiver);
+    RegisterLargeSeriesPages();
+    TIpProfileFile profile(3001, "IP D");
+    TNetWindow form;
+    here.Prepare(form);
+    form.show();
+    ASSERT_TRUE(profile.Select(form));
+    ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ReadTheGsmPanel(form, object));
+    ASSERT_FALSE(form.Main.ChangesUnsaved);
+
+    // User 10's name goes after the refused code record of user 4: the
+    // object has forgotten it, and gets it back.
+    const QByteArray name = object.Device.Record(6, 10);
+    ASSERT_TRUE(object.Device.SetRecord(6, 10, QByteArray(name.size(), '\0')));
+    object.RefusedWrites.insert(5 << 8 | 4, 20);
+    form.ActionSaveToDevice->trigger();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return form.Main.IdleFlag() == 1 && form.StatusText->text() != "Запись конфигурации в прибор..."; },
+        60000));
+    Spin(30);
+    EXPECT_EQ(object.Device.Record(6, 10), name);
+    EXPECT_EQ(form.StatusText->text().toStdString(),
+              "Конфигурация записана в прибор не полностью. Прибор не принял: «Конф. кода доступа»[4].");
+    const QString logged = "Конфигурация записана в прибор не полностью. Прибор не принял: «Конф. кода доступа» "
+                           "(тип 5, индекс 4) — «Неверный формат команды».";
+    EXPECT_TRUE(WaitUntil([&] { return form.Memo1->toPlainText().contains(logged); }, 2000));
+    EXPECT_TRUE(form.Main.ChangesUnsaved);
+    EXPECT_TRUE(WaitUntil([&] { return form.windowTitle().contains(" * - "); }, 2000))
+        << form.windowTitle().toStdString();
+    EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+
+    // Again with the system settings' period changed and not applied: the
+    // session's start applies it, it goes with the whole write, and the run
+    // ends as the whole write it is.
+    QTreeWidgetItem* node = nullptr;
+    for (int i = 0; i < form.TreeView1()->topLevelItemCount(); ++i)
+        if (form.TreeView1()->topLevelItem(i)->text(0) == "Системные настройки")
+            node = form.TreeView1()->topLevelItem(i);
+    ASSERT_NE(node, nullptr);
+    form.TreeView1()->setCurrentItem(node);
+    auto* system = dynamic_cast<TLargeSystemForm*>(form.ShownEditor());
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return form.Main.IdleFlag() == 1; }, 10000));
+    ASSERT_NE(quint8(object.Device.Record(63, 0)[2]), 77);
+    system->RepeatPeriodUpDown->setFocus();
+    system->RepeatPeriodUpDown->selectAll();
+    QTest::keyClicks(system->RepeatPeriodUpDown, "77");
+    ASSERT_TRUE(WaitUntil([&] { return system->Modified; }, 2000));
+    form.Memo1->clear();
+    form.ActionSaveToDevice->trigger();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return form.Main.IdleFlag() == 1 && form.StatusText->text() != "Запись конфигурации в прибор..."; },
+        60000));
+    Spin(30);
+    EXPECT_EQ(quint8(object.Device.Record(63, 0)[2]), 77);
+    EXPECT_EQ(form.StatusText->text().toStdString(),
+              "Конфигурация записана в прибор не полностью. Прибор не принял: «Конф. кода доступа»[4].");
+    EXPECT_TRUE(WaitUntil([&] { return form.Memo1->toPlainText().contains(logged); }, 2000));
+    EXPECT_FALSE(form.Memo1->toPlainText().contains("Изменение")) << form.Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(form.Main.ChangesUnsaved);
+    EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
+}

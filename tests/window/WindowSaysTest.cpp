@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
 
@@ -126,10 +127,16 @@ TEST_F(WindowFixture, TheStatusMessageIsNotCutByTheProgressBar)
     ClickNode(Tree(), inputs->child(0));
     ASSERT_TRUE(EditShownEditor(w));
     w.ActionOK->trigger();
-    ASSERT_EQ(StatusOf(w), "Изменение внесено в конфигурацию, в прибор не записано: конфигурация не прочитана из "
-                           "прибора. Запишите её командой «Записать в прибор».");
+    ASSERT_EQ(StatusOf(w), "Изменение внесено только в конфигурацию. Запишите её командой «Записать в прибор».");
     Spin(50);
     EXPECT_EQ(w.size(), QSize(1000, 700));
+    // Shown whole; the log has the whole reason.
+    EXPECT_LE(w.StatusText->sizeHint().width(), w.StatusText->width());
+    EXPECT_TRUE(WaitUntil([&] {
+        return w.Memo1->toPlainText().contains("Изменение внесено в конфигурацию, в прибор не записано: "
+                                               "конфигурация не прочитана из прибора. Запишите её командой "
+                                               "«Записать в прибор».");
+    }));
     const int needed = w.StatusText->fontMetrics().horizontalAdvance(StatusOf(w));
     const int room = w.StatusText->width() + w.ProgressBar1->width();
     EXPECT_GE(w.StatusText->contentsRect().width(), std::min(needed, room - 1));

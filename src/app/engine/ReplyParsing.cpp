@@ -254,8 +254,10 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
                 if (code != 8 && code != 9)
                     NoteRefusedRequest(command, type, index, DirectAnswerText(code, command));
                 HandleDirectFailure(code, command);
-            } else if (LogShown) {
-                Q_EMIT logAppend("...OK");
+            } else {
+                NoteWriteAnswer(command, type, index, QString());
+                if (LogShown)
+                    Q_EMIT logAppend("...OK");
             }
             LogRaw(QString());
 
@@ -517,6 +519,7 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
         if (!keepHead && code != 21 && code != 22)
             NoteRefusedRequest(command, type, index, NetAnswerText(code));
     } else {
+        NoteWriteAnswer(command, type, index, QString());
         Log("CFG<<...OK");
     }
     StopResponseTimer();

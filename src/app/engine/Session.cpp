@@ -10,6 +10,8 @@
 #include "protocol/Names.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTime>
 #include <cmath>
 
@@ -57,13 +59,22 @@ bool TSessionEngine::BeginSession(bool login)
     return true;
 }
 
+bool TSessionEngine::BeginWholeWriteSession(bool wholeWrite)
+{
+    applyingForWholeWrite_ = wholeWrite;
+    const auto restore = qScopeGuard([this] { applyingForWholeWrite_ = false; });
+    return BeginSession();
+}
+
 void TSessionEngine::StartIdentification()
 {
     SetIdleFlag(0);
     // The type codes asked now identify the device.
     singleWriteTypeChecks_ = 0;
     QueueReadInfo(InfoTypeCode);
-    if (!BeginSession())
+    // Through the receiver or the adaptor a whole write's session begins
+    // here, with the reply to the session start.
+    if (!BeginWholeWriteSession(wholeWrite_ && WriteModeTag == 1))
         return;
     DeviceInfo.SetTypeCode(0);
     QueueReadInfo(InfoTypeCode);
@@ -93,7 +104,12 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
                                        ") отличается от указанного в конфигурации (" +
                                        QString::number(config->TypeCode) + ").");
                 RefuseOtherDeviceType();
-                EndSingleWrite();
+                if (singleWriteRuns_) {
+                    EndSingleWrite();
+                } else {
+                    singleWriteTypeChecks_ = 0;
+                    singleWriteCheck_ = false;
+                }
             }
             return;
         }
@@ -132,6 +148,7 @@ void TSessionEngine::OnInfoReply(const quint8* data, int count, int item)
                 if (!page || page->TypeCode == 0) {
                     StopResponseTimer();
                     ConfigQueue.Clear();
+                    wholeWrite_ = false;
                     Ui->ShowMessage("Проверьте конфигурацию!");
                     OnQueueEmpty = nullptr;
                     SetIdleFlag(1);
@@ -233,6 +250,7 @@ void TSessionEngine::RefuseOtherDeviceType()
     Log("Неверный тип устройства");
     StopResponseTimer();
     ConfigQueue.Clear();
+    wholeWrite_ = false;
     // The progress stays where the exchange stopped.
     stoppedMidway_ = true;
     Ui->ShowMessage("Произвести запись невозможно, так как тип подключенного\n"
@@ -403,6 +421,8 @@ void TSessionEngine::ActionLoadFromDeviceExecute()
     SetIdleFlag(0);
     shortRecords_.clear();
     WriteModeTag = 0;
+    wholeWrite_ = false;
+    writeOutcomes_.clear();
     if (LinkRoadMissing(false))
         return;
     if (DirectFraming)
@@ -443,6 +463,10 @@ void TSessionEngine::ActionSaveToDeviceExecute()
         SetIdleFlag(1);
         return;
     }
+    // The records the device takes or refuses from here on are this
+    // write's.
+    wholeWrite_ = true;
+    writeOutcomes_.clear();
     if (PortName == "UDP") {
         if (!currentPage_)
             return;
@@ -461,8 +485,9 @@ void TSessionEngine::ActionSaveToDeviceExecute()
         return;
     }
     SetProgress(0, 0);
-    if (!BeginSession()) {
+    if (!BeginWholeWriteSession(true)) {
         WriteModeTag = 0;
+        wholeWrite_ = false;
         return;
     }
     QueueReadInfo(InfoTypeCode);
@@ -485,6 +510,7 @@ void TSessionEngine::ActionStopExecute()
     pendingStep_ = nullptr;
     sendTimer_.stop();
     singleWriteCheck_ = false;
+    wholeWrite_ = false;
     CloseRemoteSession();
     if (singleWriteRuns_) {
         NoteSingleWriteFailure("Запись остановлена.");
@@ -540,8 +566,7 @@ void TSessionEngine::StartTransfer()
 
 void TSessionEngine::NoteShortRecord(quint8 type, int index, int count, int size)
 {
-    const QString record =
-        "«" + ParamTypeName(type) + "» (тип " + QString::number(type) + ", индекс " + QString::number(index) + ")";
+    const QString record = RecordName(CmdReadParam, type, index);
     LogAlways(TimePrefix() + "Запись " + record + " получена не полностью: " + QString::number(qMax(count, 0)) +
               " байт из " + QString::number(size) + ".");
     // Late replies after an exchange ended belong to none.
@@ -555,9 +580,13 @@ void TSessionEngine::TXQueueIsEmptyEvent()
         StopResponseTimer();
         WriteModeTag = 0;
         // The read or the whole write has ended: screen and device agree,
-        // unless a record of the read came short.  (A file's import ends
-        // here too, with no exchange under way.)
-        ChangesUnsaved = false;
+        // unless a record of the read came short, or the device refused a
+        // record of the write: then the configuration is not all in the
+        // device and stays marked so.  (A file's import ends here too, with
+        // no exchange under way.)
+        const bool writeEnded = wholeWrite_ && idleFlag_ == 0;
+        wholeWrite_ = false;
+        ChangesUnsaved = writeEnded && !RefusedWrites().isEmpty();
         ReadIncomplete = idleFlag_ == 0 && !shortRecords_.isEmpty();
         // Writes of an editor followed by a read back (the relay lists)
         // end with it.
@@ -583,6 +612,8 @@ void TSessionEngine::BeginDirectSingleWrite()
 {
     Q_EMIT singleWriteStarted();
     singleWriteFailure_.clear();
+    writeOutcomes_.clear();
+    wholeWrite_ = false;
     singleWriteRuns_ = true;
 }
 
@@ -602,17 +633,28 @@ void TSessionEngine::OpenRemoteSessionIfNone()
 
 bool TSessionEngine::BeginSingleWrite(bool login)
 {
-    // Said first: the access-code prompt of the session may follow.
-    Q_EMIT singleWriteStarted();
-    singleWriteFailure_.clear();
+    // An editor applied by the session start of a whole write: its writes
+    // go ahead of the whole write's (behind the same checks of the device's
+    // type and serial number) and are part of it: taken or refused, they
+    // are reported with the whole write's end.
+    const bool ownWrite = !applyingForWholeWrite_;
+    if (ownWrite) {
+        // Said first: the access-code prompt of the session may follow.
+        Q_EMIT singleWriteStarted();
+        singleWriteFailure_.clear();
+        writeOutcomes_.clear();
+        wholeWrite_ = false;
+    }
     if (!BeginShortExchange(login)) {
-        Q_EMIT singleWriteEnded(false, QString());
+        if (ownWrite)
+            Q_EMIT singleWriteEnded(false, QString());
         return false;
     }
     QueueReadInfo(InfoTypeCode);
     ++singleWriteTypeChecks_;
     QueueSerialCheck();
-    singleWriteRuns_ = true;
+    if (ownWrite)
+        singleWriteRuns_ = true;
     return true;
 }
 
@@ -629,15 +671,19 @@ void TSessionEngine::EndSingleWrite()
     singleWriteTypeChecks_ = 0;
     singleWriteCheck_ = false;
     singleWriteFailure_.clear();
-    // Only what the device confirmed is off the list of unsaved changes.
-    ChangesUnsaved = !why.isEmpty();
-    Q_EMIT singleWriteEnded(why.isEmpty(), why);
+    // Only what the device confirmed is off the list of unsaved changes: a
+    // change whose records the device took in part stays on it.
+    const bool written = why.isEmpty() && RefusedWrites().isEmpty();
+    ChangesUnsaved = !written;
+    Q_EMIT singleWriteEnded(written, why);
 }
 
 void TSessionEngine::KeepChangeOffline()
 {
     ChangesUnsaved = true;
-    Q_EMIT changeKeptOffline();
+    // The whole write being started carries the change to the device.
+    if (!applyingForWholeWrite_)
+        Q_EMIT changeKeptOffline();
 }
 
 namespace {
@@ -652,14 +698,85 @@ QString TSessionEngine::RefusalOf(quint8 command, quint8 type, quint8 index) con
     return refusals_.value(RequestKey(command, type, index));
 }
 
+namespace {
+bool IsRecordWrite(quint8 command)
+{
+    command &= 0x7F;
+    return command == CmdWriteParam || command == CmdWriteList;
+}
+}  // namespace
+
 void TSessionEngine::NoteRefusedRequest(quint8 command, quint8 type, quint8 index, const QString& answer)
 {
     refusals_.insert(RequestKey(command, type, index), answer);
+    NoteWriteAnswer(command, type, index, answer);
     if (!singleWriteRuns_ || (command & 0x7F) == CmdLogin)
         return;
     const QString why = "Прибор ответил «" + answer + "» на запрос «" + CommandDescription(command, type, index) + "».";
     LogAlways(TimePrefix() + why);
-    NoteSingleWriteFailure(why);
+    // A refused record is told with the others the write sent (the write's
+    // outcomes); any other refusal ends the write with its reason.
+    if (!IsRecordWrite(command))
+        NoteSingleWriteFailure(why);
+}
+
+void TSessionEngine::NoteWriteAnswer(quint8 command, quint8 type, quint8 index, const QString& answer)
+{
+    if (IsRecordWrite(command))
+        writeOutcomes_.append({quint8(command & 0x7F), type, index, answer});
+}
+
+QList<TSessionEngine::TWriteOutcome> TSessionEngine::RefusedWrites() const
+{
+    QList<TWriteOutcome> refused;
+    QSet<quint32> seen;
+    for (const TWriteOutcome& w : writeOutcomes_)
+        if (!w.Refusal.isEmpty() && !seen.contains(RequestKey(w.Command, w.Type, w.Index))) {
+            seen.insert(RequestKey(w.Command, w.Type, w.Index));
+            refused.append(w);
+        }
+    return refused;
+}
+
+QList<TSessionEngine::TWriteOutcome> TSessionEngine::TakenWrites() const
+{
+    QSet<quint32> refused;
+    for (const TWriteOutcome& w : writeOutcomes_)
+        if (!w.Refusal.isEmpty())
+            refused.insert(RequestKey(w.Command, w.Type, w.Index));
+    QList<TWriteOutcome> taken;
+    QSet<quint32> seen;
+    for (const TWriteOutcome& w : writeOutcomes_) {
+        const quint32 key = RequestKey(w.Command, w.Type, w.Index);
+        if (w.Refusal.isEmpty() && !refused.contains(key) && !seen.contains(key)) {
+            seen.insert(key);
+            taken.append(w);
+        }
+    }
+    return taken;
+}
+
+namespace {
+QString RecordTypeName(quint8 command, quint8 type)
+{
+    if ((command & 0x7F) == CmdWriteList || (command & 0x7F) == CmdReadList) {
+        const QString list = ListName(type);
+        if (!list.isEmpty())
+            return list;
+    }
+    return ParamTypeName(type);
+}
+}  // namespace
+
+QString TSessionEngine::RecordName(quint8 command, quint8 type, int index)
+{
+    return "«" + RecordTypeName(command, type) + "» (тип " + QString::number(type) + ", индекс " +
+           QString::number(index) + ")";
+}
+
+QString TSessionEngine::ShortRecordName(quint8 command, quint8 type, int index)
+{
+    return "«" + RecordTypeName(command, type) + "»[" + QString::number(index) + "]";
 }
 
 void TSessionEngine::SerialUnanswered(const QString& refusal)
@@ -690,6 +807,11 @@ bool TSessionEngine::RequestUnderWay() const
 
 void TSessionEngine::RunQueue()
 {
+    // The writes of an editor applied as a whole write's session begins go
+    // out with the whole write's requests, which that write sends: sent from
+    // here as well, the head would be on the line twice.
+    if (applyingForWholeWrite_)
+        return;
     OnQueueEmpty = [this] { QueueFinished(); };
     SetProgress(0, ConfigQueue.Count());
     StartQueue();

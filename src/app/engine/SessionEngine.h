@@ -298,6 +298,24 @@ public:
     // its search answer): said and ended like the others.
     void BeginDirectSingleWrite();
     bool SingleWriteRuns() const { return singleWriteRuns_; }
+    // A record write answered by the device in the whole or single write
+    // under way, or in the one just ended: its request and the device's
+    // refusal (empty when it took the record).
+    struct TWriteOutcome
+    {
+        quint8 Command = 0;
+        quint8 Type = 0;
+        quint8 Index = 0;
+        QString Refusal;
+    };
+    // The records the device refused in that write, each once, in the order
+    // refused; and those it took and never refused.
+    QList<TWriteOutcome> RefusedWrites() const;
+    QList<TWriteOutcome> TakenWrites() const;
+    // A record as the log names it: "«name» (тип T, индекс I)"; and short,
+    // as the status line names it: "«name»[I]".
+    static QString RecordName(quint8 command, quint8 type, int index);
+    static QString ShortRecordName(quint8 command, quint8 type, int index);
     // A single write that cannot go on: the first reason given is the one
     // reported when the write ends.
     void NoteSingleWriteFailure(const QString& why);
@@ -496,6 +514,11 @@ private:
     // A failure reply to a request of a single write (busy and CRC answers
     // excepted, which are sent again).
     void NoteRefusedRequest(quint8 command, quint8 type, quint8 index, const QString& answer);
+    // A reply to a record write: taken (answer empty) or refused.
+    void NoteWriteAnswer(quint8 command, quint8 type, quint8 index, const QString& answer);
+    // BeginSession; wholeWrite: the session is a whole write's, and an
+    // editor it applies writes as part of that write.
+    bool BeginWholeWriteSession(bool wholeWrite);
     void HandleDirectFailure(quint8 code, quint8 command);
     void DispatchReply(quint8 command, quint8 type, quint8 index, const quint8* data, int count, bool network);
     void BulkTransferEnd(quint8 index);
@@ -544,6 +567,13 @@ private:
     bool singleWriteRuns_ = false;
     int singleWriteTypeChecks_ = 0;  // type-code reads of single writes still unanswered
     QString singleWriteFailure_;
+    // The session of a whole write is starting and applies the open editor:
+    // the writes the editor's change begins go with the whole write and end
+    // with it (no single write of their own is reported).
+    bool applyingForWholeWrite_ = false;
+    // A whole write ("Записать в прибор") runs, from the action to its end.
+    bool wholeWrite_ = false;
+    QList<TWriteOutcome> writeOutcomes_;
     bool stoppedMidway_ = false;  // "Стоп" ended an exchange under way
     QStringList shortRecords_;
     bool portOpen_ = false;

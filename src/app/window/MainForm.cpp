@@ -829,7 +829,36 @@ void TMainForm::ShowStatus(const QString& text)
 {
     // One line: a message of several lines is joined.
     StatusText->setText(QString(text).replace('\n', ' ').simplified());
+    StatusText->setToolTip(QString());
     FitStatusLine();
+}
+
+bool TMainForm::FitsStatusLine(const QString& text) const
+{
+    // The room the message and the bar share (FitStatusLine), against the
+    // width the label asks for this text.
+    const int room = StatusText->width() + ProgressBar1->width();
+    const QMargins margins = StatusText->contentsMargins();
+    const int needed = StatusText->fontMetrics()
+                           .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 1000), int(StatusText->alignment()), text)
+                           .width() +
+                       margins.left() + margins.right() + 2 * StatusText->margin();
+    return needed <= room;
+}
+
+QString TMainForm::NamesThatFit(const QString& head, const QStringList& names, const QString& tail) const
+{
+    constexpr int kNamed = 3;
+    QString text;
+    for (int named = std::min<int>(kNamed, int(names.size())); named >= 1; --named) {
+        text = head + names.mid(0, named).join(", ");
+        if (names.size() > named)
+            text += " и ещё " + QString::number(names.size() - named);
+        text += tail;
+        if (FitsStatusLine(text))
+            break;
+    }
+    return text;
 }
 
 QString TMainForm::ConfigurationName() const
@@ -877,17 +906,51 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     if (transfer_ == TTransfer::SingleWrite)
         transfer_ = TTransfer::None;
     transferProblem_.clear();
-    if (written)
+    if (written) {
         ShowAndLog("Изменение записано в прибор.");
-    else
-        ShowAndLog("Изменение не записано в прибор. " + (reason.isEmpty() ? QString() : reason + " ") +
-                   "Оно осталось в конфигурации.");
+        UpdateTitle();
+        return;
+    }
+    // What the device took and what it refused: the status line names the
+    // refused records short, the log names every record with the device's
+    // answer.
+    QStringList refusedShort;
+    QStringList refusedLong;
+    for (const TSessionEngine::TWriteOutcome& w : Main.RefusedWrites()) {
+        refusedShort << TSessionEngine::ShortRecordName(w.Command, w.Type, w.Index);
+        refusedLong << TSessionEngine::RecordName(w.Command, w.Type, w.Index) + " — «" + w.Refusal + "»";
+    }
+    QStringList taken;
+    for (const TSessionEngine::TWriteOutcome& w : Main.TakenWrites())
+        taken << TSessionEngine::RecordName(w.Command, w.Type, w.Index);
+    const QString head =
+        taken.isEmpty() ? "Изменение не записано в прибор." : "Изменение записано в прибор не полностью.";
+    QString logged = head;
+    if (!taken.isEmpty())
+        logged += " Прибор принял: " + taken.join(", ") + ".";
+    if (!refusedLong.isEmpty())
+        logged += " Прибор не принял: " + refusedLong.join("; ") + ".";
+    // Any other reason the write stopped for.
+    if (!reason.isEmpty() && (refusedLong.isEmpty() || !why.isEmpty()))
+        logged += " " + QString(reason).replace('\n', ' ').simplified();
+    logged += taken.isEmpty() ? " Оно осталось в конфигурации." : " Изменение осталось в конфигурации.";
+    QString status;
+    if (!refusedShort.isEmpty() && why.isEmpty()) {
+        status = NamesThatFit(head + " Прибор не принял: ", refusedShort, ".");
+    } else {
+        status = head;
+        const QString withReason = head + " " + QString(reason).replace('\n', ' ').simplified();
+        if (!reason.isEmpty() && FitsStatusLine(withReason))
+            status = withReason;
+    }
+    ShowAndLog(status, logged);
     UpdateTitle();
 }
 
 void TMainForm::ChangeKeptOffline()
 {
-    ShowAndLog("Изменение внесено в конфигурацию, в прибор не записано: конфигурация не прочитана из прибора. "
+    ShowAndLog("Изменение внесено только в конфигурацию. Запишите её командой «Записать в прибор».",
+               "Изменение внесено в конфигурацию, в прибор не записано: конфигурация не прочитана из прибора. "
                "Запишите её командой «Записать в прибор».");
     UpdateTitle();
 }
@@ -896,6 +959,14 @@ void TMainForm::ShowAndLog(const QString& text)
 {
     ShowStatus(text);
     Main.LogAlways(TSessionEngine::TimePrefix() + text);
+}
+
+void TMainForm::ShowAndLog(const QString& status, const QString& logged)
+{
+    ShowStatus(status);
+    if (logged != status)
+        StatusText->setToolTip(logged);
+    Main.LogAlways(TSessionEngine::TimePrefix() + logged);
 }
 
 bool TMainForm::StateReadAnswered()
@@ -1164,15 +1235,26 @@ void TMainForm::ClearTree()
 void TMainForm::RebuildTree()
 {
     // A whole read or write has ended.
+    const QList<TSessionEngine::TWriteOutcome> refused =
+        transfer_ == TTransfer::Write ? Main.RefusedWrites() : QList<TSessionEngine::TWriteOutcome>();
     if (transfer_ == TTransfer::Read && Main.ReadIncomplete && !Main.ShortRecords().isEmpty()) {
         // Records that came short: the read ends as a stopped one does, and
-        // says which records they were.
+        // says which records they were (the log all of them).
         const QStringList& records = Main.ShortRecords();
-        constexpr int kNamed = 3;
-        QString named = records.mid(0, kNamed).join(", ");
-        if (records.size() > kNamed)
-            named += " и ещё " + QString::number(records.size() - kNamed);
-        ShowAndLog("Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: " + named + ".");
+        const QString head = "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: ";
+        ShowAndLog(NamesThatFit(head, records, "."), head + records.join(", ") + ".");
+        transfer_ = TTransfer::None;
+    } else if (!refused.isEmpty()) {
+        // The write went on past the records the device refused: it is not
+        // all in the device, and the configuration stays marked so.
+        QStringList named;
+        QStringList answered;
+        for (const TSessionEngine::TWriteOutcome& w : refused) {
+            named << TSessionEngine::ShortRecordName(w.Command, w.Type, w.Index);
+            answered << TSessionEngine::RecordName(w.Command, w.Type, w.Index) + " — «" + w.Refusal + "»";
+        }
+        const QString head = "Конфигурация записана в прибор не полностью. Прибор не принял: ";
+        ShowAndLog(NamesThatFit(head, named, "."), head + answered.join("; ") + ".");
         transfer_ = TTransfer::None;
     } else if (transfer_ == TTransfer::Read || transfer_ == TTransfer::Write) {
         ShowStatus(transfer_ == TTransfer::Read ? "Конфигурация прочитана из прибора." : "Конфигурация записана в прибор.");

@@ -260,6 +260,14 @@ private:
     void ChangeKeptOffline();
     // The status line's text, also written to the log.
     void ShowAndLog(const QString& text);
+    // A short text for the status line and the whole of it for the log (and
+    // the status line's hint).
+    void ShowAndLog(const QString& status, const QString& logged);
+    // The status line shows the text whole at its present width.
+    bool FitsStatusLine(const QString& text) const;
+    // head + the names + tail: as many of the first three names as the
+    // status line shows whole, then "и ещё N" for the rest.
+    QString NamesThatFit(const QString& head, const QStringList& names, const QString& tail) const;
     void StartTransfer(TTransfer transfer);
     void TransferMayHaveEnded();
     // A state read the device has answered, the view's poll waiting for its
