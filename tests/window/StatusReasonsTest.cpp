@@ -104,8 +104,12 @@ TEST_F(SimWindowFixture, AWholeWriteFromTheDeviceStateViewIsRefusedWithItsReason
         // Said at once, in words the user acts on; nothing was written.
         ASSERT_EQ(w.Messages.size(), 1);
         EXPECT_TRUE(w.Messages[0].contains("\"Конфигурация\"")) << w.Messages[0].toStdString();
-        EXPECT_TRUE(w.StatusText->text().startsWith("Запись не выполнена: Запись в прибор выполняется из режима"))
-            << w.StatusText->text().toStdString();
+        // The reason is too long for the line: the line says what failed and
+        // shows whole, its hint the reason.
+        EXPECT_EQ(w.StatusText->text(), "Запись не выполнена.");
+        EXPECT_LE(w.StatusText->sizeHint().width(), w.StatusText->width());
+        EXPECT_TRUE(w.StatusText->toolTip().startsWith("Запись не выполнена: Запись в прибор выполняется из режима"))
+            << w.StatusText->toolTip().toStdString();
         EXPECT_EQ(WritesSeen(sim.Device), writesBefore);
         EXPECT_TRUE(w.Main.ConfigQueue.IsEmpty());
     }

@@ -969,6 +969,20 @@ void TMainForm::ShowAndLog(const QString& status, const QString& logged)
     Main.LogAlways(TSessionEngine::TimePrefix() + logged);
 }
 
+void TMainForm::ShowFailure(const QString& head, const QString& reason)
+{
+    // The reason was said whole already (its box, the log): the line keeps
+    // it while it fits, and otherwise says what failed, the reason in its
+    // hint.
+    const QString whole = head + ": " + QString(reason).replace('\n', ' ').simplified();
+    if (FitsStatusLine(whole)) {
+        ShowStatus(whole);
+        return;
+    }
+    ShowStatus(head + ".");
+    StatusText->setToolTip(whole);
+}
+
 bool TMainForm::StateReadAnswered()
 {
     // The state view keeps the engine in its exchange until the view is left
@@ -982,8 +996,10 @@ void TMainForm::TransferMayHaveEnded()
 {
     if (transfer_ == TTransfer::State && StateReadAnswered()) {
         transfer_ = TTransfer::None;
-        ShowStatus(transferProblem_.isEmpty() ? "Состояние прибора прочитано."
-                                              : "Чтение состояния не выполнено: " + transferProblem_);
+        if (transferProblem_.isEmpty())
+            ShowStatus("Состояние прибора прочитано.");
+        else
+            ShowFailure("Чтение состояния не выполнено", transferProblem_);
         return;
     }
     if (transfer_ == TTransfer::None || Main.IsBusy() || Main.IdleFlag() != 1 || !Main.ConfigQueue.IsEmpty())
@@ -998,22 +1014,23 @@ void TMainForm::TransferMayHaveEnded()
         // The state is polled until the view is left: leaving it is no failure.
         transfer_ = TTransfer::None;
         if (!transferProblem_.isEmpty())
-            ShowStatus("Чтение состояния не выполнено: " + transferProblem_);
+            ShowFailure("Чтение состояния не выполнено", transferProblem_);
         else if (transferStopped_)
             ShowStatus("Чтение состояния остановлено.");
         else if (!Main.LastPortError.isEmpty() && Main.PortState != TLinkState::Open)
-            ShowStatus("Чтение состояния не выполнено: " + Main.LastPortError);
+            ShowFailure("Чтение состояния не выполнено", Main.LastPortError);
         else
             ShowStatus(QString());
         return;
     }
     transfer_ = TTransfer::None;
+    const QString failed = read ? "Чтение не выполнено" : "Запись не выполнена";
     if (!transferProblem_.isEmpty())
-        ShowStatus((read ? "Чтение не выполнено: " : "Запись не выполнена: ") + transferProblem_);
+        ShowFailure(failed, transferProblem_);
     else if (transferStopped_)
         ShowStatus(read ? "Чтение остановлено." : "Запись остановлена.");
     else if (!Main.LastPortError.isEmpty() && Main.PortState != TLinkState::Open)
-        ShowStatus((read ? "Чтение не выполнено: " : "Запись не выполнена: ") + Main.LastPortError);
+        ShowFailure(failed, Main.LastPortError);
     else
         ShowStatus(read ? "Чтение не выполнено." : "Запись не выполнена.");
 }

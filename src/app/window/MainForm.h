@@ -273,6 +273,9 @@ private:
     // A state read the device has answered, the view's poll waiting for its
     // next turn.
     bool StateReadAnswered();
+    // head + ": " + reason on the status line when it shows whole there,
+    // otherwise head + "." with the whole text as the line's hint.
+    void ShowFailure(const QString& head, const QString& reason);
     TTransfer transfer_ = TTransfer::None;
     QString transferProblem_;  // what went wrong meanwhile
     bool transferStopped_ = false;
