@@ -104,15 +104,30 @@ TEST_F(SimWindowFixture, AWholeWriteFromTheDeviceStateViewIsRefusedWithItsReason
         // Said at once, in words the user acts on; nothing was written.
         ASSERT_EQ(w.Messages.size(), 1);
         EXPECT_TRUE(w.Messages[0].contains("\"Конфигурация\"")) << w.Messages[0].toStdString();
-        // The reason is too long for the line: the line says what failed and
-        // shows whole, its hint the reason.
-        EXPECT_EQ(w.StatusText->text(), "Запись не выполнена.");
+        // The line shows whole what it says: the reason with it where it
+        // fits, otherwise what failed, the reason in the line's hint.
         EXPECT_LE(w.StatusText->sizeHint().width(), w.StatusText->width());
-        EXPECT_TRUE(w.StatusText->toolTip().startsWith("Запись не выполнена: Запись в прибор выполняется из режима"))
-            << w.StatusText->toolTip().toStdString();
+        const QString said = w.StatusText->text() == "Запись не выполнена." ? w.StatusText->toolTip()
+                                                                             : w.StatusText->text();
+        EXPECT_TRUE(said.startsWith("Запись не выполнена: Запись в прибор выполняется из режима"))
+            << w.StatusText->text().toStdString() << " | " << w.StatusText->toolTip().toStdString();
         EXPECT_EQ(WritesSeen(sim.Device), writesBefore);
         EXPECT_TRUE(w.Main.ConfigQueue.IsEmpty());
     }
+
+    // In a window too narrow for the reason the line says what failed, and
+    // shows that whole; the reason is the line's hint (and was in the box).
+    w.resize(800, 600);
+    Spin(50);
+    Choose(w.SelectCombo, "Состояние прибора");
+    w.Messages.clear();
+    w.ActionSaveToDevice->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return w.Main.IdleFlag() == 1 && !w.Main.IsBusy(); }, 20000));
+    Spin(50);
+    ASSERT_EQ(w.Messages.size(), 1);
+    EXPECT_EQ(w.StatusText->text(), "Запись не выполнена.");
+    EXPECT_LE(w.StatusText->sizeHint().width(), w.StatusText->width());
+    EXPECT_EQ(w.StatusText->toolTip(), "Запись не выполнена: " + QString(w.Messages[0]).replace('\n', ' '));
 
     // From the configuration the same write goes through.
     Choose(w.SelectCombo, "Конфигурация");
