@@ -238,20 +238,27 @@ void TCompactInputForm::BindInput(QTreeWidgetItem* node, quint8* record, int ind
     NameEdit->setText("Вход " + QString::number(index + 1));
     std::memcpy(work_.data(), record, work_.size());
     const CompactInputRecord r(work_.data());
-    DelayPanel->setVisible(Delayed(r.Function()));
     DelayInEdit->setText(QString::number(r.EntryDelay()));
     DelayOutEdit->setText(QString::number(r.ExitDelay()));
     SetDelayEdit->setText(QString::number(r.TriggerTime()));
     ResetDelayEdit->setText(QString::number(r.RestoreTime()));
     TreshEdit->setText(QString::number(r.Threshold()));
     {
-        // A stored function the list lacks shows no choice and is kept.
+        // A stored function the list lacks: the positional list shows no
+        // choice and keeps the code; a list of codes shows its first item,
+        // which Apply then stores.
         const QSignalBlocker block(FuncComboBox);
         FuncComboBox->clear();
         for (const TFunction& f : Functions(index))
             FuncComboBox->addItem(f.Text, f.Code);
-        FuncComboBox->setCurrentIndex(FuncComboBox->findData(int(r.Function())));
+        int shown = FuncComboBox->findData(int(r.Function()));
+        if (shown < 0 && !variant_.ListB.empty())
+            shown = 0;
+        FuncComboBox->setCurrentIndex(shown);
     }
+    // The delays show with the function shown: a function the list lacks
+    // shows them when its replacement uses them.
+    DelayPanel->setVisible(Delayed(ChosenCode()));
     UseCheckBox->setChecked(r.Enabled());
     Panel1->setVisible(r.Enabled());
     Edit2->setText(QString::number(index + 1));

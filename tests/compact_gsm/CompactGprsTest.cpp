@@ -132,18 +132,42 @@ TEST_F(CompactGprs, ApplyStoresTextsKeepingTheBytesBehindTheirNulsAndMarksTheCha
     EXPECT_EQ(page->Record(GsmDelivery)[1], 0xE2);
 }
 
-TEST_F(CompactGprs, NoChoiceKeepsTheStoredModeAndPortsStayNumbersInRange)
+TEST_F(CompactGprs, AModeBeyondTheListShowsNoModeAndIsStoredAsFifteen)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<std::unique_ptr<TLargeGprsForm>()> Open;
+        int DeliveryOffset;
+    };
+    const Case cases[] = {
+        {"XebGSM", [&] { return std::unique_ptr<TLargeGprsForm>(Open<TGPRSForm>(XebGsmLayout())); }, 950},
+        {"Wyv", [&] { return std::unique_ptr<TLargeGprsForm>(Open<TGPRSFrmWyv>(WyvLayout())); }, 594},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TLargeGprsForm> form = c.Open();
+        // Mode 5, limit off, bits 5-7 0b001.
+        page->ConfigBlock[size_t(c.DeliveryOffset) + 1] = 0x25;
+        form->Revert();
+        form->show();
+        EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
+        EXPECT_EQ(form->SMS_GPRS_Mode->currentText(), "");
+        EXPECT_FALSE(form->SMSLimit->isChecked());
+        form->Apply();
+        EXPECT_EQ(page->ConfigBlock[size_t(c.DeliveryOffset) + 1], 0x2F);
+        EXPECT_EQ(page->ConfigBlock[size_t(c.DeliveryOffset)], 12);
+        EXPECT_EQ(applied.back(), std::make_pair(0, 0));
+    }
+}
+
+TEST_F(CompactGprs, PortsStayNumbersInRange)
 {
     auto form = Open<TGPRSFrmWyv>(WyvLayout());
-    page->Record(GsmDelivery)[1] = 0x25;
-    form->Revert();
-    EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
-    EXPECT_FALSE(form->SMSLimit->isChecked());
     // A port beyond 32000 or a text cannot be typed.
     Type(form->PortEdit, "99999");
     Type(form->PortEdit2, "8x0");
     form->Apply();
-    EXPECT_EQ(page->Record(GsmDelivery)[1], 0x25);
     const QByteArray main = Field(page->Record(GsmServer, 0) + 16, 6);
     const int port = QByteArray(main.constData()).toInt();
     EXPECT_GE(port, 1);
@@ -206,7 +230,7 @@ TEST_F(CompactGprs, TheOwnDesignVariantHasAnUpdateServerAndNoPhones)
     EXPECT_EQ(applied.size(), 1u);
 }
 
-TEST_F(CompactGprs, ModemEditorKeepsAStoredRateWithoutChoice)
+TEST_F(CompactGprs, ModemEditorStoresNoRateAs255)
 {
     quint8 modem[4] = {0x10, 0x27, 6, 0xFE};  // period 10000, rate index 6 (none), mode 0
     TGprsModForm form;
@@ -219,7 +243,7 @@ TEST_F(CompactGprs, ModemEditorKeepsAStoredRateWithoutChoice)
     form.ModeComboBox->setCurrentIndex(1);
     EXPECT_TRUE(form.Modified);
     form.Apply();
-    EXPECT_EQ(modem[2], 6);     // no 255
+    EXPECT_EQ(modem[2], 255);   // no rate chosen
     EXPECT_EQ(modem[3], 0xFF);  // bit 0 the mode, bits 1-7 kept
     EXPECT_EQ(applies, std::vector<int>{3});
     form.Bitrate485->setCurrentIndex(2);

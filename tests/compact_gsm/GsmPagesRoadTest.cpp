@@ -12,6 +12,8 @@
 #include "support/Typing.h"
 
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -120,6 +122,28 @@ TEST_F(Road, TheGprsNodeEditsAndWritesTheSimServerAndPhoneRecords)
             EXPECT_EQ(sim.Device.Record(92, 1), QByteArray("112         \0", 13));
         // The flag byte of the channel block carries the GPRS mark.
         EXPECT_TRUE(quint8(sim.Device.Record(9, 0).at(28)) & 0x80);
+        engine.SetPage(nullptr);
+    }
+}
+
+TEST_F(Road, ADeliveryModeBeyondTheListShowsNoModeAndReachesTheDeviceAsFifteen)
+{
+    for (int code : {67, 68}) {
+        SCOPED_TRACE(code);
+        Use(quint16(code));
+        // Period 12 h; byte 1: mode 5 (none of the list), limit off, bit 5 set.
+        sim.Device.SetRecord(101, 0, QByteArray::fromHex("0C25"));
+        ASSERT_NE(ReadAll(), nullptr);
+        auto* form = dynamic_cast<TLargeGprsForm*>(Select(Top("Настройки GPRS")));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
+        EXPECT_FALSE(form->SMSLimit->isChecked());
+        EXPECT_EQ(form->SMSTelemUpDown->value(), 12);
+        sim.Device.ClearLog();
+        form->Apply();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(SentAfter("w89.0").contains("w101.0"));
+        EXPECT_EQ(sim.Device.Record(101, 0), QByteArray::fromHex("0C2F"));
         engine.SetPage(nullptr);
     }
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 using Record = std::array<quint8, 10>;
@@ -224,7 +225,15 @@ TEST(CompactInputEditors, ListsPerMemberAndInput)
     EXPECT_EQ(kyv.FuncComboBox->findText("ИБП Tovrin"), -1);
 }
 
-TEST(CompactInputEditors, AStoredFunctionTheListLacksIsKept)
+const Member& Find(const char* name)
+{
+    for (const Member& m : kMembers)
+        if (QString(m.Name) == name)
+            return m;
+    throw std::logic_error(name);
+}
+
+TEST(CompactInputEditors, APositionalListKeepsAStoredFunctionItLacks)
 {
     struct Case
     {
@@ -232,25 +241,74 @@ TEST(CompactInputEditors, AStoredFunctionTheListLacksIsKept)
         int Index;
         int Code;
     };
-    // Code 13 lies beyond the positional list; the Zuk panel's first inputs
-    // lack the fire zones (10); the Kyv panel's later inputs lack 11.
-    const Case cases[] = {{"Xeb", 0, 13}, {"XebGSM", 3, 63}, {"Zuk", 1, 10}, {"Wyv", 0, 4}, {"Kyv", 2, 11}};
+    // Code 13 lies beyond the positional list, 63 is the largest code.
+    const Case cases[] = {{"Xeb", 0, 13}, {"XebGSM", 3, 63}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Member);
-        for (const Member& m : kMembers) {
-            if (QString(m.Name) != c.Member)
-                continue;
-            std::unique_ptr<TCompactInputForm> form(m.Make(nullptr));
-            Record record = MakeRecord(c.Code);
-            form->BindInput(nullptr, record.data(), c.Index);
-            EXPECT_EQ(form->FuncComboBox->currentIndex(), -1);
-            EXPECT_TRUE(form->DelayPanel->isHidden());
-            Type(form->TreshEdit, "77");
-            EXPECT_EQ(ApplyText(*form), "");
-            EXPECT_EQ(CompactInputRecord(record.data()).Function(), c.Code);
-            EXPECT_EQ(record[8], 77);
-        }
+        std::unique_ptr<TCompactInputForm> form(Find(c.Member).Make(nullptr));
+        Record record = MakeRecord(c.Code);
+        form->BindInput(nullptr, record.data(), c.Index);
+        form->show();
+        EXPECT_EQ(form->FuncComboBox->currentIndex(), -1);
+        EXPECT_FALSE(form->DelayPanel->isVisible());
+        Type(form->TreshEdit, "77");
+        EXPECT_EQ(ApplyText(*form), "");
+        EXPECT_EQ(record, (Record{0xA1, 0xA2, 0xA3, 0xA4, 10, 20, 30, 40, 77, quint8(0xC0 | c.Code)}));
+        EXPECT_EQ(form->FuncComboBox->currentIndex(), -1);
     }
+}
+
+TEST(CompactInputEditors, AListOfCodesShowsItsFirstItemForAStoredFunctionItLacksAndStoresIt)
+{
+    struct Case
+    {
+        const char* Member;
+        int Index;
+        int Code;
+    };
+    // The Zuk panel's first inputs lack the fire zones (10); its later inputs
+    // lack the mark input (8); the Wyv panel's first inputs lack the active
+    // fire zone (4); the Kyv panel's later inputs lack 11; no list has 63.
+    const Case cases[] = {{"Zuk", 1, 10}, {"Zuk", 2, 8}, {"Wyv", 0, 4}, {"Kyv", 2, 11}, {"Kyv", 0, 63}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Member << " input " << c.Index << " code " << c.Code);
+        std::unique_ptr<TCompactInputForm> form(Find(c.Member).Make(nullptr));
+        int applied = -1;
+        form->OnApplied = [&](int index, int) { applied = index; };
+        Record record = MakeRecord(c.Code);
+        form->BindInput(nullptr, record.data(), c.Index);
+        form->show();
+        EXPECT_EQ(form->FuncComboBox->currentIndex(), 0);
+        EXPECT_EQ(form->FuncComboBox->currentText(), "Зона с задержкой");
+        EXPECT_FALSE(form->Modified);
+        // The delays of the zone shown are shown with it.
+        EXPECT_TRUE(form->DelayPanel->isVisible());
+        EXPECT_EQ(form->DelayInEdit->text(), "10");
+        EXPECT_EQ(form->DelayOutEdit->text(), "20");
+        Type(form->TreshEdit, "77");
+        EXPECT_EQ(ApplyText(*form), "");
+        // Code 0 with bits 6-7 kept.
+        EXPECT_EQ(record, (Record{0xA1, 0xA2, 0xA3, 0xA4, 10, 20, 30, 40, 77, 0xC0}));
+        EXPECT_EQ(applied, c.Index);
+        EXPECT_EQ(form->FuncComboBox->currentIndex(), 0);
+    }
+}
+
+TEST(CompactInputEditors, TheFirstItemShownForAFunctionTheListLacksChecksItsDelays)
+{
+    TInputsFormWyv form;
+    Record record = MakeRecord(4);
+    record[4] = 0;  // no entry delay: right for the stored fire zone, not for a delayed zone
+    const Record before = record;
+    form.BindInput(nullptr, record.data(), 0);
+    form.show();
+    EXPECT_TRUE(form.DelayInEdit->isVisible());
+    EXPECT_EQ(form.DelayInEdit->text(), "0");
+    EXPECT_EQ(ApplyText(form), QString::fromUtf8(kEntryError));
+    EXPECT_EQ(record, before);
+    Type(form.DelayInEdit, "15");
+    EXPECT_EQ(ApplyText(form), "");
+    EXPECT_EQ(record, (Record{0xA1, 0xA2, 0xA3, 0xA4, 15, 20, 30, 40, 50, 0xC0}));
 }
 
 TEST(CompactInputEditors, ActivityShowsTheFieldsAndMarksTheNode)

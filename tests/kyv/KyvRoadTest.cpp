@@ -210,6 +210,27 @@ TEST_F(KyvRoad, AnInputsHiddenDelaysGoToTheDeviceAsTheirBoxesRead)
     EXPECT_EQ(sim.Device.Record(0, 0).toHex(' '), QByteArray::fromHex("01020304 0C 22 03 05 32 42").toHex(' '));
 }
 
+TEST_F(KyvRoad, AnInputsFunctionItsListLacksShowsTheFirstItemAndReachesTheDeviceAsIt)
+{
+    // Input 3: "ИБП Tovrin" (code 11), which only the first two inputs offer;
+    // entry 10 s, exit 20 s, trigger 3, restore 5, threshold 50 %, in use.
+    sim.Device.SetRecord(0, 2, QByteArray::fromHex("01020304 0A 14 03 05 32 4B"));
+    TVarskKyv* page = ReadAll() ? Kyv() : nullptr;
+    ASSERT_NE(page, nullptr);
+    auto* form = dynamic_cast<TInputsFormKyv*>(Select(Top("Входы")->child(2)));
+    ASSERT_NE(form, nullptr);
+    host.Panel()->show();
+    EXPECT_EQ(form->FuncComboBox->currentIndex(), 0);
+    EXPECT_EQ(form->FuncComboBox->currentText(), "Зона с задержкой");
+    EXPECT_TRUE(form->DelayPanel->isVisible());
+    EXPECT_EQ(form->DelayInEdit->text(), "10");
+    sim.Device.ClearLog();
+    form->Apply();
+    ASSERT_TRUE(WaitIdle(10000));
+    EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w0.2"}));
+    EXPECT_EQ(sim.Device.Record(0, 2).toHex(' '), QByteArray::fromHex("01020304 0A 14 03 05 32 40").toHex(' '));
+}
+
 TEST_F(KyvCodes, IdentifierWithAccessCodeAndRemoteCode)
 {
     TVarskKyv* page = ReadAll() ? Kyv() : nullptr;

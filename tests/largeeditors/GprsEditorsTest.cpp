@@ -171,9 +171,46 @@ TEST_F(GprsTest, UnusualStoredValues)
     EXPECT_EQ(form->AccessPointEdit->text(), "spaced");
     form->Apply();
     EXPECT_EQ(page->Record(101)[0], 1);
-    EXPECT_EQ(page->Record(101)[1] & 0x0F, 0x07);  // no mode chosen: the stored mode stays
+    EXPECT_EQ(page->Record(101)[1], 0x0F);         // no mode chosen: 15, limit and relay off
     EXPECT_EQ(page->Record(63)[4], 0x81);          // the 8-input page marks its system record
     EXPECT_EQ(Field(page->Record(90, 0) + 16, 6), QByteArray(6, '\0'));  // untouched: kept
+}
+
+TEST_F(GprsTest, AStoredModeBeyondTheListShowsNoModeAndIsStoredAsFifteen)
+{
+    struct Case
+    {
+        quint8 Stored;
+        bool Limit, Relay;
+        quint8 Applied;
+    };
+    // Byte 1: bits 0-3 the mode, bit 4 the limit, bit 5 the relay, bits 6-7
+    // untouched.
+    const Case cases[] = {
+        {0x25, false, true, 0x2F},
+        {0xD9, true, false, 0xDF},
+        {0x4F, false, false, 0x4F},
+    };
+    for (bool eight : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (eight ? "8 inputs, " : "16 inputs, ") << int(c.Stored));
+            Open(eight ? kJuxGsm : kVyrGsm, eight);
+            page->Record(101)[1] = c.Stored;
+            form->Revert();
+            form->show();
+            EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
+            EXPECT_EQ(form->SMS_GPRS_Mode->currentText(), "");
+            EXPECT_EQ(form->SMSLimit->isChecked(), c.Limit);
+            EXPECT_EQ(form->RetrTelem->isChecked(), c.Relay);
+            form->Apply();
+            EXPECT_EQ(page->Record(101)[1], c.Applied);
+            EXPECT_EQ(page->Record(101)[0], 24);
+            // A mode chosen afterwards is stored as chosen.
+            form->SMS_GPRS_Mode->setCurrentIndex(0);
+            form->Apply();
+            EXPECT_EQ(page->Record(101)[1], c.Applied & 0xF0);
+        }
+    }
 }
 
 TEST_F(GprsTest, AStoredPortTheUpDownRefusesIsShownAndKeptUntilTheUserChangesIt)

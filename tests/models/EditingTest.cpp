@@ -439,7 +439,7 @@ TEST_F(Editing, InputEditorOfThe8InputPages)
     EXPECT_EQ(form->FuncComboBox->count(), 18);
 }
 
-TEST_F(Editing, EditorsKeepStoredValuesWhenNothingIsChosen)
+TEST_F(Editing, ListsShowingNoChoiceStoreNoneOrKeepTheStoredValue)
 {
     Open(70);
     // A channel's gateway beyond the list shows none and is stored as
@@ -453,13 +453,13 @@ TEST_F(Editing, EditorsKeepStoredValuesWhenNothingIsChosen)
     EXPECT_EQ(page->ChannelSettings()[3], 255);
     EXPECT_EQ(page->ChannelSettings()[5] & 1, 1);
 
-    // A delivery mode beyond the list.
+    // A delivery mode beyond the list shows none and is stored as none: 15.
     page->Record(PSmsDelivery)[1] = 0x3E;
     auto* gprs = dynamic_cast<TLargeGprsForm*>(Select(Top("Настройки GPRS")));
     ASSERT_NE(gprs, nullptr);
     EXPECT_EQ(gprs->SMS_GPRS_Mode->currentIndex(), -1);
     gprs->Apply();
-    EXPECT_EQ(page->Record(PSmsDelivery)[1] & 0x0F, 0x0E);
+    EXPECT_EQ(page->Record(PSmsDelivery)[1], 0x3F);
 
     // A function type beyond the list of a radio page.
     Open(50);

@@ -21,3 +21,15 @@ TEST_F(SimWindowFixture, TheProfileShownAtStartHasItsPortOpen)
     EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("\n").toStdString();
     EXPECT_NE(w.Main.CurrentPage(), nullptr);
 }
+
+// Each test's window has a places folder of its own: a network profile that
+// an earlier test wrote there (one listed before the built-in one) is not
+// the profile a window with fresh settings starts on.
+TEST_F(WindowFixture, AWindowWithFreshSettingsStartsOnTheBuiltInProfileAlone)
+{
+    UserWindow& w = Open();
+    EXPECT_TRUE(w.PlacesDir.startsWith(dir.path() + "/")) << w.PlacesDir.toStdString();
+    ASSERT_EQ(w.NetworkBar->ConnectionList->count(), 1);
+    EXPECT_EQ(w.NetworkBar->ConnectionList->currentText(), "Прямое COM подключение");
+    EXPECT_EQ(w.Main.PortName, "COM1");
+}

@@ -15,6 +15,7 @@
 #include "pages/TreeNodes.h"
 #include "sim/PtySimulator.h"
 #include "sim/SimModels.h"
+#include "support/OwnDataFolder.h"
 #include "support/Wait.h"
 
 #include <QAbstractButton>
@@ -139,10 +140,12 @@ inline void C1Trigger(TMainForm& w, int typeCode)
     ADD_FAILURE() << "no menu item for " << typeCode;
 }
 
-// The window with the large-series pages registered, settings of its own.
+// The window with the large-series pages registered, settings and a data
+// folder (network profiles, presets) of its own.
 struct WindowFixture : ::testing::Test
 {
     QTemporaryDir dir;
+    TOwnDataFolder data{dir.path() + "/home"};
     std::unique_ptr<UserWindow> form;
     WindowFixture()
     {

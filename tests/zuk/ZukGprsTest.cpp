@@ -92,7 +92,7 @@ TEST_F(ZukRoad, TheGprsNodeEditsAndWritesTheSimAndServerRecords)
     EXPECT_EQ(form->UpdatePortUDown->value(), 4000);
 }
 
-TEST_F(ZukRoad, TheModemNodeKeepsAStoredRateWithoutChoice)
+TEST_F(ZukRoad, TheModemNodeShowsNoRateForAStoredRateBeyondTheListAndWrites255)
 {
     // Period 10000 x 10 ms, rate index 6 (none of the list), mode 0, bits 1-7 set.
     sim.Device.SetRecord(94, 0, QByteArray::fromHex("102706FE"));
@@ -117,8 +117,8 @@ TEST_F(ZukRoad, TheModemNodeKeepsAStoredRateWithoutChoice)
     ASSERT_TRUE(WaitIdle(10000));
     Spin(10);
     EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w94.0"}));
-    EXPECT_EQ(sim.Device.Record(94, 0), QByteArray::fromHex("FA0006FF"));
-    EXPECT_EQ(ZukBytes(page->ConfigBlock.data() + 493, 4), QByteArray::fromHex("FA0006FF"));
+    EXPECT_EQ(sim.Device.Record(94, 0), QByteArray::fromHex("FA00FFFF"));
+    EXPECT_EQ(ZukBytes(page->ConfigBlock.data() + 493, 4), QByteArray::fromHex("FA00FFFF"));
 }
 
 TEST_F(ZukRoad, OfflineModemSettingsReachTheDeviceWithTheWholeWrite)

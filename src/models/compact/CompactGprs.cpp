@@ -91,8 +91,8 @@ void TGprsModForm::Apply()
     Modified = false;
     if (!record_)
         return;
-    if (Bitrate485->currentIndex() >= 0)
-        record_[2] = quint8(Bitrate485->currentIndex());
+    // No rate chosen (a stored rate beyond the list) is stored as 255.
+    record_[2] = quint8(Bitrate485->currentIndex());
     PeriodUpDown->interpretText();
     PutLe16(record_, quint16(PeriodUpDown->value()));
     if (ModeComboBox->currentIndex() >= 0)

@@ -302,9 +302,8 @@ void TLargeGprsForm::Apply()
             StrCopyPadded(phones[i]->text(), r.Phone[i], PhoneWidth);
         quint8 flags = r.Delivery[1];
         flags = quint8((flags & ~0x10) | (SMSLimit->isChecked() ? 0x10 : 0));
-        // No mode chosen: the stored mode stays.
-        if (SMS_GPRS_Mode->currentIndex() >= 0)
-            flags = quint8((flags & 0xF0) | SMS_GPRS_Mode->currentIndex());
+        // No mode chosen (a stored mode beyond the list) is stored as 15.
+        flags = quint8((flags & 0xF0) | (SMS_GPRS_Mode->currentIndex() & 0x0F));
         if (RetrTelem)
             flags = quint8((flags & ~0x20) | (RetrTelem->isChecked() ? 0x20 : 0));
         r.Delivery[1] = flags;
