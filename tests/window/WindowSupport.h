@@ -8,6 +8,7 @@
 #include "app/window/MainForm.h"
 #include "app/window/NetworkBar.h"
 #include "connection/ConnectForm.h"
+#include "editors/AccessEditForm.h"
 #include "link/SerialPortList.h"
 #include "models/large/LargeSeriesPages.h"
 #include "pages/CommForm.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -121,6 +123,24 @@ inline QTreeWidgetItem* ChildNode(QTreeWidget* tree, QTreeWidgetItem* parent, co
 }
 
 // The texts of every node of a tree, in order.
+// Opens the first user's editor from the tree and types a new name into its
+// name field, as a user does; the editor, or null where it did not open.
+inline TAccessEditFrm* RenameFirstUser(TMainForm& w, QTreeWidget* tree, const QString& name)
+{
+    QTreeWidgetItem* users = ChildNode(tree, nullptr, "Пользователи");
+    if (!users || users->childCount() == 0)
+        return nullptr;
+    users->setExpanded(true);
+    ClickNode(tree, users->child(0));
+    auto* editor = qobject_cast<TAccessEditFrm*>(w.ShownEditor());
+    if (!editor)
+        return nullptr;
+    editor->NameEdit->setFocus();
+    editor->NameEdit->selectAll();
+    QTest::keyClicks(editor->NameEdit, name);
+    return editor;
+}
+
 inline QStringList AllTexts(QTreeWidget* tree)
 {
     QStringList out;

@@ -220,15 +220,8 @@ TEST_F(WriteRefusals, ASingleWriteTakenInPartSaysWhatWentInAndWhatDidNot)
     DialogWatcher dialogs;
     UserWindow& w = OpenConnected();
     ASSERT_TRUE(Read());
-    QTreeWidgetItem* users = ChildNode(Tree(), nullptr, "Пользователи");
-    ASSERT_TRUE(users && users->childCount() > 0);
-    users->setExpanded(true);
-    ClickNode(Tree(), users->child(0));
-    auto* editor = qobject_cast<TAccessEditFrm*>(w.ShownEditor());
+    TAccessEditFrm* editor = RenameFirstUser(w, Tree(), "Guard");
     ASSERT_NE(editor, nullptr);
-    editor->NameEdit->setFocus();
-    editor->NameEdit->selectAll();
-    QTest::keyClicks(editor->NameEdit, "Guard");
     ASSERT_TRUE(WaitUntil([&] { return w.ActionOK->isEnabled(); }, 2000));
 
     sim.Device.RefusedWrites.insert(5 << 8 | 1, TDeviceSimulator::AnswerRefused);
