@@ -712,7 +712,7 @@ void TSessionEngine::NoteRefusedRequest(quint8 command, quint8 type, quint8 inde
     NoteWriteAnswer(command, type, index, answer);
     if (!singleWriteRuns_ || (command & 0x7F) == CmdLogin)
         return;
-    const QString why = "Прибор ответил «" + answer + "» на запрос «" + CommandDescription(command, type, index) + "».";
+    const QString why = RefusalText(answer, CommandDescription(command, type, index));
     LogAlways(TimePrefix() + why);
     // A refused record is told with the others the write sent (the write's
     // outcomes); any other refusal ends the write with its reason.
@@ -777,6 +777,11 @@ QString TSessionEngine::RecordName(quint8 command, quint8 type, int index)
 QString TSessionEngine::ShortRecordName(quint8 command, quint8 type, int index)
 {
     return "«" + RecordTypeName(command, type) + "»[" + QString::number(index) + "]";
+}
+
+QString TSessionEngine::RefusalText(const QString& answer, const QString& request)
+{
+    return "Прибор ответил «" + answer + "»" + (request.isEmpty() ? QString() : " на запрос «" + request + "»") + ".";
 }
 
 void TSessionEngine::SerialUnanswered(const QString& refusal)

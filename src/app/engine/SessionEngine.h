@@ -316,6 +316,9 @@ public:
     // as the status line names it: "«name»[I]".
     static QString RecordName(quint8 command, quint8 type, int index);
     static QString ShortRecordName(quint8 command, quint8 type, int index);
+    // The device's refusal as the user is told it: "Прибор ответил «answer»",
+    // then " на запрос «request»" where the request is named, and a full stop.
+    static QString RefusalText(const QString& answer, const QString& request = QString());
     // A single write that cannot go on: the first reason given is the one
     // reported when the write ends.
     void NoteSingleWriteFailure(const QString& why);

@@ -241,11 +241,9 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
     connect(&Main, &TSessionEngine::requestRefused, this, [this](const QByteArray& request, const QString& answer) {
         if (transfer_ != TTransfer::State || !transferProblem_.isEmpty())
             return;
-        transferProblem_ = "Прибор ответил «" + answer + "»";
-        if (request.size() >= 5 && quint8(request[0]) == kConfigChannel)
-            transferProblem_ += " на запрос «" +
-                                CommandDescription(quint8(request[2]), quint8(request[3]), quint8(request[4])) + "»";
-        transferProblem_ += ".";
+        const bool named = request.size() >= 5 && quint8(request[0]) == kConfigChannel;
+        transferProblem_ = TSessionEngine::RefusalText(
+            answer, named ? CommandDescription(quint8(request[2]), quint8(request[3]), quint8(request[4])) : QString());
     });
     connect(&Main, &TSessionEngine::singleWriteStarted, this, [this] { StartTransfer(TTransfer::SingleWrite); });
     // After the message boxes of the exchange's end, so that the line
@@ -861,6 +859,14 @@ QString TMainForm::NamesThatFit(const QString& head, const QStringList& names, c
     return text;
 }
 
+void TMainForm::NameRefusedWrites(QStringList& named, QStringList& answered) const
+{
+    for (const TSessionEngine::TWriteOutcome& w : Main.RefusedWrites()) {
+        named << TSessionEngine::ShortRecordName(w.Command, w.Type, w.Index);
+        answered << TSessionEngine::RecordName(w.Command, w.Type, w.Index) + " — «" + w.Refusal + "»";
+    }
+}
+
 QString TMainForm::ConfigurationName() const
 {
     if (!Main.ConfigurationPage())
@@ -916,10 +922,7 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     // answer.
     QStringList refusedShort;
     QStringList refusedLong;
-    for (const TSessionEngine::TWriteOutcome& w : Main.RefusedWrites()) {
-        refusedShort << TSessionEngine::ShortRecordName(w.Command, w.Type, w.Index);
-        refusedLong << TSessionEngine::RecordName(w.Command, w.Type, w.Index) + " — «" + w.Refusal + "»";
-    }
+    NameRefusedWrites(refusedShort, refusedLong);
     QStringList taken;
     for (const TSessionEngine::TWriteOutcome& w : Main.TakenWrites())
         taken << TSessionEngine::RecordName(w.Command, w.Type, w.Index);
@@ -1252,8 +1255,10 @@ void TMainForm::ClearTree()
 void TMainForm::RebuildTree()
 {
     // A whole read or write has ended.
-    const QList<TSessionEngine::TWriteOutcome> refused =
-        transfer_ == TTransfer::Write ? Main.RefusedWrites() : QList<TSessionEngine::TWriteOutcome>();
+    QStringList named;
+    QStringList answered;
+    if (transfer_ == TTransfer::Write)
+        NameRefusedWrites(named, answered);
     if (transfer_ == TTransfer::Read && Main.ReadIncomplete && !Main.ShortRecords().isEmpty()) {
         // Records that came short: the read ends as a stopped one does, and
         // says which records they were (the log all of them).
@@ -1261,15 +1266,9 @@ void TMainForm::RebuildTree()
         const QString head = "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: ";
         ShowAndLog(NamesThatFit(head, records, "."), head + records.join(", ") + ".");
         transfer_ = TTransfer::None;
-    } else if (!refused.isEmpty()) {
+    } else if (!named.isEmpty()) {
         // The write went on past the records the device refused: it is not
         // all in the device, and the configuration stays marked so.
-        QStringList named;
-        QStringList answered;
-        for (const TSessionEngine::TWriteOutcome& w : refused) {
-            named << TSessionEngine::ShortRecordName(w.Command, w.Type, w.Index);
-            answered << TSessionEngine::RecordName(w.Command, w.Type, w.Index) + " — «" + w.Refusal + "»";
-        }
         const QString head = "Конфигурация записана в прибор не полностью. Прибор не принял: ";
         ShowAndLog(NamesThatFit(head, named, "."), head + answered.join("; ") + ".");
         transfer_ = TTransfer::None;

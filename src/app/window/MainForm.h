@@ -268,6 +268,9 @@ private:
     // head + the names + tail: as many of the first three names as the
     // status line shows whole, then "и ещё N" for the rest.
     QString NamesThatFit(const QString& head, const QStringList& names, const QString& tail) const;
+    // The records the device refused in the write just ended: short for the
+    // status line ("«name»[I]"), and with the device's answer for the log.
+    void NameRefusedWrites(QStringList& named, QStringList& answered) const;
     void StartTransfer(TTransfer transfer);
     void TransferMayHaveEnded();
     // A state read the device has answered, the view's poll waiting for its
