@@ -11,6 +11,8 @@
 namespace LogMask {
 
 namespace {
+// Every parameter type that carries a secret ends its rows with one for
+// every other count: a record of a size no row knows is hidden whole.
 constexpr std::array kRules{
     TSecretRule{TCarrier::Login, kAny, kAny, 0, kAny, "the access code of the login"},
     TSecretRule{TCarrier::KeyRead, kAny, kAny, 0, kAny, "a key or code read from the device"},
@@ -31,8 +33,24 @@ constexpr std::array kRules{
     TSecretRule{TCarrier::Param, 5, kAny, 0, kAny, "a user record of a size no device uses"},
     TSecretRule{TCarrier::Param, 49, 6, 0, 4, "a console user's keypad code"},
     TSecretRule{TCarrier::Param, 49, kAny, 0, kAny, "a console user code of a size no console uses"},
+    // Type 9 is the console's system record (8 bytes, the object-device
+    // code in bytes 4-7) and, on other devices, a record without a secret:
+    // the older panels' 8-byte channel periods (whose bytes 4-7 are hidden
+    // too: the log cannot tell the two apart), the radio system and channel
+    // record of 29 bytes (30 on two compact pages and in a padded write;
+    // the Zuk's system record with its gateway slots has the same 29), the
+    // Zuk's 5-byte system record (6 with its pad) and the transmitter's
+    // 6-byte settings.  In the last two the addresses in bytes 0-3 stay
+    // readable and the rest is hidden, where a console's system record cut
+    // short carries its code.
     TSecretRule{TCarrier::Param, 9, 8, 4, 4, "the object-device code of the console's system record"},
+    TSecretRule{TCarrier::Param, 9, 29, 0, kNothing, "the radio system and channel record"},
+    TSecretRule{TCarrier::Param, 9, 30, 0, kNothing, "the radio system and channel record"},
+    TSecretRule{TCarrier::Param, 9, 5, 4, kAny, "a system record of 5 or 6 bytes, or the console's cut short"},
+    TSecretRule{TCarrier::Param, 9, 6, 4, kAny, "a system record of 5 or 6 bytes, or the console's cut short"},
+    TSecretRule{TCarrier::Param, 9, kAny, 0, kAny, "a system record of a size no device uses"},
     TSecretRule{TCarrier::Param, 89, 68, 50, 18, "the GPRS password of a SIM card"},
+    TSecretRule{TCarrier::Param, 89, kAny, 0, kAny, "a SIM card record of a size no device uses"},
 };
 
 bool Carries(TCarrier carrier, quint8 command)
@@ -85,7 +103,7 @@ const TSecretRule* RuleFor(quint8 command, quint8 type, int count)
 std::vector<TRange> SecretData(quint8 command, quint8 type, int count)
 {
     const TSecretRule* rule = RuleFor(command, type, count);
-    if (!rule || rule->First >= count)
+    if (!rule || rule->Size == kNothing || rule->First >= count)
         return {};
     const int rest = count - rule->First;
     return {{rule->First, rule->Size == kAny ? rest : qMin(rule->Size, rest)}};

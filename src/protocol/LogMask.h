@@ -13,7 +13,8 @@
 // them (type 45), in the console's user codes (type 49), in the object-device
 // code of the console's system record (type 9 of 8 bytes), in a SIM card's
 // GPRS password (type 89 of 68 bytes) and in the reply to a key read
-// (command 14).
+// (command 14).  A record of one of these types whose size no row knows
+// (a device that answers it short or long) is hidden whole.
 
 #include <QByteArray>
 #include <QString>
@@ -35,6 +36,8 @@ struct TRange
 enum class TCarrier : quint8 { Param, Login, KeyRead };
 
 constexpr int kAny = -1;
+// Size of a row for a record of that size that carries nothing secret.
+constexpr int kNothing = 0;
 
 struct TSecretRule
 {
@@ -43,7 +46,8 @@ struct TSecretRule
     int Count;  // data bytes in the frame, the pad of an odd write included;
                 // kAny: every count no earlier row of this type names
     int First;  // first secret data byte
-    int Size;   // secret bytes from First; kAny: to the end of the data
+    int Size;   // secret bytes from First; kAny: to the end of the data;
+                // kNothing: none
     const char* What;
 };
 
@@ -51,8 +55,8 @@ struct TSecretRule
 std::span<const TSecretRule> SecretRules();
 
 // The row that decides for a request or reply of this command byte and type
-// with count data bytes; null when none of its bytes is secret (failure
-// replies carry only their answer code).
+// with count data bytes; null when no row names its command and type, none
+// of its bytes being secret (failure replies carry only their answer code).
 const TSecretRule* RuleFor(quint8 command, quint8 type, int count);
 
 // The data bytes that carry a key or code in such a request or reply.

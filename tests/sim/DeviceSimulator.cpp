@@ -261,6 +261,8 @@ QByteArray TDeviceSimulator::Handle(quint8 command, quint8 type, quint8 index, c
             return refuse();
         if (Faults.ShortReads.contains(qMakePair(type, index)))
             record.chop(qMax(Faults.ShortBy, 0));
+        if (const auto it = Faults.ReadLengths.constFind(Key(type, index)); it != Faults.ReadLengths.constEnd())
+            record.resize(qBound(0, *it, int(MaxData)), '\0');
         return SimReplyFrame(command, type, index, record);
     }
     case CmdWriteParam:

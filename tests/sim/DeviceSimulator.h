@@ -111,6 +111,10 @@ struct TSimFaults
     // answers a record short), as (type, index); not used up.
     QList<QPair<quint8, quint8>> ShortReads;
     int ShortBy = 1;
+    // Records whose read replies carry this many data bytes, by (type << 8 |
+    // index): the record cut short, or followed by zero bytes (at most
+    // MaxData); not used up.
+    QMap<quint16, int> ReadLengths;
 };
 
 class TDeviceSimulator

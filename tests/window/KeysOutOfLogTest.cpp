@@ -173,6 +173,32 @@ TEST_F(KeysOutOfLog, EightInputGsmUsersAndSimCards)
     ExpectKeysHidden(Pane(), kKeyRuns + QStringList{"B1 B2 B3"});
 }
 
+// A SIM card answered one byte short, and one byte long: a size no device
+// uses, so the record is hidden whole and no byte of its password shows.
+TEST_F(KeysOutOfLog, ASimCardOfAnotherSizeShowsNoPasswordByte)
+{
+    ASSERT_TRUE(Start(69));
+    QByteArray sim0 = ToCp1251("internet");
+    sim0.resize(32, '\0');
+    sim0 += ToCp1251("user");
+    sim0.resize(50, '\0');
+    sim0 += ToCp1251("secret1");
+    sim0.resize(68, '\0');
+    ASSERT_TRUE(sim.Device.SetRecord(89, 0, sim0));
+    OpenConnected();
+    const QStringList password = {"73 65 63", "65 63 72", "63 72 65", "72 65 74", "65 74 31"};
+    for (const int size : {67, 69}) {
+        SCOPED_TRACE(size);
+        sim.Device.Faults.ReadLengths = {{quint16(89 << 8), size}};
+        form->Memo1->clear();
+        ASSERT_TRUE(Read());
+        const QString log = Pane();
+        EXPECT_TRUE(log.contains(QString("** ").repeated(size))) << log.toStdString();
+        for (const QString& run : password)
+            EXPECT_FALSE(log.contains(run)) << run.toStdString() << "\n" << log.toStdString();
+    }
+}
+
 // Through the receiver the same records travel in network frames.
 namespace {
 struct ZukThroughTheReceiver : ReceiverFixture, TPanelHost

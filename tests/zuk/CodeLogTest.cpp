@@ -13,6 +13,8 @@ TEST(CodeLog, CodesAreMaskedInDirectAndNetworkFrames)
 {
     const quint8 code[6] = {0x39, 0x30, 0xB1, 0x68, 0xDE, 0x3A};
     const quint8 plain[4] = {0xB1, 0x68, 0xDE, 0x3A};
+    // A radio system and channel record (type 9 of 29 bytes) carries no code.
+    const quint8 radio[29] = {0xB1, 0x68, 0xDE, 0x3A};
     NetRoute route;
     route.destination = 5;
     route.firstHop = 5;
@@ -23,7 +25,7 @@ TEST(CodeLog, CodesAreMaskedInDirectAndNetworkFrames)
         const quint8* data;
         int count;
         bool masked;
-    } cases[] = {{37, plain, 4, true}, {54, code, 6, true}, {55, plain, 4, true}, {9, plain, 4, false}};
+    } cases[] = {{37, plain, 4, true}, {54, code, 6, true}, {55, plain, 4, true}, {9, radio, 29, false}};
     for (const auto& c : cases) {
         TRequestQueue queue;
         queue.QueueWriteParam(c.data, c.count, c.type, 0);

@@ -149,6 +149,8 @@ int RunReceiver(QCoreApplication& app, const QCommandLineParser& parser, const T
                     d.StateRecords.insert(it.key(), it.value());
         }
         d.KeyBytes = device.KeyBytes;
+        d.Faults.ShortReads = device.Faults.ShortReads;
+        d.Faults.ReadLengths = device.Faults.ReadLengths;
         object.DropInBulk = drops;
     }
     for (const QString& item : parser.values(QStringLiteral("silent"))) {
@@ -238,6 +240,10 @@ int main(int argc, char* argv[])
                                           QStringLiteral("Answer the read of TYPE:INDEX one byte short "
                                                          "(repeatable)."),
                                           QStringLiteral("text"));
+    const QCommandLineOption readLengthOpt(QStringLiteral("read-length"),
+                                           QStringLiteral("Answer the read of TYPE:INDEX with LENGTH data bytes: the "
+                                                          "record cut short, or followed by zero bytes (repeatable)."),
+                                           QStringLiteral("text"));
     const QCommandLineOption delayOpt(QStringLiteral("delay"), QStringLiteral("Reply delay in ms (default 20)."),
                                       QStringLiteral("ms"), QStringLiteral("20"));
     const QCommandLineOption baudOpt(QStringLiteral("baud"),
@@ -321,7 +327,7 @@ int main(int argc, char* argv[])
                                                           "reply (default 1000, 0 never)."),
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
-                       calibrationOpt, shortReadOpt,
+                       calibrationOpt, shortReadOpt, readLengthOpt,
                        delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
                        bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, loginAnswerOpt, refuseWriteOpt, dropOpt,
                        endMarkOpt,
@@ -391,6 +397,13 @@ int main(int argc, char* argv[])
             Refuse(QStringLiteral("bad short read: ") + item);
         dev.Faults.ShortReads.append(
             qMakePair(quint8(Number(parts[0], "record type", 255)), quint8(Number(parts[1], "record index", 255))));
+    }
+    for (const QString& item : parser.values(readLengthOpt)) {
+        const QStringList parts = item.split(u':');
+        if (parts.size() != 3)
+            Refuse(QStringLiteral("bad read length: ") + item);
+        const quint16 key = quint16(Number(parts[0], "record type", 255) << 8 | Number(parts[1], "record index", 255));
+        dev.Faults.ReadLengths.insert(key, int(Number(parts[2], "record length", TDeviceSimulator::MaxData)));
     }
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
     sim.PaceBaud = int(Number(parser.value(baudOpt), "speed", 10'000'000));
