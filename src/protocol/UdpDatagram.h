@@ -24,6 +24,9 @@ namespace Udp {
 // The port of the modules and the address searches go to (the defaults of
 // the settings that choose them).
 constexpr quint16 kModulePort = 41973;
+// The device type code of the modules: the only configuration this link
+// reads and writes.
+constexpr int kModuleTypeCode = 51;
 inline constexpr const char* kBroadcastAddress = "255.255.255.255";
 
 // The constants shared with the modules: the word of identity requests and

@@ -9,22 +9,29 @@
 #include "app/window/UdpSession.h"
 #include "connection/ConnectForm.h"
 #include "connection/EchoListForm.h"
+#include "connection/ProfilesForm.h"
 #include "connection/RemEdForm.h"
 #include "connection/RemoteObjProp.h"
 #include "connection/RemoteProfile.h"
 #include "models/ethernet/EthSetForm.h"
 #include "models/ethernet/TovrinEthernet.h"
+#include "models/large/LargeSeriesPages.h"
 #include "protocol/Crc16.h"
 #include "protocol/Rc5Cipher.h"
 #include "sim/UdpModuleSim.h"
+#include "support/IpProfileFile.h"
+#include "support/Typing.h"
 #include "support/Wait.h"
 
 #include <QPlainTextEdit>
 #include <QAction>
+#include <QComboBox>
+#include <QStackedWidget>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
@@ -38,8 +45,13 @@ namespace {
 struct UdpWindow : TMainForm
 {
     QStringList Messages;
+    QStringList Questions;
     void ShowMessage(const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString&) override { return false; }
+    bool AskYesNo(const QString& text) override
+    {
+        Questions << text;
+        return false;
+    }
     std::optional<QString> AskAccessCode() override { return QString("1"); }
 };
 
@@ -151,9 +163,10 @@ void SetUpModule(TUdpModuleSim& sim, quint32 remoteCode, bool crc)
     settings->sync();
 }
 
-// A UDP network with no devices yet, made current in the shown window; its
-// remote access code is the one new devices get.  Gives the profile's path.
-QString OpenUdpNetwork(UdpWindow& form, quint32 defaultRemoteCode)
+// A UDP network, made current in the shown window: with no devices yet, or
+// with the module numbered kNumber chosen; its remote access code is the one
+// new devices get.  Gives the profile's path.
+QString OpenUdpNetwork(UdpWindow& form, quint32 defaultRemoteCode, bool withModule = false)
 {
     form.Main.Timer2.stop();
     TUdpSession* udp = TUdpSession::Of(&form.Main);
@@ -163,9 +176,20 @@ QString OpenUdpNetwork(UdpWindow& form, quint32 defaultRemoteCode)
     head.LinkKind = LinkUdp;
     head.Port = NetworkProfile::kUdpPort;
     head.RemoteAccessCode = defaultRemoteCode;
+    QList<TRemoteDeviceRow> rows;
+    if (withModule) {
+        TRemoteDeviceRow module;
+        module.NumberText = "00:08:DC:00:01:02";
+        module.Name = "Модуль";
+        module.TypeName = NetworkProfile::EthernetTypeName();
+        module.TypeIndex = qint32(NetworkProfile::RemoteDeviceTypeNames().indexOf(module.TypeName));
+        module.RemoteAccessCode = defaultRemoteCode;
+        rows << module;
+        head.ObjectNumber = kNumber;
+    }
     const QString name = QStringLiteral("UDP-%1").arg(QRandomGenerator::global()->generate());
     const QString path = NetworkProfile::ProfilePath(form.PlacesDir, name);
-    NetworkProfile::Write(path, NetworkProfile::Build(head, {}, true));
+    NetworkProfile::Write(path, NetworkProfile::Build(head, rows, true));
     form.show();
     form.NetworkBar->ConnectForm()->SetPlaceFile(name);
     return path;
@@ -382,4 +406,175 @@ TEST(EthernetWindow, AModuleWithRemoteCodeZeroIsFoundReadAndWritten)
     }
     QFile::remove(profilePath);
     UseSettingsFile(QString());
+}
+
+// The window's roads on a UDP network against the module numbered kNumber:
+// settings of their own, the module on loopback, the network's profile
+// removed at the end.
+struct EthernetUdpWindow : ::testing::Test
+{
+    static constexpr quint32 kRemoteCode = 218046937;
+    QTemporaryDir dir;
+    TUdpModuleSim sim;
+    QString profilePath;
+    EthernetUdpWindow()
+    {
+        UseSettingsFile(dir.path() + "/settings.ini");
+        RegisterEthernetPages();
+        if (!sim.Start())
+            ADD_FAILURE() << "the simulated module has no port";
+        SetUpModule(sim, kRemoteCode, false);
+    }
+    ~EthernetUdpWindow() override
+    {
+        if (!profilePath.isEmpty())
+            QFile::remove(profilePath);
+        UseSettingsFile(QString());
+    }
+};
+
+// The module answers the serial number read with three of its four bytes:
+// the read goes on to its end, but the status line says it is incomplete and
+// names the record, and writing that configuration asks first; the next
+// whole read is complete.
+TEST_F(EthernetUdpWindow, ASerialNumberAnsweredShortEndsTheReadIncompleteAndNamesIt)
+{
+    sim.ShortReads = {17};
+    {
+        UdpWindow form;
+        form.resize(1000, 700);
+        profilePath = OpenUdpNetwork(form, kRemoteCode, true);
+        ASSERT_EQ(form.Main.RemoteInfo.ObjectNumber, kNumber);
+        const auto read = [&] {
+            sim.Received.clear();
+            form.ActionLoadFromDevice->trigger();
+            return WaitUntil(
+                [&] { return form.Main.IdleFlag() == 1 && form.TreeView1()->topLevelItemCount() == 2; }, 10000);
+        };
+        ASSERT_TRUE(read());
+        EXPECT_EQ(sim.Received, QStringList({"search", "7:0", "7:3", "7:2", "7:1", "2:17", "2:94", "2:93"}));
+        const QString which = "«Серийный номер объектового» (тип 17, индекс 0)";
+        EXPECT_TRUE(form.Main.ReadIncomplete);
+        EXPECT_EQ(form.StatusText->text(),
+                  "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: " + which + ".");
+        EXPECT_TRUE(form.Memo1->toPlainText().contains("Запись " + which + " получена не полностью: 3 байт из 4."))
+            << form.Memo1->toPlainText().toStdString();
+        EXPECT_EQ(form.Main.DeviceInfo.Serial(), 0u);
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+
+        // Writing it asks first; No sends nothing.
+        sim.Received.clear();
+        form.ActionSaveToDevice->trigger();
+        EXPECT_EQ(form.Questions,
+                  QStringList{"Конфигурация прочитана из прибора не полностью.\nВсё равно записать её в прибор?"});
+        Spin(200);
+        EXPECT_TRUE(sim.Received.isEmpty()) << sim.Received.join(' ').toStdString();
+        EXPECT_FALSE(form.Main.ResponseTimerActive());
+
+        sim.ShortReads.clear();
+        ASSERT_TRUE(read());
+        ASSERT_TRUE(WaitUntil([&] { return form.StatusText->text() == "Конфигурация прочитана из прибора."; }))
+            << form.StatusText->text().toStdString();
+        EXPECT_FALSE(form.Main.ReadIncomplete);
+        EXPECT_EQ(form.Main.DeviceInfo.Serial(), sim.Serial);
+        EXPECT_TRUE(form.NamePanel->text().endsWith(QString("<%1>").arg(sim.Serial, 10, 10, QChar('0'))))
+            << form.NamePanel->text().toStdString();
+    }
+}
+
+// A panel's configuration imported with a UDP network chosen: "Записать в
+// прибор" says at once that it is not the module's and cannot go over UDP,
+// sends nothing and waits for nothing.
+TEST_F(EthernetUdpWindow, APanelsConfigurationIsRefusedAtOnceOverUdp)
+{
+    RegisterLargeSeriesPages();
+    {
+        UdpWindow form;
+        form.resize(1000, 700);
+        profilePath = OpenUdpNetwork(form, kRemoteCode, true);
+        ASSERT_EQ(form.Main.PortName, "UDP");
+        form.Main.CreateDeviceItemClick(54);
+        const QString file = dir.path() + "/panel.vkf";
+        ASSERT_TRUE(form.ExportFile(file));
+        form.ActionCloseCfgAction->trigger();
+        form.AskOpenFile = [file] { return file; };
+        form.ActionLoadFromFile->trigger();
+        ASSERT_NE(form.Main.CurrentPage(), nullptr);
+        ASSERT_EQ(form.Main.CurrentPage()->TypeCode, 54);
+        ASSERT_TRUE(WaitUntil([&] { return form.ActionSaveToDevice->isEnabled(); }));
+
+        sim.Received.clear();
+        form.ActionSaveToDevice->trigger();
+        const QString said = "Конфигурацию прибора «Tovrin Vyr 160» (ид 54) нельзя записать по UDP:\n"
+                             "по UDP записывается только конфигурация модуля Ethernet-RS485 (ид 51).";
+        EXPECT_EQ(form.Messages, QStringList({said}));
+        EXPECT_FALSE(form.Main.ResponseTimerActive());
+        EXPECT_EQ(form.Main.IdleFlag(), 1);
+        EXPECT_FALSE(TUdpSession::Of(&form.Main)->Running());
+        EXPECT_TRUE(form.StatusText->text().startsWith("Запись не выполнена")) << form.StatusText->text().toStdString();
+        // Nothing went out, and no time-out comes to blame the module.
+        form.Main.ResponseTimeout = 100;
+        Spin(400);
+        EXPECT_TRUE(sim.Received.isEmpty()) << sim.Received.join(' ').toStdString();
+        EXPECT_EQ(form.Messages, QStringList({said}));
+        EXPECT_EQ(form.Main.CurrentPage()->TypeCode, 54);
+    }
+}
+
+// On a UDP network the mode selector takes typed text, but the text never
+// becomes a mode nor switches to one (a mode's name typed included): on Enter
+// or on leaving the field it shows the mode in force again.  The list still
+// chooses: a key down is the next mode.
+TEST_F(EthernetUdpWindow, TextTypedIntoTheModeSelectorNeverBecomesAMode)
+{
+    {
+        UdpWindow form;
+        profilePath = OpenUdpNetwork(form, kRemoteCode);
+        {
+            // The network list takes the new profile in; the user picks it.
+            TProfilesForm refill(&form, *form.NetworkBar->ConnectForm());
+        }
+        ASSERT_TRUE(ChooseProfile(form, QFileInfo(profilePath).completeBaseName()));
+        QComboBox* modes = form.SelectCombo;
+        ASSERT_TRUE(modes->isEditable());
+        QLineEdit* field = modes->lineEdit();
+        ASSERT_NE(field, nullptr);
+        // The field loses the focus as it does on screen.
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        const auto type = [&](const QString& text, Qt::Key end) {
+            field->setFocus();
+            TypeChars(field, text);
+            EXPECT_EQ(field->text(), text);
+            QTest::keyClick(field, end);
+            if (end == Qt::Key_Tab)
+                EXPECT_FALSE(field->hasFocus());
+        };
+        struct Case
+        {
+            QString text;
+            Qt::Key end;
+        };
+        for (const Case& c : {Case{"abc", Qt::Key_Return}, Case{"abc", Qt::Key_Enter}, Case{"xyz", Qt::Key_Tab},
+                              Case{"Обновление ПО\\Инициализация", Qt::Key_Return},
+                              Case{"Состояние прибора", Qt::Key_Tab}}) {
+            SCOPED_TRACE(c.text.toStdString() + " " + std::to_string(int(c.end)));
+            type(c.text, c.end);
+            EXPECT_EQ(modes->count(), 3);
+            EXPECT_EQ(modes->currentIndex(), 0);
+            EXPECT_EQ(field->text(), "Конфигурация");
+            EXPECT_EQ(form.PageControl1->currentWidget(), form.ConfTabSheet);
+        }
+        // Chosen from the list, a mode is taken, and typing leaves it so.
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Down);
+        EXPECT_EQ(modes->currentIndex(), 1);
+        EXPECT_EQ(form.PageControl1->currentWidget(), form.UpdTabSheet);
+        type("Конфигурация", Qt::Key_Return);
+        EXPECT_EQ(modes->count(), 3);
+        EXPECT_EQ(modes->currentIndex(), 1);
+        EXPECT_EQ(field->text(), "Обновление ПО\\Инициализация");
+        EXPECT_EQ(form.PageControl1->currentWidget(), form.UpdTabSheet);
+        EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join("|").toStdString();
+    }
 }

@@ -234,6 +234,8 @@ QByteArray TUdpModuleSim::Answer(const TUdpModuleWire::Request& request)
             record = Network;
         else
             return {};
+        if (ShortReads.contains(type))
+            record.chop(1);
         return TUdpModuleWire::Response(word0, kRead, type, record, Crc);
     }
     case kWrite: {

@@ -80,6 +80,7 @@ public:
     bool Silent = false;         // answers nothing
     bool AnswerSearch = true;    // answers searches
     bool ConfirmWrites = true;   // false: writes are neither taken nor confirmed
+    QList<quint8> ShortReads;    // reads of these types are answered one byte short
 
     // What arrived: "search", or "<command>:<type>" of each request taken,
     // "bad" for anything it could not read.

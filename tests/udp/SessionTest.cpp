@@ -4,6 +4,7 @@
 #include "udp/UdpFixture.h"
 
 #include "protocol/Bytes.h"
+#include "protocol/Names.h"
 
 using UdpSession = UdpModuleFixture;
 
@@ -152,4 +153,65 @@ TEST_F(UdpSession, SettingsChooseThePortAndTheSearchAddress)
     engine.SelectPort("UDP");
     EXPECT_EQ(session->UDPComp()->ModulePort, 41973);
     EXPECT_EQ(session->UDPComp()->BroadcastAddress, "10.0.0.255");
+}
+
+// Each response is logged once: one "CFG++>>" line for every request the
+// module was sent, so every "Чтение параметра …" line stands alone.
+TEST_F(UdpSession, EveryResponseOfAReadIsLoggedOnce)
+{
+    ASSERT_TRUE(ReadModule());
+    ASSERT_EQ(sim.Received, QStringList({"search", "7:0", "7:3", "7:2", "7:1", "2:17", "2:94", "2:93"}));
+    EXPECT_EQ(log.filter("CFG++>>").size(), sim.Received.size() - 1) << log.join('\n').toStdString();
+    const QStringList reads = log.filter("Чтение параметра");
+    ASSERT_EQ(reads.size(), 3) << log.join('\n').toStdString();
+    for (const int type : {17, 94, 93}) {
+        const QString line = "CFG++>>" + CommandDescription(2, quint8(type), 0);
+        EXPECT_EQ(reads.filter(line).size(), 1) << line.toStdString();
+    }
+}
+
+// A module that answers a read short: the read goes on to its end, ends
+// incomplete and names the record, and the page keeps what it held; the next
+// whole read is complete again.
+TEST_F(UdpSession, ARecordAnsweredShortEndsTheReadIncompleteAndNamesIt)
+{
+    ASSERT_TRUE(ReadModule());
+    ASSERT_FALSE(engine.ReadIncomplete);
+    struct Case
+    {
+        quint8 type;
+        int size;
+    };
+    for (const Case c : {Case{17, 4}, Case{94, 8}, Case{93, 22}}) {
+        SCOPED_TRACE(c.type);
+        const QByteArray system = Block(2, 8);
+        const QByteArray network = Block(10, 22);
+        // The module's records have changed since: none of the new bytes of
+        // a short record may land.
+        sim.System[0] = char(sim.System[0] + 1);
+        sim.Network[0] = char(sim.Network[0] + 1);
+        sim.ShortReads = {c.type};
+        sim.Received.clear();
+        log.clear();
+        ASSERT_TRUE(ReadModule());
+        EXPECT_EQ(sim.Received, QStringList({"search", "7:0", "7:3", "7:2", "7:1", "2:17", "2:94", "2:93"}));
+        const QString which = TSessionEngine::RecordName(2, c.type, 0);
+        EXPECT_TRUE(engine.ReadIncomplete);
+        EXPECT_EQ(engine.ShortRecords(), QStringList({which}));
+        const QString said = "Запись " + which + " получена не полностью: " + QString::number(c.size - 1) +
+                             " байт из " + QString::number(c.size) + ".";
+        EXPECT_EQ(log.filter(said).size(), 1) << log.join('\n').toStdString();
+        EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join('\n').toStdString();
+        if (c.type == 17)
+            EXPECT_EQ(engine.DeviceInfo.Serial(), 0u);
+        else
+            EXPECT_EQ(engine.DeviceInfo.Serial(), sim.Serial);
+        EXPECT_EQ(Block(2, 8), c.type == 94 ? system : sim.System);
+        EXPECT_EQ(Block(10, 22), c.type == 93 ? network : sim.Network);
+    }
+    sim.ShortReads.clear();
+    ASSERT_TRUE(ReadModule());
+    EXPECT_FALSE(engine.ReadIncomplete);
+    EXPECT_TRUE(engine.ShortRecords().isEmpty());
+    EXPECT_EQ(engine.DeviceInfo.Serial(), sim.Serial);
 }

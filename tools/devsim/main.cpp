@@ -48,7 +48,8 @@ int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const 
                  const QCommandLineOption& macOpt, const QCommandLineOption& remoteOpt,
                  const QCommandLineOption& serialOpt, const QCommandLineOption& nameOpt,
                  const QCommandLineOption& hwOpt, const QCommandLineOption& swOpt,
-                 const QCommandLineOption& quietOpt, const QCommandLineOption& udpCrcOpt)
+                 const QCommandLineOption& quietOpt, const QCommandLineOption& udpCrcOpt,
+                 const QCommandLineOption& shortReadOpt)
 {
     const QString where = parser.value(udpOpt);
     const qsizetype colon = where.lastIndexOf(u':');
@@ -64,6 +65,12 @@ int RunUdpModule(QCoreApplication& app, const QCommandLineParser& parser, const 
     for (int i = 0; i < 6; ++i)  // on the wire in the order of the text
         module.Hardware[size_t(i)] = quint8(Number(QStringLiteral("0x") + octets[i], "hardware address", 255));
     module.Crc = parser.isSet(udpCrcOpt);
+    for (const QString& item : parser.values(shortReadOpt)) {
+        const QStringList parts = item.split(u':');
+        if (parts.size() != 2 || Number(parts[1], "record index", 255) != 0)
+            Refuse(QStringLiteral("bad short read (the module's records are TYPE:0): ") + item);
+        module.ShortReads.append(quint8(Number(parts[0], "record type", 255)));
+    }
     // Unless told otherwise, the code a new network starts with.
     module.Key = parser.isSet(remoteOpt) ? Number(parser.value(remoteOpt), "remote code", 0xFFFFFFFFu) : 218046937u;
     module.Serial = Number(parser.value(serialOpt), "serial", 0xFFFFFFFFu);
@@ -238,7 +245,8 @@ int main(int argc, char* argv[])
                                     QStringLiteral("hex"));
     const QCommandLineOption shortReadOpt(QStringLiteral("short-read"),
                                           QStringLiteral("Answer the read of TYPE:INDEX one byte short "
-                                                         "(repeatable)."),
+                                                         "(repeatable); with --udp-module the module does so "
+                                                         "(17:0 its serial number, 94:0 or 93:0 its records)."),
                                           QStringLiteral("text"));
     const QCommandLineOption readLengthOpt(QStringLiteral("read-length"),
                                            QStringLiteral("Answer the read of TYPE:INDEX with LENGTH data bytes: the "
@@ -336,7 +344,7 @@ int main(int argc, char* argv[])
 
     if (parser.isSet(udpOpt))
         return RunUdpModule(app, parser, udpOpt, macOpt, remoteOpt, serialOpt, nameOpt, hwOpt, swOpt, quietOpt,
-                            udpCrcOpt);
+                            udpCrcOpt, shortReadOpt);
 
     TPtySimulator sim;
     TDeviceSimulator& dev = sim.Device;

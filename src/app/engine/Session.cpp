@@ -8,6 +8,7 @@
 #include "link/IOUnit.h"
 #include "protocol/Bytes.h"
 #include "protocol/Names.h"
+#include "protocol/UdpDatagram.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -259,6 +260,19 @@ void TSessionEngine::RefuseOtherDeviceType()
     SetIdleFlag(1);
 }
 
+QString TSessionEngine::UdpWriteRefusal() const
+{
+    const int code = currentPage_ ? currentPage_->TypeCode : 0;
+    QString name = DeviceInfo.Name().trimmed();
+    if (name.isEmpty())
+        name = TModelTable::DefaultName(code).value_or(QString());
+    const QString device = name.isEmpty() ? "прибора (ид " + QString::number(code) + ")"
+                                          : "прибора «" + name + "» (ид " + QString::number(code) + ")";
+    return "Конфигурацию " + device + " нельзя записать по UDP:\n"
+           "по UDP записывается только конфигурация модуля Ethernet-RS485 (ид " +
+           QString::number(Udp::kModuleTypeCode) + ").";
+}
+
 void TSessionEngine::SerialReceived(quint32 serial)
 {
     // Checked before the writes that follow an editor's apply, so that a
@@ -447,6 +461,14 @@ void TSessionEngine::ActionSaveToDeviceExecute()
     }
     if (LinkRoadMissing(true))
         return;
+    // The UDP link carries the module's own records only: another device's
+    // configuration is refused before anything is sent or awaited.
+    if (PortName == "UDP" && currentPage_->TypeCode != Udp::kModuleTypeCode) {
+        WriteModeTag = 0;
+        SetIdleFlag(1);
+        Ui->ShowMessage(UdpWriteRefusal());
+        return;
+    }
     // The device's answer to who it is goes on as the shown mode asks
     // (the state view reads the state, the firmware view nothing): a whole
     // write is done from the configuration only, and said so at once.

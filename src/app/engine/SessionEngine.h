@@ -329,6 +329,9 @@ public:
     // A write into a device of another type than the configuration's is
     // refused (the whole write's message); the exchange ends.
     void RefuseOtherDeviceType();
+    // Why the current configuration, not the module's, is not written over
+    // the UDP link: its device named by name and type code.
+    QString UdpWriteRefusal() const;
     // Queues the serial number read that refuses another device than the
     // one the configuration was read from (as before a single write).
     void QueueSerialCheck();

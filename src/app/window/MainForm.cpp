@@ -60,6 +60,7 @@
 #include <QHelpEvent>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
+#include <QValidator>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -67,6 +68,22 @@ bool DebugFlag = false;
 int ApplicationTag = 0;
 
 namespace {
+// The mode selector's field while it takes typed text: only the mode in
+// force is an entry; any other text, a mode's name included, goes back to it
+// on Enter or when the field is left, so typing neither adds a mode nor
+// switches to one.
+class TModeInForce : public QValidator
+{
+public:
+    TModeInForce(const QComboBox* modes, QObject* parent) : QValidator(parent), modes_(modes) {}
+    State validate(QString& input, int&) const override { return input == InForce() ? Acceptable : Intermediate; }
+    void fixup(QString& input) const override { input = InForce(); }
+
+private:
+    QString InForce() const { return modes_->itemText(modes_->currentIndex()); }
+    const QComboBox* modes_;
+};
+
 // Calls back when the watched widget changes its size.
 class TResizeWatch : public QObject
 {
@@ -334,6 +351,9 @@ void TMainForm::BuildUi()
     SelectCombo = new QComboBox(left);
     SelectCombo->addItems({"Конфигурация", "Обновление ПО\\Инициализация", "Состояние прибора"});
     SelectCombo->setCurrentIndex(0);
+    // On a UDP network the selector is a simple combo box that takes typed
+    // text: the text never becomes a mode of its own.
+    SelectCombo->setInsertPolicy(QComboBox::NoInsert);
     connect(SelectCombo, &QComboBox::activated, this, [this] { SelectComboClick(); });
     leftLayout->addWidget(SelectCombo);
 
@@ -668,7 +688,16 @@ void TMainForm::FormCreate()
         });
     };
     Panel6->layout()->addWidget(NetworkBar);
-    NetworkBar->SetModeSelectorSimple = [this](bool simple) { SelectCombo->setEditable(simple); };
+    NetworkBar->SetModeSelectorSimple = [this](bool simple) {
+        if (simple == SelectCombo->isEditable())
+            return;
+        SelectCombo->setEditable(simple);
+        if (QLineEdit* field = SelectCombo->lineEdit()) {
+            // Typing completes no mode: a mode is chosen from the list only.
+            field->setCompleter(nullptr);
+            field->setValidator(new TModeInForce(SelectCombo, field));
+        }
+    };
     if (QMenu* links = ConnectionMenu()) {
         links->addAction(NetworkBar->ActionSelectProfile);
         links->addAction(NetworkBar->ActionChangeDev);

@@ -9,7 +9,6 @@
 #include <QRandomGenerator>
 
 namespace {
-constexpr int kModuleTypeCode = 51;
 const std::array<quint8, 3> kDefaultPrefix{0x00, 0x08, 0xDC};
 
 // The module's port and the search address: settings with the defaults of
@@ -193,9 +192,8 @@ void TUdpSession::StorePageRecord(quint8 type, const QByteArray& record)
 void TUdpSession::UdpResult(const UdpMessage& m)
 {
     main_.StopResponseTimer();
+    // One response, one line, as its request went out once.
     main_.LogCommand(m.Command(), m.Type(), m.Index());
-    if (m.Command() == Udp::CmdRead)
-        main_.LogCommand(m.Command(), m.Type(), 0);
 
     // A write confirmation's data means nothing: the confirmation itself is
     // the module's acceptance.
@@ -216,10 +214,10 @@ void TUdpSession::UdpResult(const UdpMessage& m)
         case InfoTypeCode: {
             main_.Ui->ClearTree();
             main_.DeviceInfo.Clear();
-            main_.DeviceInfo.SetTypeCode(kModuleTypeCode);
-            main_.Log("Обнаружено устройство с кодом: " + QString::number(kModuleTypeCode));
+            main_.DeviceInfo.SetTypeCode(Udp::kModuleTypeCode);
+            main_.Log("Обнаружено устройство с кодом: " + QString::number(Udp::kModuleTypeCode));
             main_.Ui->HideEditor();
-            main_.SetPage(main_.CreateModelPage(kModuleTypeCode));
+            main_.SetPage(main_.CreateModelPage(Udp::kModuleTypeCode));
             TDevicePage* page = main_.CurrentPage();
             if (!page) {
                 main_.SetProgress(0, 0);
@@ -258,18 +256,22 @@ void TUdpSession::UdpResult(const UdpMessage& m)
     if (m.Command() == Udp::CmdRead) {
         switch (m.Type()) {
         case Udp::ParamSerial:
+            // The page takes each record of the read as it came, as on every
+            // other link: a reply short of the record is noted, and the read
+            // ends incomplete naming it.
+            StorePageRecord(Udp::ParamSerial, m.Data);
             udp_->ReadParam(Udp::ParamSystem, RandomWord(), key);
             main_.StartUdpTimeout();
             Q_EMIT main_.namePanelChanged(main_.DeviceInfo.NamePanelText());
             return;
         case Udp::ParamSystem:
-            StorePageRecord(Udp::ParamSystem, udp_->ReadSystem);
+            StorePageRecord(Udp::ParamSystem, m.Data);
             udp_->ReadParam(Udp::ParamNetwork, RandomWord(), key);
             Step();
             main_.StartUdpTimeout();
             return;
         case Udp::ParamNetwork:
-            StorePageRecord(Udp::ParamNetwork, udp_->ReadNetwork);
+            StorePageRecord(Udp::ParamNetwork, m.Data);
             Step();
             running_ = false;
             main_.TXQueueIsEmptyEvent();
