@@ -30,6 +30,8 @@ QString DescribeCommand(const QByteArray& request)
 {
     if (request.size() < 3)
         return "???";
+    if (const auto change = NodeTableChangeOf(request))
+        return NodeTableChangeName(*change);
     // A short request lacks its type or index: they read as 0 (such a
     // request is never replayed).
     const quint8 type = request.size() > 3 ? quint8(request.at(3)) : 0;

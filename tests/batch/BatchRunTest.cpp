@@ -9,6 +9,7 @@
 #include "batch/BatchScript.h"
 #include "protocol/Cp1251.h"
 #include "sim/SimModels.h"
+#include "sim/SimRelayNode.h"
 #include "support/ReceiverFixture.h"
 
 #include <QFile>
@@ -80,6 +81,17 @@ struct BatchRun : ReceiverFixture
                 out << QByteArray(1, char(0xD0)) + f.mid(NetFrameHeader::Size + 2, h.length - 2);
         }
         return out;
+    }
+    // Objects 6 and 7 behind the receiver, their codes in the device list.
+    void AddObjectsSixAndSeven()
+    {
+        receiver.AddObject(6, 65, 6006, 606);
+        receiver.AddObject(7, 65, 7007, 707);
+        runner.FindObject = [](int number) -> std::optional<TBatchObjectCodes> {
+            if (number == 6 || number == 7)
+                return TBatchObjectCodes{quint32(number * 1001), quint32(number * 101)};
+            return std::nullopt;
+        };
     }
     static QByteArray Patched(QByteArray record, int number)
     {
@@ -198,13 +210,7 @@ struct BatchOutcome : BatchRun, ::testing::WithParamInterface<OutcomeCase>
 TEST_P(BatchOutcome, OnlyTheObjectThatFailedStaysUnticked)
 {
     const OutcomeCase& c = GetParam();
-    receiver.AddObject(6, 65, 6006, 606);
-    receiver.AddObject(7, 65, 7007, 707);
-    runner.FindObject = [](int number) -> std::optional<TBatchObjectCodes> {
-        if (number == 6 || number == 7)
-            return TBatchObjectCodes{quint32(number * 1001), quint32(number * 101)};
-        return std::nullopt;
-    };
+    AddObjectsSixAndSeven();
     c.SetUp(*receiver.Object(6), ui);
     runner.Objects = {"5", "6", "7"};
     runner.Done = {false, false, false};
@@ -247,6 +253,37 @@ INSTANTIATE_TEST_SUITE_P(
                     [](TSimObject& o, TScriptedUi&) { o.RefusedWrites.insert(9 << 8, 20); },
                     "не принято: Запись параметра 'Системная конф.' [0] - Неверный формат команды", "", true}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.Name); });
+
+// A script that replays a relay list's changes: an object whose node
+// refuses one of them is left unticked, named with the entry it refused,
+// and the run goes on; the others are ticked with the changes made.
+TEST_F(BatchRun, AChangeTheNodeRefusedLeavesItsObjectUnticked)
+{
+    AddObjectsSixAndSeven();
+    std::map<int, std::unique_ptr<TSimRelayNode>> nodes;
+    for (int number : {5, 6, 7})
+        nodes[number] = std::make_unique<TSimRelayNode>(receiver.Object(number)->Device);
+    nodes[6]->AnswerChange(TSimRelayNode::RouteTable, TSimRelayNode::Write, 300, {255});
+    // As recorded: the route toward 300 written, object 21 deleted.
+    const QByteArray route = TSimRelayNode::Route(300, 301, 0);
+    runner.Script.Clear();
+    runner.Script.Append(QByteArray::fromHex("d11210" "0100" "2c01") + route);
+    runner.Script.Append(QByteArray::fromHex("d1061a" "0200" "1500"));
+    for (const auto& [number, node] : nodes)
+        node->Objects[21] = TSimRelayNode::Object(21, true, false, 0, 0);
+    runner.Objects = {"5", "6", "7"};
+    runner.Done = {false, false, false};
+    ASSERT_TRUE(runner.GoAll(nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !runner.Running(); }, 30000));
+    EXPECT_EQ(runner.Done, (QList<bool>{true, false, true}));
+    EXPECT_EQ(runner.Results, (QStringList{"выполнено", "не принято: маршрут к 300 - Неверный формат команды",
+                                           "выполнено"}));
+    EXPECT_TRUE(LogHas("Объект 6: не принято: маршрут к 300 - Неверный формат команды"));
+    for (const auto& [number, node] : nodes) {
+        EXPECT_EQ(node->MainRoutes, number == 6 ? std::vector<QByteArray>{} : std::vector<QByteArray>{route}) << number;
+        EXPECT_EQ(node->Objects.count(21), 0u) << number;
+    }
+}
 
 TEST_F(BatchRun, ChannelLostEndsTheObjectAndTheRunGoesOn)
 {

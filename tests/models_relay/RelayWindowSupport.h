@@ -54,16 +54,17 @@ struct RelayWindowRig
     TPtySimulator sim;
     std::unique_ptr<TSimRelayNode> node;
 
-    // A relay/router with the demo tables, access code 777.
-    bool Start(QString* error)
+    // A relay/router (or the relay model of the type code given) with the
+    // demo tables, access code 777.
+    bool Start(QString* error, quint16 typeCode = 46)
     {
         UseSettingsFile(dir.path() + "/settings.ini");
         TVarskQop::StatisticsFolder = dir.path();
         if (!sim.Start(error))
             return false;
-        sim.Device.TypeCode = 46;
+        sim.Device.TypeCode = typeCode;
         sim.Device.AccessCode = 777;
-        sim.Device.SetModel(SimModelFor(46));
+        sim.Device.SetModel(SimModelFor(typeCode));
         sim.Device.SetRange(433000, 2000);
         node = std::make_unique<TSimRelayNode>(sim.Device);
         node->FillDemo();

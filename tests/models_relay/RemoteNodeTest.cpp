@@ -314,3 +314,132 @@ TEST_F(RemoteNode, ANodeThatStaysBusyIsAskedAgainUntilStopped)
     EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join('|').toStdString();
     engine.StopResponseTimer();
 }
+
+// A node's status reply to a change of its tables counts as a record
+// write's reply does: code 0 is a change taken, busy and CRC-error answers
+// only send it again, any other code is a refusal, named as the lists name
+// the entry and told to whoever waits for refusals; the log keeps its lines.
+TEST_F(RemoteNode, ANodesAnswerToATableChangeIsCountedAsARecordWriteIs)
+{
+    engine.AccessCode = 1;
+    engine.RemoteBusyWait = 1;
+    engine.RemoteCrcWait = 1;
+    const struct
+    {
+        std::function<void()> queue;
+        QList<quint8> codes;  // the node's answers in turn
+        QString name;
+        QString refusal;  // empty: taken
+    } cases[] = {
+        {[&] { engine.QueueRouteWrite(RouteRecord(TSimRelayNode::Route(300, 301, 0)), 300); }, {255},
+         "маршрут к 300", "Неверный формат команды"},
+        {[&] { engine.QueueRouteWrite(RouteRecord(TSimRelayNode::Route(5, 9, 1)), 5); }, {8, 0},
+         "маршрут к 5, альтернативный 1", ""},
+        {[&] { engine.QueueRouteDelete(12, 0); }, {200}, "удаление маршрута к 12", "Неизвестная ошибка"},
+        {[&] { engine.QueueRouteDelete(5, 2); }, {9, 8, 0}, "удаление маршрута к 5, альтернативного 2", ""},
+        {[&] { engine.QueueRouteDelete(0, 0); }, {0}, "очистка таблицы маршрутов", ""},
+        {[&] { engine.QueueObjectWrite(ObjectRecord(TSimRelayNode::Object(21, true, false, 0, 0))); }, {8, 19},
+         "объект 21", "Конец набора данных"},
+        {[&] { engine.QueueObjectDelete(22); }, {9, 0}, "удаление объекта 22", ""},
+        {[&] { engine.QueueObjectDelete(0); }, {7}, "очистка таблицы объектов", "Больше событий нет"},
+        // Reads are no writes, whatever their answer.
+        {[&] { engine.QueueObjectRead(0); }, {4}, "", ""},
+    };
+    QStringList told;
+    QObject::connect(&engine, &TSessionEngine::requestRefused, [&](const QByteArray& request, const QString& answer) {
+        told << Token(request) + " " + answer;
+    });
+    QStringList refused;
+    QStringList taken;
+    QStringList toldExpected;
+    for (const auto& c : cases) {
+        c.queue();
+        const QString token = Queue().value(0);
+        for (int i = 0; i < c.codes.size(); ++i) {
+            const int sends = Sends();
+            Status(c.codes[i]);
+            if (i + 1 < c.codes.size()) {
+                ASSERT_TRUE(WaitUntil([&] { return Sends() == sends + 1; }, 2000)) << c.name.toStdString();
+            }
+        }
+        EXPECT_TRUE(engine.ConfigQueue.IsEmpty()) << c.name.toStdString();
+        if (c.name.isEmpty())
+            continue;
+        if (c.refusal.isEmpty()) {
+            taken << c.name;
+        } else {
+            refused << c.name + " — " + c.refusal;
+            toldExpected << token + " " + c.refusal;
+        }
+    }
+    QStringList refusedNamed;
+    for (const TSessionEngine::TWriteOutcome& w : engine.RefusedWrites()) {
+        EXPECT_EQ(TSessionEngine::RecordName(w), TSessionEngine::ShortRecordName(w));
+        refusedNamed << TSessionEngine::ShortRecordName(w) + " — " + w.Refusal;
+    }
+    QStringList takenNamed;
+    for (const TSessionEngine::TWriteOutcome& w : engine.TakenWrites())
+        takenNamed << TSessionEngine::ShortRecordName(w);
+    EXPECT_EQ(refusedNamed, refused);
+    EXPECT_EQ(takenNamed, taken);
+    EXPECT_EQ(told, toldExpected);
+    const QStringList lines = Untimed(log);
+    for (const char* line : {"RCFG>>Не удалось добавить запись о маршруте", "RCFG>>Не удалось удалить запись о маршруте",
+                             "RCFG>>Добавление записи в таблицу объектов",
+                             "RCFG>>Не удалось удалить запись о локальном объекте"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
+    engine.StopResponseTimer();
+}
+
+// The changes a node refused stay in the page's tables after their read
+// back, each entry as its last change left it: a refused write as written,
+// a refused delete deleted (a main route with its alternatives); an entry
+// whose last change the node took is as read back.
+TEST_F(RemoteNode, RefusedChangesStayInTheTablesAsTheirLastChangeLeftThem)
+{
+    engine.AccessCode = 1;
+    const QByteArray route300 = TSimRelayNode::Route(300, 301, 0, 434000000, 7);
+    const QByteArray alternative = TSimRelayNode::Route(5, 9, 1, 433200000, 15);
+    const QByteArray object40 = TSimRelayNode::Object(40, true, true, 10, 5);
+    const QByteArray object21 = TSimRelayNode::Object(21, false, false, 3, 0);
+    const struct
+    {
+        std::function<void()> queue;
+        quint8 code;
+    } changes[] = {
+        {[&] { engine.QueueRouteWrite(RouteRecord(route300), 300); }, 255},
+        {[&] { engine.QueueRouteDelete(12, 0); }, 255},
+        {[&] { engine.QueueRouteDelete(5, 0); }, 255},
+        {[&] { engine.QueueRouteWrite(RouteRecord(alternative), 5); }, 0},
+        {[&] { engine.QueueObjectDelete(21); }, 255},
+        {[&] { engine.QueueObjectWrite(ObjectRecord(object21)); }, 0},
+        {[&] { engine.QueueObjectWrite(ObjectRecord(object40)); }, 255},
+        {[&] { engine.QueueObjectDelete(0); }, 255},
+    };
+    for (const auto& c : changes) {
+        c.queue();
+        Status(c.code);
+    }
+    // The tables as read back afterwards.
+    const QByteArray main5 = TSimRelayNode::Route(5, 7, 0);
+    QByteArray readAlternative = TSimRelayNode::Route(5, 9, 1, 433200000, 15);
+    readAlternative[1] = char(ByteAt(readAlternative, 1) | 0x80);
+    page->Routes = {{PackNodeAddress(5, 0), RouteRecord(main5)},
+                    {PackNodeAddress(5, 1), RouteRecord(readAlternative)},
+                    {PackNodeAddress(5, 2), RouteRecord(TSimRelayNode::Route(5, 11, 2))},
+                    {PackNodeAddress(12, 0), RouteRecord(TSimRelayNode::Route(12, 0, 0))}};
+    page->LocalObjects = {{21, ObjectRecord(object21)}, {22, ObjectRecord(TSimRelayNode::Object(22, false, true, 0, 0))}};
+    engine.KeepRefusedTableChanges();
+
+    std::vector<std::pair<RouteKey, QByteArray>> routes;
+    for (const auto& [key, route] : page->Routes)
+        routes.emplace_back(key, QByteArray(reinterpret_cast<const char*>(route.Bytes.data()), TRouteRecord::Size));
+    EXPECT_EQ(routes, (std::vector<std::pair<RouteKey, QByteArray>>{{PackNodeAddress(300, 0), route300},
+                                                                    {PackNodeAddress(5, 1), readAlternative}}));
+    std::vector<int> objects;
+    for (const auto& [address, object] : page->LocalObjects)
+        objects.push_back(address);
+    EXPECT_EQ(objects, (std::vector<int>{21, 22, 40}));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(page->LocalObjects[40].Bytes.data()), 4), object40);
+    engine.StopResponseTimer();
+}

@@ -82,6 +82,11 @@ void TSimRelayNode::FillDemo()
     }
 }
 
+void TSimRelayNode::AnswerChange(Table table, Change change, int address, const QList<quint8>& codes)
+{
+    changeAnswers_[{int(table), int(change), address & 0xFFF}] = codes;
+}
+
 QByteArray TSimRelayNode::RemoteRecord(int address, int level, int activity, int noise)
 {
     QByteArray r(6, 0);
@@ -123,6 +128,17 @@ QByteArray TSimRelayNode::Handle(const QByteArray& frame, bool crcOk)
     const int group = control_ & 7;
     const int operation = (control_ >> 3) & 0xF;
     const QByteArray data = request.mid(7);
+    if ((group == RouteTable || group == ObjectTable) && (operation == Write || operation == Delete)) {
+        // An object write names its object in its record.
+        const int address = group == ObjectTable && operation == Write && data.size() >= 2 ? AddressOf(data)
+                                                                                          : word_ & 0xFFF;
+        const auto it = changeAnswers_.find({group, operation, address});
+        if (it != changeAnswers_.end() && !it->second.isEmpty()) {
+            const quint8 code = it->second.size() > 1 ? it->second.takeFirst() : it->second.first();
+            if (code != 0)
+                return status(code);
+        }
+    }
     if (group == 0)
         return RouteRequest(operation, word_ & 0xFFF, word_ >> 12, data);
     if (group == 2)

@@ -15,7 +15,9 @@
 // toward the receiver of its address word; a delete (operation 3) with
 // address 0 empties the table, otherwise removes the route of that receiver
 // and priority (a main route takes its receiver's alternatives along).
-// Local objects work alike, keyed by address.
+// Local objects work alike, keyed by address.  A write or delete given
+// answers (AnswerChange) gets those status codes instead, one per repeat of
+// the request, and is made only when the code answered is 0.
 //
 // Statistics (group 1): operation 0 answers the 10-byte block of a local
 // object; operation 1 the record of one remote object, or with address 0 the
@@ -29,6 +31,7 @@
 #include <QList>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class TSimRelayNode
@@ -51,6 +54,16 @@ public:
     quint8 EndCode = 4;
     // The remote-node requests received, from the channel byte on.
     QList<QByteArray> Requests;
+
+    // The tables and changes of AnswerChange.
+    enum Table { RouteTable = 0, ObjectTable = 2 };
+    enum Change { Write = 2, Delete = 3 };
+    // The write (add or replace) or delete of the entry at the address (a
+    // route's receiver, any priority; an object's address; 0 in a delete:
+    // the whole table) is answered with these status codes in turn, one per
+    // repeat of the request, the last for good: 8 and 9 ask for it again,
+    // 0 makes the change, any other code refuses it.
+    void AnswerChange(Table table, Change change, int address, const QList<quint8>& codes);
 
     // A route record: address, relay address, interface, priority,
     // frequency and power, with the fixed bits the configurator sends.
@@ -80,6 +93,7 @@ private:
     int altCursor_ = 0;
     int objectCursor_ = -1;
     int statisticsCursor_ = -1;
+    std::map<std::tuple<int, int, int>, QList<quint8>> changeAnswers_;
 };
 
 // The configuration records of a relay model (empty for other codes).

@@ -301,6 +301,13 @@ int main(int argc, char* argv[])
         QStringLiteral("TYPE:INDEX[:CODE]: the device refuses that write with the answer code (default 255); "
                        "with --receiver NUMBER:TYPE:INDEX[:CODE], the object does (default 20; repeatable)."),
         QStringLiteral("text"));
+    const QCommandLineOption refuseNodeOpt(
+        QStringLiteral("refuse-node"),
+        QStringLiteral("With a relay type (39, 41, 42, 46): TABLE:CHANGE:ADDRESS[:CODE], the node answers that "
+                       "change of its table with the status code (default 255) instead of making it: TABLE route "
+                       "or object, CHANGE add (a write, adding or replacing) or delete, ADDRESS the route's "
+                       "receiver or the object's (0 with delete: the whole table; repeatable)."),
+        QStringLiteral("text"));
     const QCommandLineOption dropOpt(QStringLiteral("drop"),
                                      QStringLiteral("With --receiver: leave TYPE:INDEX out of the bulk load "
                                                     "(repeatable)."),
@@ -337,7 +344,7 @@ int main(int argc, char* argv[])
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
                        calibrationOpt, shortReadOpt, readLengthOpt,
                        delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
-                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, loginAnswerOpt, refuseWriteOpt, dropOpt,
+                       bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, loginAnswerOpt, refuseWriteOpt, refuseNodeOpt, dropOpt,
                        endMarkOpt,
                        udpOpt, macOpt, udpCrcOpt});
     parser.process(app);
@@ -361,6 +368,18 @@ int main(int argc, char* argv[])
         SetSimModelTraits(dev);
     }
     const std::unique_ptr<TSimRelayNode> relayNode = AttachSimRelayNode(dev);
+    for (const QString& item : parser.values(refuseNodeOpt)) {
+        const QStringList parts = item.split(u':');
+        if (!relayNode)
+            Refuse(QStringLiteral("no relay node to refuse changes: the type is not 39, 41, 42 or 46"));
+        if (parts.size() < 3 || parts.size() > 4 || (parts[0] != u"route" && parts[0] != u"object") ||
+            (parts[1] != u"add" && parts[1] != u"delete"))
+            Refuse(QStringLiteral("bad refused node change: ") + item);
+        relayNode->AnswerChange(parts[0] == u"route" ? TSimRelayNode::RouteTable : TSimRelayNode::ObjectTable,
+                                parts[1] == u"add" ? TSimRelayNode::Write : TSimRelayNode::Delete,
+                                int(Number(parts[2], "address", 0xFFF)),
+                                {quint8(parts.size() == 4 ? Number(parts[3], "status code", 255) : 255)});
+    }
     if (parser.isSet(recordOpt)) {
         QList<TSimRecordKind> model;
         for (const QString& item : parser.values(recordOpt)) {

@@ -7,11 +7,17 @@
 #include "app/engine/SessionEngine.h"
 
 #include "protocol/Bytes.h"
+#include "protocol/Names.h"
+
+#include <optional>
 
 namespace {
 // A reply from its length byte: length, control, request number (2),
 // address word (2), then the data.
 constexpr int kReplyHead = 6;
+// A request's head: channel, length, control, request number (2), address
+// word (2); the data follow.
+constexpr int kRequestHead = 7;
 constexpr int kLocalStatisticsSize = 10;
 constexpr int kRemoteStatisticsSize = 6;
 constexpr quint8 kStatusFlag = 0x80;
@@ -60,6 +66,15 @@ QString StatusText(quint8 code)
     case 255: return "RCFG>>Неверный формат команды";
     default: return "Неизвестная ошибка";
     }
+}
+
+// The node's answer as the user is told it: the logged text without the
+// log's mark.
+QString AnswerText(quint8 code)
+{
+    const QString text = StatusText(code);
+    const QString mark = QStringLiteral("RCFG>>");
+    return text.startsWith(mark) ? text.mid(mark.size()) : text;
 }
 }  // namespace
 
@@ -187,12 +202,98 @@ void TSessionEngine::OnRemoteNodeReply(const quint8* reply, int length)
             return;
         }
     }
+    // The request answered: the head goes with the queue step.
+    const QByteArray request = ConfigQueue.Head();
     RemoteGroupStep(reply, length, status);
-    if (status)
+    if (status) {
         RemoteStatusStep(reply[kReplyHead]);
-    else
+        NoteNodeAnswer(request, reply[kReplyHead]);
+    } else {
         RemoteFollowUp(reply);
+    }
     RemoteQueueStep();
+}
+
+// A write or delete that the node refused is a refused write: counted with
+// the records of the write under way and told to whoever waits for
+// refusals (the batch run), as a refused record is.
+void TSessionEngine::NoteNodeAnswer(const QByteArray& request, quint8 code)
+{
+    if (!NodeTableChangeOf(request))
+        return;
+    const QString answer = code == 0 ? QString() : AnswerText(code);
+    writeOutcomes_.append({0, 0, 0, answer, request});
+    if (code != 0)
+        Q_EMIT requestRefused(request, answer);
+}
+
+namespace {
+// One entry of a table after a change: refused, as the change would have
+// left it (written: the record sent; deleted: gone); taken, as read back.
+template <typename Key, typename Record>
+void KeepEntry(std::map<Key, Record>& table, const std::map<Key, Record>& read, Key key, bool refused,
+               const std::optional<Record>& written)
+{
+    const auto readEntry = read.find(key);
+    if (refused ? written.has_value() : readEntry != read.end())
+        table[key] = refused ? *written : readEntry->second;
+    else
+        table.erase(key);
+}
+
+template <typename Record>
+std::optional<Record> WrittenRecord(const TNodeTableChange& change, const QByteArray& request)
+{
+    if (change.Operation != 2 || request.size() < kRequestHead + Record::Size)
+        return std::nullopt;
+    Record record;
+    std::copy(request.begin() + kRequestHead, request.begin() + kRequestHead + Record::Size, record.Bytes.begin());
+    return record;
+}
+}  // namespace
+
+void TSessionEngine::KeepRefusedTableChanges(bool rewritten)
+{
+    if (TDevicePage* page = currentPage_) {
+        // The tables as read back hold what the node took; each entry goes
+        // as its last change left it.
+        const std::map<RouteKey, TRouteRecord> readRoutes = page->Routes;
+        const std::map<qint32, TLocalObjectRecord> readObjects = page->LocalObjects;
+        for (const TWriteOutcome& w : writeOutcomes_) {
+            const std::optional<TNodeTableChange> change = NodeTableChangeOf(w.NodeRequest);
+            // A whole table's delete: the writes that follow carry the table.
+            if (!change || change->Address == 0)
+                continue;
+            const bool refused = !w.Refusal.isEmpty();
+            const bool write = change->Operation == 2;
+            if (change->Group == GroupObjects) {
+                const auto written = WrittenRecord<TLocalObjectRecord>(*change, w.NodeRequest);
+                if (!write || written)
+                    KeepEntry(page->LocalObjects, readObjects, qint32(change->Address), refused, written);
+                continue;
+            }
+            std::optional<TRouteRecord> written = WrittenRecord<TRouteRecord>(*change, w.NodeRequest);
+            if (write && !written)
+                continue;
+            // The configurator's own mark of an alternative route.
+            if (written && change->Priority > 0)
+                written->Bytes[1] |= 0x80;
+            const RouteKey key = PackNodeAddress(quint32(change->Address), quint32(change->Priority));
+            std::vector<RouteKey> keys{key};
+            // A main route's delete takes its receiver's alternatives along.
+            if (!write && change->Priority == 0)
+                for (const std::map<RouteKey, TRouteRecord>* routes : {&std::as_const(page->Routes), &readRoutes})
+                    for (const auto& [k, route] : *routes)
+                        if ((k & 0xFFF) == quint32(change->Address) && k != key)
+                            keys.push_back(k);
+            for (const RouteKey k : keys)
+                KeepEntry(page->Routes, readRoutes, k, refused, k == key ? written : std::nullopt);
+        }
+    }
+    // Written whole next: the answers to the earlier changes tell nothing
+    // of what the node will hold.
+    if (rewritten)
+        writeOutcomes_.removeIf([](const TWriteOutcome& w) { return !w.NodeRequest.isEmpty(); });
 }
 
 void TSessionEngine::RemoteGroupStep(const quint8* reply, int, bool status)

@@ -611,9 +611,11 @@ void TSessionEngine::TXQueueIsEmptyEvent()
         ChangesUnsaved = writeEnded && !RefusedWrites().isEmpty();
         ReadIncomplete = idleFlag_ == 0 && !shortRecords_.isEmpty();
         // Writes of an editor followed by a read back (the relay lists)
-        // end with it.
-        if (singleWriteRuns_)
+        // end with it; what the node refused of them stays in the tables.
+        if (singleWriteRuns_) {
+            KeepRefusedTableChanges();
             EndSingleWrite();
+        }
         Ui->RebuildTree();
         if (IOUnit)
             IOUnit->OnData = nullptr;
@@ -745,16 +747,27 @@ void TSessionEngine::NoteRefusedRequest(quint8 command, quint8 type, quint8 inde
 void TSessionEngine::NoteWriteAnswer(quint8 command, quint8 type, quint8 index, const QString& answer)
 {
     if (IsRecordWrite(command))
-        writeOutcomes_.append({quint8(command & 0x7F), type, index, answer});
+        writeOutcomes_.append({quint8(command & 0x7F), type, index, answer, {}});
 }
+
+namespace {
+// One key per record written, or per change of a node's table entry.
+quint64 OutcomeKey(const TSessionEngine::TWriteOutcome& w)
+{
+    if (const auto change = NodeTableChangeOf(w.NodeRequest))
+        return quint64(1) << 40 | quint64(change->Group) << 32 | quint64(change->Operation) << 24 |
+               quint64(change->Priority & 0xF) << 16 | quint64(change->Address);
+    return RequestKey(w.Command, w.Type, w.Index);
+}
+}  // namespace
 
 QList<TSessionEngine::TWriteOutcome> TSessionEngine::RefusedWrites() const
 {
     QList<TWriteOutcome> refused;
-    QSet<quint32> seen;
+    QSet<quint64> seen;
     for (const TWriteOutcome& w : writeOutcomes_)
-        if (!w.Refusal.isEmpty() && !seen.contains(RequestKey(w.Command, w.Type, w.Index))) {
-            seen.insert(RequestKey(w.Command, w.Type, w.Index));
+        if (!w.Refusal.isEmpty() && !seen.contains(OutcomeKey(w))) {
+            seen.insert(OutcomeKey(w));
             refused.append(w);
         }
     return refused;
@@ -762,14 +775,14 @@ QList<TSessionEngine::TWriteOutcome> TSessionEngine::RefusedWrites() const
 
 QList<TSessionEngine::TWriteOutcome> TSessionEngine::TakenWrites() const
 {
-    QSet<quint32> refused;
+    QSet<quint64> refused;
     for (const TWriteOutcome& w : writeOutcomes_)
         if (!w.Refusal.isEmpty())
-            refused.insert(RequestKey(w.Command, w.Type, w.Index));
+            refused.insert(OutcomeKey(w));
     QList<TWriteOutcome> taken;
-    QSet<quint32> seen;
+    QSet<quint64> seen;
     for (const TWriteOutcome& w : writeOutcomes_) {
-        const quint32 key = RequestKey(w.Command, w.Type, w.Index);
+        const quint64 key = OutcomeKey(w);
         if (w.Refusal.isEmpty() && !refused.contains(key) && !seen.contains(key)) {
             seen.insert(key);
             taken.append(w);
@@ -799,6 +812,20 @@ QString TSessionEngine::RecordName(quint8 command, quint8 type, int index)
 QString TSessionEngine::ShortRecordName(quint8 command, quint8 type, int index)
 {
     return "«" + RecordTypeName(command, type) + "»[" + QString::number(index) + "]";
+}
+
+QString TSessionEngine::RecordName(const TWriteOutcome& write)
+{
+    if (const auto change = NodeTableChangeOf(write.NodeRequest))
+        return NodeTableChangeName(*change);
+    return RecordName(write.Command, write.Type, write.Index);
+}
+
+QString TSessionEngine::ShortRecordName(const TWriteOutcome& write)
+{
+    if (const auto change = NodeTableChangeOf(write.NodeRequest))
+        return NodeTableChangeName(*change);
+    return ShortRecordName(write.Command, write.Type, write.Index);
 }
 
 QString TSessionEngine::RefusalText(const QString& answer, const QString& request)
@@ -846,6 +873,11 @@ void TSessionEngine::RunQueue()
 
 void TSessionEngine::StartQueue()
 {
+    // The requests of an editor applied as a whole write's session begins
+    // (a relay list's changes and the read back of its table) go out with
+    // the whole write's, which that write sends.
+    if (applyingForWholeWrite_)
+        return;
     if (PortName == "IP" && PortState != TLinkState::Open) {
         if (OpenReceiverChannel)
             OpenReceiverChannel();

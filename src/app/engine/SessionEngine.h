@@ -307,6 +307,9 @@ public:
         quint8 Type = 0;
         quint8 Index = 0;
         QString Refusal;
+        // A change of a relay node's table entry (a remote-node write or
+        // delete) instead of a record: the request; empty for a record.
+        QByteArray NodeRequest;
     };
     // The records the device refused in that write, each once, in the order
     // refused; and those it took and never refused.
@@ -316,6 +319,17 @@ public:
     // as the status line names it: "«name»[I]".
     static QString RecordName(quint8 command, quint8 type, int index);
     static QString ShortRecordName(quint8 command, quint8 type, int index);
+    // A write's outcome named so: a record as above, a node's table entry as
+    // its list names it ("маршрут к 300", "объект 21").
+    static QString RecordName(const TWriteOutcome& write);
+    static QString ShortRecordName(const TWriteOutcome& write);
+    // After a relay list's writes and the read back of its table: the
+    // changes the node refused stay in the page's tables (as a refused
+    // record stays in the configuration), each entry as its last change left
+    // it; what the node took is as read back.  rewritten: the tables are
+    // written whole next (a whole write), and their writes alone tell what
+    // the node took: the earlier changes' answers are dropped.
+    void KeepRefusedTableChanges(bool rewritten = false);
     // The device's refusal as the user is told it: "Прибор ответил «answer»",
     // then " на запрос «request»" where the request is named, and a full stop.
     static QString RefusalText(const QString& answer, const QString& request = QString());
@@ -522,6 +536,9 @@ private:
     void NoteRefusedRequest(quint8 command, quint8 type, quint8 index, const QString& answer);
     // A reply to a record write: taken (answer empty) or refused.
     void NoteWriteAnswer(quint8 command, quint8 type, quint8 index, const QString& answer);
+    // A node's status reply to the remote-node request at the head: for a
+    // change of a table entry, taken (code 0) or refused, as a record write.
+    void NoteNodeAnswer(const QByteArray& request, quint8 code);
     // BeginSession; wholeWrite: the session is a whole write's, and an
     // editor it applies writes as part of that write.
     bool BeginWholeWriteSession(bool wholeWrite);

@@ -891,8 +891,8 @@ QString TMainForm::NamesThatFit(const QString& head, const QStringList& names, c
 void TMainForm::NameRefusedWrites(QStringList& named, QStringList& answered) const
 {
     for (const TSessionEngine::TWriteOutcome& w : Main.RefusedWrites()) {
-        named << TSessionEngine::ShortRecordName(w.Command, w.Type, w.Index);
-        answered << TSessionEngine::RecordName(w.Command, w.Type, w.Index) + " — «" + w.Refusal + "»";
+        named << TSessionEngine::ShortRecordName(w);
+        answered << TSessionEngine::RecordName(w) + " — «" + w.Refusal + "»";
     }
 }
 
@@ -954,7 +954,7 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     NameRefusedWrites(refusedShort, refusedLong);
     QStringList taken;
     for (const TSessionEngine::TWriteOutcome& w : Main.TakenWrites())
-        taken << TSessionEngine::RecordName(w.Command, w.Type, w.Index);
+        taken << TSessionEngine::RecordName(w);
     const QString head =
         taken.isEmpty() ? "Изменение не записано в прибор." : "Изменение записано в прибор не полностью.";
     QString logged = head;

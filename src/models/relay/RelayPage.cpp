@@ -175,6 +175,9 @@ void TRelayPage::QueueRecords(const std::vector<TRecordRef>& records)
 
 void TRelayPage::WriteAll()
 {
+    // A list applied as this write began: what the node refused of it
+    // goes again with the tables, whose writes then tell what the node took.
+    main_->KeepRefusedTableChanges(true);
     // The transmitter's range is read again with its next whole read.
     if (!model_.RangeToMain)
         ZeroRange();

@@ -1,0 +1,312 @@
+// Changes of a relay node's tables that the node refuses, through the real
+// main window against the simulated node on a pseudo-terminal: a whole write
+// goes on past them, ends incomplete naming each entry as the lists name it
+// and keeps the configuration marked; a list's OK says what the node did not
+// take and keeps the change in the configuration, which the next whole write
+// carries; busy and CRC-error answers before the node takes a change are no
+// refusal; and a list left unapplied at "Записать в прибор" goes out with the
+// whole write, each request once.
+
+#include "RelayListSupport.h"
+#include "RelayWindowSupport.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace {
+const QString kWriting = "Запись конфигурации в прибор...";
+const QString kWritten = "Конфигурация записана в прибор.";
+
+using Table = TSimRelayNode::Table;
+using Change = TSimRelayNode::Change;
+
+struct RelayRefusals : ::testing::Test
+{
+    std::unique_ptr<RelayWindowRig> rig;
+    std::unique_ptr<RelayWindow> form;
+    DialogScript script;
+
+    // The window on the relay model of that type, read.
+    bool Open(quint16 type)
+    {
+        form.reset();
+        rig = std::make_unique<RelayWindowRig>();
+        QString error;
+        if (!rig->Start(&error, type)) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        form = std::make_unique<RelayWindow>();
+        form->resize(1000, 700);
+        return form->ShowAndRead();
+    }
+    TSimRelayNode& Node() { return *rig->node; }
+    bool Idle() { return form->Main.IdleFlag() == 1 && !form->Main.IsBusy(); }
+    QString Status() { return form->StatusText->text(); }
+    bool Marked() { return form->windowTitle().contains(" * - "); }
+    // The log pane shows its lines a moment after they are written.
+    bool Logged(const QString& text)
+    {
+        return WaitUntil([&] { return form->Memo1->toPlainText().contains(text); }, 2000);
+    }
+    // The requests the device got after `from`, as tokens.
+    QStringList Wire(qsizetype from)
+    {
+        QList<QByteArray> requests;
+        for (const QByteArray& f : rig->sim.Device.Frames.mid(from))
+            requests << f.mid(1, f.size() - 3);
+        return Tokens(requests);
+    }
+    // "Записать в прибор", until the write has ended.
+    void WriteAll()
+    {
+        form->ActionSaveToDevice->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return Idle() && Status() != kWriting; }, 30000)) << Status().toStdString();
+        Spin(30);
+    }
+    TRelayListForm* OpenList(const QString& node)
+    {
+        form->TreeView1()->setCurrentItem(TopNode(form->TreeView1(), node));
+        return dynamic_cast<TRelayListForm*>(form->ShownEditor());
+    }
+    // The entries a list shows: its addresses (the relay/router's routes:
+    // their receivers).
+    static QStringList Keys(TRelayListForm* list)
+    {
+        const int column = dynamic_cast<TQop_RListForm*>(list) ? 0 : 1;
+        QStringList keys;
+        for (int i = 0; i < list->ListView1->topLevelItemCount(); ++i)
+            keys << list->ListView1->topLevelItem(i)->text(column);
+        return keys;
+    }
+    // Removes the list's row of that entry, as a user does.
+    static void RemoveRow(TRelayListForm* list, const QString& key)
+    {
+        const int row = int(Keys(list).indexOf(key));
+        ASSERT_GE(row, 0) << key.toStdString();
+        ClickRow(list->ListView1, list->ListView1->topLevelItem(row));
+        list->ActionRemove->trigger();
+    }
+    // Whether the node's table holds the entry.
+    bool NodeHolds(Table table, int address)
+    {
+        if (table == TSimRelayNode::ObjectTable)
+            return Node().Objects.count(address) > 0;
+        for (const QByteArray& r : Node().MainRoutes)
+            if ((GetLe16(UBytes(r)) & 0xFFF) == address)
+                return true;
+        return false;
+    }
+};
+
+// A list change as the user makes it: an entry removed, or an object added
+// through the transmitter's dialog.
+struct ListChange
+{
+    const char* node;
+    Table table;
+    Change change;
+    int address;
+};
+
+void MakeChange(RelayRefusals& t, TRelayListForm* list, const ListChange& c)
+{
+    if (c.change == TSimRelayNode::Delete) {
+        RelayRefusals::RemoveRow(list, QString::number(c.address));
+        return;
+    }
+    t.script.Dialogs = {[&c](QDialog& d) {
+        auto& f = dynamic_cast<TLocalPropForm&>(d);
+        Type(f.AdrEdit, QString::number(c.address));
+        Press(f.Button1);
+    }};
+    list->ActionAdd->trigger();
+}
+}  // namespace
+
+// A whole write whose node refuses a change of its tables goes on to its
+// end, says it is incomplete, names the entry (with a refused record, both)
+// and keeps the mark; written again with the change taken, it is the plain
+// success.  Busy and CRC-error answers before the node takes the change
+// refuse nothing.
+TEST_F(RelayRefusals, AWholeWriteNamesTheTableChangesTheNodeRefused)
+{
+    const struct
+    {
+        quint16 type;
+        Table table;
+        Change change;
+        int address;
+        QList<quint8> codes;
+        int refusedRecord;  // a record refused too: its type (index 0), else -1
+        QString named;      // empty: written whole
+    } cases[] = {
+        {46, TSimRelayNode::RouteTable, TSimRelayNode::Write, 300, {255}, -1, "маршрут к 300"},
+        {46, TSimRelayNode::ObjectTable, TSimRelayNode::Write, 21, {20}, -1, "объект 21"},
+        {46, TSimRelayNode::RouteTable, TSimRelayNode::Delete, 0, {255}, -1, "очистка таблицы маршрутов"},
+        {39, TSimRelayNode::RouteTable, TSimRelayNode::Write, 12, {255}, -1, "маршрут к 12"},
+        {39, TSimRelayNode::ObjectTable, TSimRelayNode::Delete, 0, {4}, -1, "очистка таблицы объектов"},
+        {39, TSimRelayNode::ObjectTable, TSimRelayNode::Write, 22, {255}, 9,
+         TSessionEngine::ShortRecordName(CmdWriteParam, 9, 0) + ", объект 22"},
+        {46, TSimRelayNode::RouteTable, TSimRelayNode::Write, 300, {8, 9, 0}, -1, ""},
+        {39, TSimRelayNode::ObjectTable, TSimRelayNode::Write, 21, {9, 8, 0}, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        ASSERT_TRUE(Open(c.type));
+        ASSERT_FALSE(Marked()) << form->windowTitle().toStdString();
+        Node().AnswerChange(c.table, c.change, c.address, c.codes);
+        if (c.refusedRecord >= 0)
+            rig->sim.Device.RefusedWrites.insert(quint16(c.refusedRecord << 8), TDeviceSimulator::AnswerRefused);
+        const qsizetype before = rig->sim.Device.Frames.size();
+        ASSERT_NO_FATAL_FAILURE(WriteAll());
+        EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join('|').toStdString();
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(Status(), kWritten);
+            EXPECT_FALSE(Marked()) << form->windowTitle().toStdString();
+            EXPECT_TRUE(NodeHolds(c.table, c.address));
+            continue;
+        }
+        EXPECT_EQ(Status(), "Конфигурация записана в прибор не полностью. Прибор не принял: " + c.named + ".");
+        const QString entry = c.named.split(", ").last();
+        EXPECT_TRUE(Logged(entry + " — «")) << form->Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(form->Main.ChangesUnsaved);
+        EXPECT_TRUE(WaitUntil([&] { return Marked(); }, 2000)) << form->windowTitle().toStdString();
+        // The write went on past the refused change.
+        const QStringList wire = Wire(before);
+        // (An object write names its object in its record only.)
+        const int wordAddress = c.table == TSimRelayNode::ObjectTable && c.change == TSimRelayNode::Write ? 0 : c.address;
+        const QString refused = QString("n%1.%2:%3").arg(int(c.table)).arg(int(c.change)).arg(wordAddress);
+        ASSERT_TRUE(wire.contains(refused)) << wire.join(' ').toStdString();
+        EXPECT_LT(wire.indexOf(refused), wire.size() - 1) << wire.join(' ').toStdString();
+
+        Node().AnswerChange(c.table, c.change, c.address, {0});
+        rig->sim.Device.RefusedWrites.clear();
+        ASSERT_NO_FATAL_FAILURE(WriteAll());
+        EXPECT_EQ(Status(), kWritten);
+        EXPECT_FALSE(form->Main.ChangesUnsaved);
+        EXPECT_TRUE(WaitUntil([&] { return !Marked(); }, 2000)) << form->windowTitle().toStdString();
+    }
+}
+
+// A list applied with OK whose change the node refuses: the window says what
+// the node did not take, the configuration stays marked and the list, read
+// back, still shows the change; the next whole write carries it to the node.
+TEST_F(RelayRefusals, AListsChangeTheNodeRefusedIsSaidAndStaysInTheConfiguration)
+{
+    const struct
+    {
+        quint16 type;
+        ListChange change;
+        QString named;
+    } cases[] = {
+        {46, {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Delete, 21}, "удаление объекта 21"},
+        {46, {"Маршруты", TSimRelayNode::RouteTable, TSimRelayNode::Delete, 12}, "удаление маршрута к 12"},
+        {39, {"Маршруты", TSimRelayNode::RouteTable, TSimRelayNode::Delete, 300}, "удаление маршрута к 300"},
+        {39, {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Write, 40}, "объект 40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        ASSERT_TRUE(Open(c.type));
+        const ListChange& change = c.change;
+        const bool added = change.change == TSimRelayNode::Write;
+        const QString key = QString::number(change.address);
+        Node().AnswerChange(change.table, change.change, change.address, {255});
+        TRelayListForm* list = OpenList(change.node);
+        ASSERT_NE(list, nullptr);
+        MakeChange(*this, list, change);
+        ASSERT_TRUE(WaitUntil([&] { return form->ActionOK->isEnabled(); }));
+        form->ActionOK->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return Idle() && Status().startsWith("Изменение"); }, 20000)) << Status().toStdString();
+        Spin(30);
+        EXPECT_EQ(Status(), "Изменение не записано в прибор. Прибор не принял: " + c.named + ".");
+        EXPECT_TRUE(Logged(c.named + " — «Неверный формат команды». Оно осталось в конфигурации."))
+            << form->Memo1->toPlainText().right(600).toStdString();
+        EXPECT_TRUE(form->Main.ChangesUnsaved);
+        EXPECT_TRUE(WaitUntil([&] { return Marked(); }, 2000)) << form->windowTitle().toStdString();
+        EXPECT_NE(NodeHolds(change.table, change.address), added);
+        // The list read back shows the change still.
+        list = dynamic_cast<TRelayListForm*>(form->ShownEditor());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(Keys(list).contains(key), added) << Keys(list).join(' ').toStdString();
+
+        Node().AnswerChange(change.table, change.change, change.address, {0});
+        ASSERT_NO_FATAL_FAILURE(WriteAll());
+        EXPECT_EQ(Status(), kWritten);
+        EXPECT_EQ(NodeHolds(change.table, change.address), added);
+        EXPECT_TRUE(WaitUntil([&] { return !Marked(); }, 2000)) << form->windowTitle().toStdString();
+        EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join('|').toStdString();
+    }
+}
+
+// A list left with a change at "Записать в прибор": its requests go out with
+// the whole write's, each once (its first request is not sent again by the
+// whole write), and the node ends with the change.  A change the node
+// refuses there goes again with the tables, which alone tell the outcome.
+TEST_F(RelayRefusals, AListLeftUnappliedGoesOutOnceWithTheWholeWrite)
+{
+    const struct
+    {
+        quint16 type;
+        ListChange change;
+        QList<quint8> codes;  // the node's answers to the change
+        QStringList first;    // the first requests on the wire
+        QString named;        // the change as refused; empty: written whole
+    } cases[] = {
+        {46,
+         {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Delete, 21},
+         {0},
+         {"L", "i0", "r17.0", "n2.3:21", "n2.0:0", "L", "i0"},
+         ""},
+        {46,
+         {"Маршруты", TSimRelayNode::RouteTable, TSimRelayNode::Delete, 12},
+         {0},
+         {"i0", "r17.0", "n0.3:12", "n0.0:0", "L", "i0"},
+         ""},
+        {39,
+         {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Write, 40},
+         {0},
+         {"L", "i0", "r17.0", "n2.2:0", "n2.0:0", "L", "i0"},
+         ""},
+        // Refused by the list's delete, the object goes with the table's.
+        {46,
+         {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Delete, 21},
+         {255},
+         {"L", "i0", "r17.0", "n2.3:21", "n2.0:0", "L", "i0"},
+         ""},
+        // Refused twice, named once.
+        {39,
+         {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Write, 40},
+         {255},
+         {"L", "i0", "r17.0", "n2.2:0", "n2.0:0", "L", "i0"},
+         "объект 40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change.node);
+        SCOPED_TRACE(c.codes.first());
+        ASSERT_TRUE(Open(c.type));
+        Node().AnswerChange(c.change.table, c.change.change, c.change.address, c.codes);
+        TRelayListForm* list = OpenList(c.change.node);
+        ASSERT_NE(list, nullptr);
+        MakeChange(*this, list, c.change);
+        ASSERT_TRUE(list->Modified);
+        const qsizetype before = rig->sim.Device.Frames.size();
+        ASSERT_NO_FATAL_FAILURE(WriteAll());
+        const QStringList wire = Wire(before);
+        EXPECT_EQ(wire.mid(0, c.first.size()), c.first) << wire.join(' ').toStdString();
+        EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join('|').toStdString();
+        const bool added = c.change.change == TSimRelayNode::Write;
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(Status(), kWritten);
+            EXPECT_EQ(NodeHolds(c.change.table, c.change.address), added);
+            EXPECT_FALSE(Marked()) << form->windowTitle().toStdString();
+            continue;
+        }
+        EXPECT_EQ(Status(), "Конфигурация записана в прибор не полностью. Прибор не принял: " + c.named + ".");
+        EXPECT_NE(NodeHolds(c.change.table, c.change.address), added);
+        EXPECT_TRUE(WaitUntil([&] { return Marked(); }, 2000)) << form->windowTitle().toStdString();
+        list = OpenList(c.change.node);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(Keys(list).contains(QString::number(c.change.address)), added);
+    }
+}
