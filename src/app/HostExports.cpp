@@ -22,6 +22,9 @@ Q_DECL_EXPORT int _InitDLL(int tag)
         UseRussianLocale();
         new TApplication(g_Argc, g_Argv);
     }
+    // A host's own application object: the fields of the configurator's
+    // windows take the wheel as they do in the program.
+    InstallWheelGuard();
     ApplicationTag = tag;
     ApplicationTitle = QStringLiteral("Tovrin Fyx ПО Конфигурирование объектового прибора");
     QCoreApplication::instance()->setProperty("Tag", tag);

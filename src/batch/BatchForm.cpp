@@ -61,9 +61,15 @@ TBatchForm::TBatchForm(TSessionEngine& engine, const QString& folder, QWidget* p
     ActionPrepareOutScript = make("Подготовить скрипт на запись", &TBatchForm::ActionPrepareOutScriptExecute);
 
     ObjectsListBox = new QListWidget;
+    // Every line is one line of text: the view lays out a long list at once.
+    ObjectsListBox->setUniformItemSizes(true);
     auto* objectsBar = new QToolBar;
     objectsBar->addActions({ActionAddObject, ActionDelObject, ActionGoAll, ActionStop});
     QWidget* objectsTab = Tab(ObjectsListBox, objectsBar);
+    ObjectsFileLabel = new QLabel;
+    ObjectsFileLabel->setWordWrap(true);
+    ObjectsFileLabel->setVisible(false);
+    static_cast<QVBoxLayout*>(objectsTab->layout())->insertWidget(1, ObjectsFileLabel);
     StateLabel = new QLabel;
     StateLabel->setWordWrap(true);
     StateLabel->setVisible(false);
@@ -141,14 +147,19 @@ void TBatchForm::hideEvent(QHideEvent* event)
 void TBatchForm::Refresh()
 {
     refreshing_ = true;
+    ObjectsFileLabel->setText(Runner->ObjectsError);
+    ObjectsFileLabel->setVisible(!Runner->ObjectsError.isEmpty());
     ObjectsListBox->clear();
     for (int i = 0; i < Runner->Objects.size(); ++i) {
         // The line as typed, then what the last run did with the object.
         const QString result = Runner->Results.value(i);
-        auto* item = new QListWidgetItem(Runner->Objects[i] + (result.isEmpty() ? QString() : " - " + result),
-                                         ObjectsListBox);
+        // Each line is made whole before it joins the list: every change to
+        // a line already in it updates the view, which for a list of many
+        // thousand objects takes minutes.
+        auto* item = new QListWidgetItem(Runner->Objects[i] + (result.isEmpty() ? QString() : " - " + result));
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         item->setCheckState(i < Runner->Done.size() && Runner->Done[i] ? Qt::Checked : Qt::Unchecked);
+        ObjectsListBox->addItem(item);
     }
     if (Runner->Selected >= 0 && Runner->Selected < ObjectsListBox->count())
         ObjectsListBox->setCurrentRow(Runner->Selected);

@@ -25,6 +25,8 @@ public:
 
     QTabWidget* Tabs;
     QListWidget* ObjectsListBox;
+    // Why "Objects.txt" was not loaded; hidden when it was.
+    QLabel* ObjectsFileLabel;
     // While a run goes on: the object it is on and what it waits for.
     QLabel* StateLabel;
     QListWidget* CommandList;

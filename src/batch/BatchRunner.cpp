@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 TBatchRunner::TBatchRunner(TSessionEngine& engine, const QString& folder, QObject* parent)
     : QObject(parent), Folder(folder), engine_(engine)
 {
@@ -36,26 +38,71 @@ QString TBatchRunner::ObjectsFile() const
     return QDir(Folder).filePath("Objects.txt");
 }
 
+namespace {
+// An object list is plain numbers, a few bytes a line: this takes half a
+// million lines and keeps an absurd file out of memory.
+constexpr qint64 kMaxObjectsFileSize = 4 * 1024 * 1024;
+
+// The lines of an object list, or why it is not one.  Every line must come
+// back byte for byte when the list is written again (CR LF then ends each
+// line): a line with a control character or a byte the code page has no
+// letter for is no typed text.
+bool ReadObjectLines(QFile& file, QStringList& out, QString& reason)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = "не удалось открыть файл (" + file.errorString() + ")";
+        return false;
+    }
+    const qint64 size = file.size();
+    if (size > kMaxObjectsFileSize) {
+        reason = "файл слишком велик (" + QString::number(size) + " байт, допустимо не более " +
+                 QString::number(kMaxObjectsFileSize) + ")";
+        return false;
+    }
+    const QByteArray bytes = file.read(kMaxObjectsFileSize + 1);
+    if (bytes.size() != size || file.error() != QFileDevice::NoError) {
+        reason = "не удалось прочитать файл (" + file.errorString() + ")";
+        return false;
+    }
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (i == lines.size() - 1 && line.isEmpty())
+            break;
+        const QString text = FromCp1251(line);
+        const bool control = std::any_of(line.begin(), line.end(), [](char c) { return quint8(c) < 0x20 && c != '\t'; });
+        if (control || text.contains(QChar(QChar::ReplacementCharacter))) {
+            reason = "в строке " + QString::number(i + 1) +
+                     " управляющие символы или байты вне кодировки Windows-1251, это не текстовый список";
+            return false;
+        }
+        out << text;
+    }
+    return true;
+}
+}  // namespace
+
 void TBatchRunner::LoadObjects()
 {
     Objects.clear();
     Done.clear();
     Results.clear();
     Selected = -1;
+    ObjectsError.clear();
     QFile file(ObjectsFile());
-    // An object list is a few thousand short lines at most.
-    constexpr qint64 kMaxSize = 1024 * 1024;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxSize) {
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (int i = 0; i < lines.size(); ++i) {
-            QByteArray line = lines[i];
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (i == lines.size() - 1 && line.isEmpty())
-                break;
-            Objects << FromCp1251(line);
-            Done << false;
-            Results << QString();
+    // No list yet: the page starts an empty one.
+    if (file.exists()) {
+        QStringList lines;
+        QString reason;
+        if (ReadObjectLines(file, lines, reason)) {
+            Objects = lines;
+            Done.resize(Objects.size());
+            Results.resize(Objects.size());
+        } else {
+            ObjectsError = "Список объектов не загружен из файла «" + QDir::toNativeSeparators(file.fileName()) +
+                           "»: " + reason + ".\nФайл оставлен как был; изменения списка в него не записываются.";
         }
     }
     Q_EMIT changed();
@@ -63,6 +110,10 @@ void TBatchRunner::LoadObjects()
 
 bool TBatchRunner::SaveObjects() const
 {
+    // A file that could not be read is never written over: what it holds
+    // would be lost for the list shown in its place.
+    if (!ObjectsError.isEmpty())
+        return false;
     QByteArray bytes;
     for (const QString& line : Objects)
         bytes += ToCp1251(line) + "\r\n";

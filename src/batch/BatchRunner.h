@@ -43,9 +43,16 @@ public:
     QStringList Results;
     int Selected = -1;
     QString ObjectsFile() const;
-    // Loads "Objects.txt"; a file that cannot be read gives an empty list.
+    // Loads "Objects.txt"; no file gives an empty list.  A file that cannot
+    // be read (or is too large, or holds no text) gives an empty list and
+    // ObjectsError.
     void LoadObjects();
-    // Writes the list back; false (the list unchanged) when it cannot.
+    // Why "Objects.txt" was not loaded, naming the file, for the page to
+    // show; empty when it was (or there is none).  Such a file is never
+    // written over.
+    QString ObjectsError;
+    // Writes the list back; false (the list unchanged) when it cannot, or
+    // when the file was not loaded (it stays as it was).
     bool SaveObjects() const;
     void AddObject(const QString& text);
     void DelObject();

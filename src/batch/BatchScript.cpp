@@ -66,6 +66,18 @@ bool ParseScript(const QByteArray& text, TRequestQueue& script, QString* error)
             *error = "Строка " + QString::number(line) + ": " + what;
         return false;
     };
+    // The two header lines come first, each ended by a line end (the second
+    // may be the file's last line without one).  A file that stops before
+    // them is no script: an empty file, one line without a line end, or the
+    // title alone.
+    if (text.isEmpty()) {
+        if (error)
+            *error = "Файл скрипта пуст";
+        return false;
+    }
+    const qsizetype titleEnd = text.indexOf('\n');
+    if (titleEnd < 0 || titleEnd + 1 == text.size())
+        return fail(2, "нет второй строки заголовка скрипта");
     QList<QByteArray> lines = text.split('\n');
     TRequestQueue parsed;
     for (int i = 2; i < lines.size(); ++i) {

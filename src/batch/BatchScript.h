@@ -26,7 +26,9 @@ void PrepareWriteScript(const TRequestQueue& script, TRequestQueue& writeScript)
 // Reads the text of a script file: two header lines, then one request per
 // line in hexadecimal (CR LF or LF).  Every line is checked; on the first
 // bad one the script is left unchanged, the error names the line and false
-// is returned.
+// is returned.  A text that ends before its second header line (an empty
+// file, a single line, the title alone) is no script and is refused the
+// same way; the two header lines alone are an empty script.
 bool ParseScript(const QByteArray& text, TRequestQueue& script, QString* error);
 // The file's script; a file that cannot be read or holds a bad line changes
 // nothing and gives the reason.

@@ -92,6 +92,48 @@ TEST(ScriptFile, BadLinesAreRefusedWithTheirNumberAndChangeNothing)
     EXPECT_EQ(script.Count(), 1);
 }
 
+// A file that ends before its second header line holds no script: it is
+// refused like a bad line and the loaded script stays.  The two header
+// lines alone, the second without a line end too, are an empty script.
+TEST(ScriptFile, AFileThatStopsBeforeItsSecondHeaderLineIsNoScript)
+{
+    const QByteArray title = ToCp1251(QStringLiteral("Файл скрипта Dornak"));
+    struct Case {
+        QByteArray text;
+        const char* error;  // null: an empty script
+    } cases[] = {
+        {QByteArray(), "Файл скрипта пуст"},
+        {title, "Строка 2: нет второй строки заголовка скрипта"},
+        {"D004021100", "Строка 2: нет второй строки заголовка скрипта"},
+        {title + "\n", "Строка 2: нет второй строки заголовка скрипта"},
+        {title + "\r\n", "Строка 2: нет второй строки заголовка скрипта"},
+        {Header(), nullptr},
+        {title + "\n0", nullptr},
+        {title + "\r\n0\r\n", nullptr},
+    };
+    QTemporaryDir dir;
+    const QString name = dir.filePath("s.sc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toHex().toStdString());
+        TRequestQueue parsed, loaded;
+        parsed.Append(Hex("D004021100"));
+        loaded.Append(Hex("D004021100"));
+        QString parseError, loadError;
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(c.text), c.text.size());
+        f.close();
+        const bool parsedOk = ParseScript(c.text, parsed, &parseError);
+        const bool loadedOk = LoadScriptFile(name, loaded, &loadError);
+        EXPECT_EQ(parsedOk, c.error == nullptr);
+        EXPECT_EQ(loadedOk, c.error == nullptr);
+        EXPECT_EQ(parseError, c.error ? QString::fromUtf8(c.error) : QString());
+        EXPECT_EQ(loadError, parseError);
+        EXPECT_EQ(parsed.Count(), c.error ? 1 : 0);
+        EXPECT_EQ(loaded.Count(), c.error ? 1 : 0);
+    }
+}
+
 TEST(ScriptFile, Descriptions)
 {
     const struct {

@@ -2,6 +2,7 @@
 // station's software does.
 
 #include <QApplication>
+#include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
 #include <dlfcn.h>
@@ -34,6 +35,15 @@ TEST(HostInterface, LoadInitialiseShowAndRelease)
     ASSERT_NE(form, nullptr);
     auto* window = static_cast<QWidget*>(form);
     EXPECT_EQ(window->windowTitle(), "Tovrin Fyx ПО Конфигурирование объектового прибора");
+
+    // The wheel guard is in place under a host too: the wheel alone gives a
+    // spin box no focus.
+    {
+        QSpinBox box;
+        EXPECT_EQ(box.focusPolicy(), Qt::WheelFocus);
+        box.ensurePolished();
+        EXPECT_EQ(box.focusPolicy(), Qt::StrongFocus);
+    }
 
     char buffer[16];
     std::memset(buffer, 0x5A, sizeof buffer);

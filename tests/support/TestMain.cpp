@@ -78,6 +78,8 @@ int main(int argc, char** argv)
     // gives the system another separator.
     SystemNumberLocale() = QLocale::c();
     QApplication app(argc, argv);
+    // The wheel as the program's own application object takes it.
+    InstallWheelGuard();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

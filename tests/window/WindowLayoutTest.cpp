@@ -70,13 +70,9 @@ TEST_F(WindowFixture, TheEditorHostScrollsAnEditorTallerThanTheWindow)
     DialogWatcher watcher;
     UserWindow& w = Open();
     w.resize(640, 480);
-    C1Trigger(w, 54);
-    QTreeWidgetItem* node = ChildNode(Tree(), nullptr, "Системные настройки");
-    ASSERT_TRUE(node);
-    ClickNode(Tree(), node);
-    Spin(30);
-    TEditForm* editor = w.ShownEditor();
+    TEditForm* editor = ShowNewNode(w, 54, "Системные настройки");
     ASSERT_TRUE(editor);
+    Spin(30);
     QScrollBar* bar = w.EditorArea->verticalScrollBar();
     // Taller than the room: the editor keeps its height and the area scrolls.
     ASSERT_GT(editor->minimumSizeHint().height(), w.EditorArea->viewport()->height());

@@ -160,6 +160,20 @@ inline void C1Trigger(TMainForm& w, int typeCode)
     ADD_FAILURE() << "no menu item for " << typeCode;
 }
 
+// A new configuration of that model, and a click on its top-level node of
+// that text: the editor shown, or null.
+inline TEditForm* ShowNewNode(TMainForm& w, int typeCode, const QString& text)
+{
+    C1Trigger(w, typeCode);
+    QTreeWidgetItem* node = ChildNode(w.TreeView1(), nullptr, text);
+    if (!node) {
+        ADD_FAILURE() << "no node " << text.toStdString();
+        return nullptr;
+    }
+    ClickNode(w.TreeView1(), node);
+    return w.ShownEditor();
+}
+
 // The window with the large-series pages registered, settings and a data
 // folder (network profiles, presets) of its own.
 struct WindowFixture : ::testing::Test
