@@ -22,7 +22,7 @@ bool QueueStatePoll(TSessionEngine* main, bool opened, bool& firstPollMade, quin
     if (StateQueryQueued(main) || (main->OnQueueEmpty && !main->ConfigQueue.IsEmpty()))
         return false;
     const bool idleQueue = main->ConfigQueue.IsEmpty();
-    if (!main->BeginSession())
+    if (!main->BeginPollSession())
         return false;
     if (!firstPollMade) {
         firstPollMade = true;

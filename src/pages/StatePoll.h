@@ -3,7 +3,8 @@
 // number and identity reads, then the state query (command 13) of a state
 // block.  Only the poll of the form's opening may ask for the access code;
 // later polls run while a code is known.  At most one query is outstanding,
-// and another exchange's requests and continuation are left alone.
+// and another exchange's requests and continuation are left alone.  A poll
+// never applies an editor's pending change.
 
 #include <QtGlobal>
 

@@ -220,12 +220,15 @@ TEST_F(Window, LeavingAModifiedEditorAsksAndAppliesOrDrops)
     EXPECT_EQ(editor->reverts, 1);
     EXPECT_EQ(editor->stored, "new");
 
-    // No: the change is dropped without asking further.
+    // No: the change is dropped without asking further; the editor holds it
+    // no more, so nothing later applies it.
     editor->value = "other";
     editor->Modified = true;
     form->Answers = {false};
     EXPECT_TRUE(form->TreeView1Changing());
     EXPECT_EQ(editor->stored, "new");
+    EXPECT_EQ(editor->reverts, 2);
+    EXPECT_FALSE(editor->Modified);
 
     // A transfer running: moving is refused.
     form->Main.SetIdleFlag(0);

@@ -132,6 +132,47 @@ TEST_F(Parsing, BusyIsResentAfter200msAndCrcErrorAfter100ms)
     }
 }
 
+namespace {
+// What the engine made of two record writes (type 26, indexes 0 and 1), the
+// first answered with the failure bit and the code 0 ("<ОК>"), the second
+// refused: the first is taken, only the second is a refusal, in every list
+// that counts refusals.
+void ExpectOnlyTheSecondRefused(const TSessionEngine& engine, const QStringList& refusedSignals)
+{
+    EXPECT_EQ(engine.FailedReplies, 1);
+    ASSERT_EQ(engine.RefusedWrites().size(), 1);
+    EXPECT_EQ(engine.RefusedWrites()[0].Index, 1);
+    ASSERT_EQ(engine.TakenWrites().size(), 1);
+    EXPECT_EQ(engine.TakenWrites()[0].Index, 0);
+    EXPECT_TRUE(engine.RefusalOf(CmdWriteParam, 26, 0).isEmpty());
+    EXPECT_EQ(engine.RefusalOf(CmdWriteParam, 26, 1), "Неверный формат команды");
+    EXPECT_EQ(refusedSignals, QStringList{"Неверный формат команды"});
+}
+
+void QueueTwoWrites(TSessionEngine& engine)
+{
+    const quint8 data[2] = {1, 2};
+    engine.QueueWriteParam(data, 2, 26, 0);
+    engine.QueueWriteParam(data, 2, 26, 1);
+    engine.SendNext();
+}
+}  // namespace
+
+// The code 0 in a failure reply reads "<ОК>": the log line says so, and the
+// write counts as taken.
+TEST_F(Parsing, AFailureReplyWithCodeZeroRefusesNothing)
+{
+    QStringList refused;
+    QObject::connect(&engine, &TSessionEngine::requestRefused,
+                     [&](const QByteArray&, const QString& answer) { refused << answer; });
+    QueueTwoWrites(engine);
+    Deliver(DirectReply(0x81, 26, 0, Hex("00")));
+    Deliver(DirectReply(0x81, 26, 1, Hex("FF")));
+    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+    EXPECT_TRUE(LogHas("Запись параметра 'Идентификатор системы'[0]...<ОК>")) << log.join('\n').toStdString();
+    ExpectOnlyTheSecondRefused(engine, refused);
+}
+
 TEST_F(Parsing, WrongAccessCodeShowsItsMessageOnceAndEmptiesTheQueue)
 {
     engine.QueueLogin();
@@ -372,6 +413,20 @@ TEST_F(Network, AnswerCodes)
     EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
     EXPECT_EQ(engine.IdleFlag(), 1);
     EXPECT_FALSE(ran);
+}
+
+TEST_F(Network, AFailureReplyWithCodeZeroRefusesNothing)
+{
+    QStringList refused;
+    QObject::connect(&engine, &TSessionEngine::requestRefused,
+                     [&](const QByteArray&, const QString& answer) { refused << answer; });
+    QueueTwoWrites(engine);
+    Receive(NetReply(5, 0x81, 26, 0, Hex("00")));
+    EXPECT_TRUE(LogHas("<<...<ОК>"));
+    ASSERT_TRUE(WaitUntil([&] { return sent.size() == 2; }));
+    Receive(NetReply(5, 0x81, 26, 1, Hex("FF")));
+    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+    ExpectOnlyTheSecondRefused(engine, refused);
 }
 
 TEST_F(Network, WrongPasswordRebuildsTheQueueWithTheNewLogin)

@@ -285,6 +285,21 @@ TEST_F(BatchRun, AChangeTheNodeRefusedLeavesItsObjectUnticked)
     }
 }
 
+// An object that answers a write with the failure bit and the code 0
+// ("<ОК>") took it: the object is done.
+TEST_F(BatchRun, AWriteAnsweredOkWithTheFailureBitIsDone)
+{
+    object->RefusedWrites.insert(9 << 8, TDeviceSimulator::AnswerOk);
+    runner.Objects = {"5"};
+    runner.Done = {false};
+    ASSERT_TRUE(runner.GoAll(nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !runner.Running(); }, 30000));
+    EXPECT_EQ(runner.Done, QList<bool>{true});
+    EXPECT_EQ(runner.Results, QStringList{"выполнено"});
+    EXPECT_EQ(object->Device.Record(9, 0), Patched(channelRecord, kObject));
+    EXPECT_TRUE(LogHas("<<...<ОК>"));
+}
+
 TEST_F(BatchRun, ChannelLostEndsTheObjectAndTheRunGoesOn)
 {
     receiver.AddObject(6, 65, 6006, 606).Silent = true;

@@ -266,8 +266,13 @@ QByteArray TDeviceSimulator::Handle(quint8 command, quint8 type, quint8 index, c
         return SimReplyFrame(command, type, index, record);
     }
     case CmdWriteParam:
-        if (const auto it = RefusedWrites.constFind(quint16(Key(type, index))); it != RefusedWrites.constEnd())
-            return SimFailureFrame(command, type, index, *it);
+        if (const auto it = RefusedWrites.constFind(quint16(Key(type, index))); it != RefusedWrites.constEnd()) {
+            if (*it != AnswerOk)
+                return SimFailureFrame(command, type, index, *it);
+            // "<ОК>": the write is carried out and answered with the failure
+            // bit all the same.
+            return WriteRecord(type, index, data).isNull() ? refuse() : SimFailureFrame(command, type, index, AnswerOk);
+        }
         return WriteRecord(type, index, data).isNull() ? refuse() : SimReplyFrame(command, type, index);
     case CmdReadState: {
         const auto it = StateRecords.constFind(index);

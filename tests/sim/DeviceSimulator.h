@@ -29,7 +29,8 @@
 //   size where the model gives one; a pad byte after an odd size is ignored)
 //   and gets a good reply without data.  A type or index outside the table,
 //   or a write of another size, fails with 255; so does a write listed in
-//   RefusedWrites, with the answer code given there.
+//   RefusedWrites, with the answer code given there (code 0, "<ОК>": the
+//   write is stored and the failure reply carries code 0).
 //   Always present besides the table: serial number (type 17, 4 bytes),
 //   range start and width (18, 19, 4 bytes each), system identifier (26,
 //   2 bytes).  The clock (type 25, 7 bytes: seconds, minutes, hours, 0, day,
@@ -120,6 +121,7 @@ struct TSimFaults
 class TDeviceSimulator
 {
 public:
+    static constexpr quint8 AnswerOk = 0;
     static constexpr quint8 AnswerBusy = 8;
     static constexpr quint8 AnswerCrcError = 9;
     static constexpr quint8 AnswerRefused = 255;
@@ -178,7 +180,8 @@ public:
 
     TSimFaults Faults;
     // Writes the device refuses, stored nothing: (type << 8 | index) → the
-    // answer code of the failure reply.
+    // answer code of the failure reply.  Code 0 ("<ОК>") refuses nothing:
+    // such a write is stored, and only its reply has the failure bit.
     QMap<quint16, quint8> RefusedWrites;
     // The answer to a remote-node frame (ESC to CRC; crcOk: its CRC
     // matched): a reply frame, or nothing.

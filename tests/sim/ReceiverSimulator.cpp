@@ -269,7 +269,11 @@ void TReceiverSimulator::HandleConfig(Client* client, TSimObject& object, const 
     if (command == CmdLogin && object.LoginAnswer) {
         replies.append(refusal(*object.LoginAnswer));
     } else if (command == CmdWriteParam && object.RefusedWrites.contains(key)) {
-        replies.append(refusal(object.RefusedWrites.value(key)));
+        // Code 0 ("<ОК>") refuses nothing: the device takes the write.
+        const quint8 code = object.RefusedWrites.value(key);
+        if (code == TDeviceSimulator::AnswerOk)
+            dev.Receive(DirectRequest(req));
+        replies.append(refusal(code));
     } else if (quint8(req[1]) == CmdReadParam && quint8(req[2]) == kBulkType && quint8(req[3]) == 0 && dev.LoggedIn()) {
         // The serial number first, then the identity texts, then the records
         // in the model's order: the order of a direct read.

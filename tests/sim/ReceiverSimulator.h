@@ -59,7 +59,8 @@ struct TSimObject
     // wrong code, 22 code blocked) instead of reaching the device.
     std::optional<quint8> LoginAnswer;
     // Writes answered with a failure code instead of reaching the device:
-    // (type << 8) | index -> answer code.
+    // (type << 8) | index -> answer code.  Code 0 ("<ОК>") refuses nothing:
+    // the write reaches the device, and only its answer has the failure bit.
     QMap<int, quint8> RefusedWrites;
     // Control blocks of the commands received, deciphered.
     QList<QByteArray> ControlBlocks;

@@ -242,3 +242,41 @@ TEST_F(WriteRefusals, ASingleWriteTakenInPartSaysWhatWentInAndWhatDidNot)
     EXPECT_TRUE(w.Main.ChangesUnsaved);
     ASSERT_TRUE(WaitUntil([&] { return Marked(); }, 2000)) << w.windowTitle().toStdString();
 }
+
+// A device that answers a write with the failure bit and the code 0 ("<ОК>")
+// took it: a whole write and the write after an editor's OK end as written,
+// the mark goes, and the log line keeps the device's answer.
+TEST_F(WriteRefusals, AWriteAnsweredOkWithTheFailureBitIsWritten)
+{
+    ASSERT_TRUE(StartFamily(70));
+    ASSERT_TRUE(sim.Device.SetRecord(5, 1, QByteArray::fromHex("0800D2040000000000000000" "0000")));
+    DialogWatcher dialogs;
+    UserWindow& w = OpenConnected();
+    w.Main.LogShown = true;
+    ASSERT_TRUE(Read());
+    sim.Device.RefusedWrites.insert(5 << 8 | 4, TDeviceSimulator::AnswerOk);
+    sim.Device.RefusedWrites.insert(5 << 8 | 1, TDeviceSimulator::AnswerOk);
+
+    ASSERT_NO_FATAL_FAILURE(WriteAll());
+    EXPECT_TRUE(Writes().contains("5:4"));
+    EXPECT_EQ(w.StatusText->text(), kWritten);
+    EXPECT_TRUE(Logged("Запись параметра 'Конф. кода доступа'[4]...<ОК>"));
+    EXPECT_FALSE(w.Main.ChangesUnsaved);
+    EXPECT_FALSE(Marked()) << w.windowTitle().toStdString();
+    EXPECT_TRUE(w.Main.RefusedWrites().isEmpty());
+    EXPECT_EQ(w.Main.FailedReplies, 0);
+
+    TAccessEditFrm* editor = RenameFirstUser(w, Tree(), "Guard");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return w.ActionOK->isEnabled(); }, 2000));
+    sim.Device.ClearLog();
+    w.ActionOK->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && w.StatusText->text() != "Запись изменения в прибор..."; }, 20000));
+    Spin(30);
+    EXPECT_EQ(Writes(), (QStringList{"6:1", "5:1", "31:1"}));
+    EXPECT_EQ(w.StatusText->text(), "Изменение записано в прибор.");
+    EXPECT_FALSE(w.Memo1->toPlainText().contains("не принял")) << w.Memo1->toPlainText().toStdString();
+    EXPECT_FALSE(w.Main.ChangesUnsaved);
+    ASSERT_TRUE(WaitUntil([&] { return !Marked(); }, 2000)) << w.windowTitle().toStdString();
+    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join('|').toStdString();
+}

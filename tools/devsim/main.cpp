@@ -299,7 +299,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption refuseWriteOpt(
         QStringLiteral("refuse-write"),
         QStringLiteral("TYPE:INDEX[:CODE]: the device refuses that write with the answer code (default 255); "
-                       "with --receiver NUMBER:TYPE:INDEX[:CODE], the object does (default 20; repeatable)."),
+                       "with --receiver NUMBER:TYPE:INDEX[:CODE], the object does (default 20; repeatable). "
+                       "CODE 0 (\"<ОК>\") takes the write and answers it with the failure bit and code 0."),
         QStringLiteral("text"));
     const QCommandLineOption refuseNodeOpt(
         QStringLiteral("refuse-node"),

@@ -15,6 +15,9 @@ namespace {
 constexpr int kMaxReplyType = 110;
 // A failure reply that carries no answer code is taken as an unknown error.
 constexpr quint8 kMissingCode = 1;
+// A failure reply with the answer code 0 ("<ОК>") refuses nothing: the device
+// took the request.
+constexpr quint8 kAnswerOk = 0;
 
 int IndexOf(const QByteArray& b, quint8 value, int from = 0)
 {
@@ -34,6 +37,11 @@ QString TSessionEngine::FrameDescription(const NetFrameHeader& h)
 
 void TSessionEngine::RunContinuation()
 {
+    // A single write that another exchange joined went out ahead of that
+    // exchange's requests: it has ended, and is reported before the other
+    // exchange's end runs.
+    if (singleWriteRuns_ && singleWriteJoined_)
+        EndSingleWrite();
     if (!OnQueueEmpty)
         return;
     auto continuation = std::move(OnQueueEmpty);
@@ -115,6 +123,8 @@ void TSessionEngine::BulkTransferEnd(quint8 index)
 
 void TSessionEngine::HandleDirectFailure(quint8 code, quint8 command)
 {
+    if (code == kAnswerOk)
+        return;
     ++FailedReplies;
     if (code == 255 && (command & 0x7F) == CmdLogin) {
         AccessCode = 0;
@@ -251,7 +261,9 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
             if (failure) {
                 if (LogShown)
                     Q_EMIT logAppend("..." + DirectAnswerText(code, command));
-                if (code != 8 && code != 9)
+                if (code == kAnswerOk)
+                    NoteWriteAnswer(command, type, index, QString());
+                else if (code != 8 && code != 9)
                     NoteRefusedRequest(command, type, index, DirectAnswerText(code, command));
                 HandleDirectFailure(code, command);
             } else {
@@ -263,7 +275,7 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
 
             const bool keepHead = failure && (code == 8 || code == 9);
             if (!keepHead) {
-                if (failure && !ConfigQueue.IsEmpty())
+                if (failure && code != kAnswerOk && !ConfigQueue.IsEmpty())
                     Q_EMIT requestRefused(ConfigQueue.Head(), DirectAnswerText(code, command));
                 ConfigQueue.RemoveHead();
             }
@@ -466,7 +478,8 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
     bool keepHead = false;
     bool rebuilt = false;
     if (failure) {
-        ++FailedReplies;
+        if (code != kAnswerOk)
+            ++FailedReplies;
         switch (code) {
         case 3:
             wait += InitBusyWait;
@@ -516,7 +529,9 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
             break;
         }
         Log("<<..." + NetAnswerText(code));
-        if (!keepHead && code != 21 && code != 22)
+        if (code == kAnswerOk)
+            NoteWriteAnswer(command, type, index, QString());
+        else if (!keepHead && code != 21 && code != 22)
             NoteRefusedRequest(command, type, index, NetAnswerText(code));
     } else {
         NoteWriteAnswer(command, type, index, QString());
@@ -528,7 +543,8 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
     const quint64 sentBefore = sendCount_;
     if (failure) {
         if (!keepHead && !rebuilt && !ConfigQueue.IsEmpty()) {
-            Q_EMIT requestRefused(ConfigQueue.Head(), NetAnswerText(code));
+            if (code != kAnswerOk)
+                Q_EMIT requestRefused(ConfigQueue.Head(), NetAnswerText(code));
             ConfigQueue.RemoveHead();
         }
         if (command == (0x80 | CmdReadParam) || command == (0x80 | CmdReadInfo))

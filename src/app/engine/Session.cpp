@@ -20,6 +20,16 @@
 
 bool TSessionEngine::BeginSession(bool login)
 {
+    return StartSession(login, true);
+}
+
+bool TSessionEngine::BeginPollSession()
+{
+    return StartSession(true, false);
+}
+
+bool TSessionEngine::StartSession(bool login, bool applyEdit)
+{
     SetIdleFlag(0);
     if (!EnsurePortOpen())
         return false;
@@ -45,12 +55,17 @@ bool TSessionEngine::BeginSession(bool login)
         }
         AccessCode = code;
     }
-    if (!Ui->ApplyPendingEdit()) {
+    if (applyEdit && !Ui->ApplyPendingEdit()) {
         ConfigQueue.Clear();
         OnQueueEmpty = nullptr;
         SetIdleFlag(1);
         return false;
     }
+    // A single write under way goes on ahead of this exchange's requests and
+    // ends when they are through (RunContinuation), whatever continuation
+    // this exchange installs.
+    if (singleWriteRuns_)
+        singleWriteJoined_ = true;
     if (login)
         QueueLogin();
     FailedReplies = 0;
@@ -616,20 +631,24 @@ void TSessionEngine::TXQueueIsEmptyEvent()
             KeepRefusedTableChanges();
             EndSingleWrite();
         }
-        Ui->RebuildTree();
         if (IOUnit)
             IOUnit->OnData = nullptr;
         SetProgress(progressMax_, progressMax_);
         OnQueueEmpty = nullptr;
         SetIdleFlag(1);
         LoadedSerial = DeviceInfo.Serial();
+        // The exchange has ended before the tree is built anew: what the
+        // node selected again starts (a state panel's poll) is an exchange
+        // of its own, which nothing here cuts short.
+        treeRebuilding_ = true;
+        const auto rebuilt = qScopeGuard([this] { treeRebuilding_ = false; });
+        Ui->RebuildTree();
     } catch (...) {
         Log("Ошибка при выводе конфигурации");
         OnQueueEmpty = nullptr;
         SetIdleFlag(1);
         Ui->ShowMessage("Ошибка при выводе конфигурации");
     }
-    SetIdleFlag(1);
 }
 
 void TSessionEngine::BeginDirectSingleWrite()
@@ -639,6 +658,7 @@ void TSessionEngine::BeginDirectSingleWrite()
     writeOutcomes_.clear();
     wholeWrite_ = false;
     singleWriteRuns_ = true;
+    singleWriteJoined_ = false;
 }
 
 void TSessionEngine::OpenRemoteSessionIfNone()
@@ -677,8 +697,10 @@ bool TSessionEngine::BeginSingleWrite(bool login)
     QueueReadInfo(InfoTypeCode);
     ++singleWriteTypeChecks_;
     QueueSerialCheck();
-    if (ownWrite)
+    if (ownWrite) {
         singleWriteRuns_ = true;
+        singleWriteJoined_ = false;
+    }
     return true;
 }
 
@@ -692,6 +714,7 @@ void TSessionEngine::EndSingleWrite()
 {
     const QString why = singleWriteFailure_;
     singleWriteRuns_ = false;
+    singleWriteJoined_ = false;
     singleWriteTypeChecks_ = 0;
     singleWriteCheck_ = false;
     singleWriteFailure_.clear();
@@ -1025,16 +1048,22 @@ bool TSessionEngine::WriteTaken(quint8 type) const
 
 bool TSessionEngine::BeginShortExchange(bool login)
 {
+    const bool behind = !ConfigQueue.IsEmpty() && RequestUnderWay();
     if (!BeginSession(login))
         return false;
+    // A request under way, another exchange's or the single write's of the
+    // editor the session start applied: the new requests go behind it.
+    shortExchangeBehind_ = behind || (RequestUnderWay() && ConfigQueue.Count() > (login ? 1 : 0));
     OpenRemoteSessionIfNone();
     return true;
 }
 
 void TSessionEngine::SendShortExchange()
 {
-    // The reply to a session start under way sends the queue.
-    if (!SessionStartPending())
+    // The reply to a session start under way sends the queue, and so do the
+    // queue steps of another exchange's request under way: sending the head
+    // again would put it on the line twice.
+    if (!SessionStartPending() && !shortExchangeBehind_)
         SendNext();
 }
 

@@ -248,6 +248,10 @@ public:
     // login false: the session's requests go without a login in front (and
     // no access code is asked for).
     bool BeginSession(bool login = true);
+    // The session of a state panel's poll: as BeginSession, but an editor's
+    // pending change stays where it is (a poll writes nothing the user did
+    // not apply).
+    bool BeginPollSession();
     void StartIdentification();
     void OnInfoReply(const quint8* data, int count, int item);
     void SerialReceived(quint32 serial);
@@ -286,6 +290,11 @@ public:
     void BeginWriteAll();
     void StartTransfer();
     void TXQueueIsEmptyEvent();
+    // The tree is being built anew at the end of a whole read, write or
+    // import (TXQueueIsEmptyEvent): the node selected again opens its editor
+    // and starts no exchange of its own that would say something else than
+    // the transfer's end on the status line.
+    bool TreeRebuilding() const { return treeRebuilding_; }
     // The writes that follow an editor's apply begin: a session, then the
     // device's type code and serial number, so that the records never go
     // into a device of another type or another device than the one the
@@ -389,7 +398,8 @@ public:
     void RefuseCodeText(const QString& message);
     // Writes a new remote access code (type 55).
     void ChangeRemoteCode(quint32 code);
-    // Failure replies since the session began.
+    // Failure replies since the session began ("<ОК>" ones excepted, which
+    // refuse nothing).
     int FailedReplies = 0;
     // The device's answer to a request of (command, type, index) that it
     // refused since the session began; empty when it refused none such.
@@ -502,7 +512,8 @@ Q_SIGNALS:
     void pageChanged(TDevicePage* page);
     void recordCountChanged(int count);
     // A failure reply has taken a request off ConfigQueue (busy and CRC
-    // answers, which send it again, do not count); answer: its text.
+    // answers, which send it again, and "<ОК>" answers, which refuse
+    // nothing, do not count); answer: its text.
     void requestRefused(const QByteArray& request, const QString& answer);
     // A single write begins (before the session asks for anything) and ends:
     // written when the device confirmed every record, otherwise why not (a
@@ -539,6 +550,8 @@ private:
     // A node's status reply to the remote-node request at the head: for a
     // change of a table entry, taken (code 0) or refused, as a record write.
     void NoteNodeAnswer(const QByteArray& request, quint8 code);
+    // BeginSession; applyEdit: an editor's pending change is applied first.
+    bool StartSession(bool login, bool applyEdit);
     // BeginSession; wholeWrite: the session is a whole write's, and an
     // editor it applies writes as part of that write.
     bool BeginWholeWriteSession(bool wholeWrite);
@@ -588,6 +601,13 @@ private:
     bool udpTimeout_ = false;
     bool singleWriteCheck_ = false;
     bool singleWriteRuns_ = false;
+    // Another exchange began while the single write ran: its requests go
+    // behind the write's and its continuation replaces the write's, so the
+    // write ends when that queue drains.
+    bool singleWriteJoined_ = false;
+    bool treeRebuilding_ = false;
+    // The short exchange being begun queues behind a request under way.
+    bool shortExchangeBehind_ = false;
     int singleWriteTypeChecks_ = 0;  // type-code reads of single writes still unanswered
     QString singleWriteFailure_;
     // The session of a whole write is starting and applies the open editor:

@@ -1394,6 +1394,11 @@ bool TMainForm::TreeView1Changing()
     Beep();
     if (AskYesNo("Имеются несохраненные изменения конфигурации. Применить?"))
         return ApplyWithPrompt(editor_);
+    // No: the change stays out of the configuration and the device.  The
+    // editor drops it now, so that nothing that starts before the next
+    // editor replaces this one (a state panel's first poll) applies it.
+    editor_->Revert();
+    editor_->Modified = false;
     return true;
 }
 

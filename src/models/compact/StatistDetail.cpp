@@ -618,7 +618,7 @@ void TStatistDetailForm::Poll()
     }
     const int before = main_->ConfigQueue.Count();
     const std::function<void()> continuation = main_->OnQueueEmpty;
-    main_->BeginSession();
+    main_->BeginPollSession();
     main_->QueueCommand(CmdReadState, kStateFirstByte, variant_.StateBlock);
     for (int i = before; i < main_->ConfigQueue.Count(); ++i)
         ownConfig_.push_back(main_->ConfigQueue.At(i));

@@ -100,7 +100,10 @@ void TLargeSeriesPage::OpenSystem()
     if (e.TrafficSavingCaption && form->WinterSummerCheckBox && SavesTraffic(main_->DeviceInfo.SoftwareVersion()))
         form->WinterSummerCheckBox->setText("Экономия трафика");
     // The clock of the device connected is read at once, whatever the
-    // configuration came from.
+    // configuration came from; not when the editor opens again in the tree
+    // built anew at a transfer's end, whose report stays on the status line.
+    if (main_->TreeRebuilding())
+        return;
     if (e.FirstClockRead == TLargeClockRead::Always ||
         (e.FirstClockRead == TLargeClockRead::WhenIdle && !main_->IsBusy()))
         ReadClockClick();
