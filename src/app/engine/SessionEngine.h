@@ -100,8 +100,10 @@ public:
     // refuses is no such record: devices refuse the records they lack.
     void NoteShortRecord(quint8 type, int index, int count, int size);
     // The records that came short in the exchange under way, or in the read
-    // just ended while its end is shown ("«name» (тип T, индекс I)").
+    // just ended while its end is shown, as the log names them (RecordName),
+    // and as the status line does (ShortRecordName).
     const QStringList& ShortRecords() const { return shortRecords_; }
+    const QStringList& ShortRecordNames() const { return shortRecordNames_; }
 
     // The idle flag: 1 no exchange runs, 0 an exchange runs.
     int IdleFlag() const { return idleFlag_; }
@@ -299,23 +301,31 @@ public:
     void BeginDirectSingleWrite();
     bool SingleWriteRuns() const { return singleWriteRuns_; }
     // A record write answered by the device in the whole or single write
-    // under way, or in the one just ended: its request and the device's
-    // refusal (empty when it took the record).
+    // under way, or in the one just ended: its request, the device's refusal
+    // (empty when it took the record), and how the status line (Name) and
+    // the log and the line's hint (LoggedName) name it: a record as its page
+    // names it when its answer is noted (ShortRecordName, RecordName); an
+    // entry of another kind carries names of its own.
     struct TWriteOutcome
     {
         quint8 Command = 0;
         quint8 Type = 0;
         quint8 Index = 0;
         QString Refusal;
+        QString Name;
+        QString LoggedName;
     };
     // The records the device refused in that write, each once, in the order
     // refused; and those it took and never refused.
     QList<TWriteOutcome> RefusedWrites() const;
     QList<TWriteOutcome> TakenWrites() const;
-    // A record as the log names it: "«name» (тип T, индекс I)"; and short,
-    // as the status line names it: "«name»[I]".
-    static QString RecordName(quint8 command, quint8 type, int index);
-    static QString ShortRecordName(quint8 command, quint8 type, int index);
+    // A record as the log names it: the item of the page's tree it belongs
+    // to, where the tree shows one, then "«name» (тип T, индекс I)"
+    // ("вход <4> «Конфигурация входа» (тип 60, индекс 3)"); and short, as
+    // the status line names it: the item and "«name»", or "«name»[I]" for a
+    // record of no item.  Without a page, or a command of the lists, no item.
+    static QString RecordName(quint8 command, quint8 type, int index, const TDevicePage* page = nullptr);
+    static QString ShortRecordName(quint8 command, quint8 type, int index, const TDevicePage* page = nullptr);
     // The device's refusal as the user is told it: "Прибор ответил «answer»",
     // then " на запрос «request»" where the request is named, and a full stop.
     static QString RefusalText(const QString& answer, const QString& request = QString());
@@ -579,6 +589,7 @@ private:
     QList<TWriteOutcome> writeOutcomes_;
     bool stoppedMidway_ = false;  // "Стоп" ended an exchange under way
     QStringList shortRecords_;
+    QStringList shortRecordNames_;
     bool portOpen_ = false;
 };
 
