@@ -38,6 +38,33 @@ constexpr quint8 kCommonCountBit = 0x10;  // PartitionCountByte: a common partit
 TAlarmPanelPage::TAlarmPanelPage(TSessionEngine* main, const TConfigLayout* layout, const TPanelTraits& traits)
     : TCommForm(main, layout), traits_(traits)
 {
+    // The tree of both families: inputs, outputs (with the sounders behind
+    // them), timers, keypads and gateways numbered from 1; users by their own
+    // number, from user 1; partitions from 1, with their four arming types
+    // each.
+    const TPanelTypes& t = traits_.Types;
+    const TTreeItem input{.Word = "вход"}, output{.Word = "выход"}, partition{.Word = "раздел"};
+    const TTreeItem user{.Word = "пользователь", .First = 0, .Hidden = 1};
+    const TTreeItem function{.Word = "выход", .PerItem = 6, .PartWord = "функция"};
+    const TTreeItem setType{.Word = "раздел", .PerItem = 4, .PartWord = "тип постановки"};
+    treeItems_ = {
+        ItemOf(t.Input, input),
+        ItemOf(t.InputName, input),
+        ItemOf(t.InputMeasure, input),
+        ItemOf(t.OutputFunction, function),
+        ItemOf(t.OutputPartition, output),
+        ItemOf(t.User, user),
+        ItemOf(t.UserName, user),
+        ItemOf(t.UserPartitions, user),
+        ItemOf(t.Partition, partition),
+        ItemOf(t.PartitionName, partition),
+        ItemOf(t.QuickArm, partition),
+        ItemOf(t.SetType, setType),
+        ItemOf(t.SetTypeName, setType),
+        ItemOf(t.Timer, {.Word = "таймер"}),
+        ItemOf(t.Keypad, {.Word = "пульт"}),
+        ItemOf(t.Gateway, {.Word = "шлюз"}),
+    };
 }
 
 std::function<void(int, int)> TAlarmPanelPage::Callback(void (TAlarmPanelPage::*method)(int, int))

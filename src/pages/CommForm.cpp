@@ -38,6 +38,26 @@ TCommForm::TCommForm(TSessionEngine* main, const TConfigLayout* layout)
         ConfigBlock.assign(size_t(layout_->ImageSize), 0);
 }
 
+QString TCommForm::TreeItemName(quint8 type, int index) const
+{
+    const TRecordLayout* table = layout_ ? layout_->Find(type) : nullptr;
+    if (!table || index < 0 || index >= table->Count)
+        return {};
+    for (const TTreeItem& item : treeItems_) {
+        if (item.Type != type || item.PerItem < 1)
+            continue;
+        const int number = index / item.PerItem;
+        if (number < item.Hidden)
+            return {};
+        const QString shown = QString::number(number + item.First);
+        QString name = QString::fromUtf8(item.Word) + " " + (item.Bracketed ? "<" + shown + ">" : shown);
+        if (item.PartWord)
+            name += ", " + QString::fromUtf8(item.PartWord) + " " + QString::number(index % item.PerItem + 1);
+        return name;
+    }
+    return {};
+}
+
 TCommForm::~TCommForm()
 {
     DetachTreeEvents();

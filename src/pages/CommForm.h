@@ -42,6 +42,28 @@ struct TConfigLayout
     const TRecordLayout* Find(quint8 type) const;
 };
 
+// The item of the configuration tree that the records of one parameter type
+// belong to: how the tree's folder calls one item and how it numbers them.
+// Record index i belongs to item i / PerItem, which the tree shows as
+// "<" + (item + First) + ">" (or the bare number).
+struct TTreeItem
+{
+    quint8 Type = 0;
+    const char* Word = "";           // one item of the folder: "вход"
+    int First = 1;                   // the tree's number of item 0
+    int PerItem = 1;                 // records per item
+    // Names the record within its item, numbered from 1 ("функция 2").
+    const char* PartWord = nullptr;
+    int Hidden = 0;                  // the first items, which the tree does not show
+    bool Bracketed = true;           // "<4>" (else "4")
+};
+// The item of that shape for the records of one type.
+inline TTreeItem ItemOf(quint8 type, TTreeItem shape)
+{
+    shape.Type = type;
+    return shape;
+}
+
 // An editor's continuation bound to a page member: it does nothing once the
 // page is gone (forms such as the status and GPRS pages may outlive it).
 template <class Page>
@@ -92,6 +114,10 @@ public:
 
     // ---- the configuration image -----------------------------------------
     const TConfigLayout* Layout() const { return layout_; }
+    // The tree's item of a record of the image, from the page's table of
+    // items (TreeItems); empty for a record outside the image or of no item.
+    QString TreeItemName(quint8 type, int index) const override;
+    const std::vector<TTreeItem>& TreeItems() const { return treeItems_; }
     std::vector<quint8> ConfigBlock;
     // The record (type, index) inside the image, or null when the table has
     // no such record.
@@ -194,6 +220,8 @@ protected:
     bool SingleWritesNeedDevice = false;
 
     const TConfigLayout* layout_;
+    // Which records belong to which item of the tree (set by the family).
+    std::vector<TTreeItem> treeItems_;
     TPageHost* host_;
     std::vector<QPointer<TEditForm>> editors_;
     std::vector<QMetaObject::Connection> treeConnections_;

@@ -84,6 +84,18 @@ QString ParamTypeName(int type)
     return "Конфигурация, парам.: " + QString::number(type);
 }
 
+QString RecordTypeName(int type)
+{
+    // Written by some models, though the log's table has no name for them.
+    static const QHash<int, QString> own = {
+        {42, "Конфигурация входа"},
+        {99, "Сервер обновления"},
+        {101, "Настройки доставки данных"},
+    };
+    const auto it = own.constFind(type);
+    return it != own.constEnd() ? *it : ParamTypeName(type);
+}
+
 QString ScriptParamTypeName(int type)
 {
     return type == kMaxParamType ? "Конфигурация, парам.: " + QString::number(type) : ParamTypeName(type);

@@ -12,6 +12,9 @@ constexpr int kMaxParamType = 109;
 // "Конфигурация, парам.: " + type for types without a name and above 109.
 QString ParamTypeName(int type);
 QString ListName(int listType);  // list types 0-2 of commands 9 and 10
+// A record type as the window names it to the user: the log's name, and for
+// the types that the log knows by number only, a name of their own.
+QString RecordTypeName(int type);
 // The words of a request or reply (bit 7 of the command ignored); empty when
 // the log writes no line for it.  A request script's text (forScript) has a
 // blank before the index and names no type 109.

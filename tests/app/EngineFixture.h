@@ -59,6 +59,19 @@ struct EngineFixture : ::testing::Test
         });
     }
 
+    // The page of that type code as the factory makes it for a device just
+    // identified, with its defaults; it becomes the engine's page.
+    TDevicePage* OpenModelPage(int code)
+    {
+        engine.SetPage(nullptr);
+        engine.DeviceInfo.Clear();
+        engine.DeviceInfo.SetTypeCode(quint16(code));
+        engine.SetPage(engine.CreateModelPage(code));
+        if (TDevicePage* page = engine.CurrentPage())
+            page->InitDefaults();
+        return engine.CurrentPage();
+    }
+
     void Deliver(const QByteArray& bytes) { engine.IOUnit->InjectReceived(bytes); }
     QByteArray TakeWritten()
     {

@@ -58,17 +58,7 @@ struct ShortRecord : EngineFixture
     }
     ~ShortRecord() override { engine.SetPage(nullptr); }
 
-    TCommForm* Page(int code)
-    {
-        engine.SetPage(nullptr);
-        engine.DeviceInfo.Clear();
-        engine.DeviceInfo.SetTypeCode(quint16(code));
-        engine.SetPage(engine.CreateModelPage(code));
-        auto* page = qobject_cast<TCommForm*>(engine.CurrentPage());
-        if (page)
-            page->InitDefaults();
-        return page;
-    }
+    TCommForm* Page(int code) { return qobject_cast<TCommForm*>(OpenModelPage(code)); }
 
     // A read of one record as a whole read ends: the queue drains into the
     // end of a read.

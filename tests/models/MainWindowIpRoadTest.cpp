@@ -160,9 +160,10 @@ TEST(MainWindowIpRoad, AWholeWriteWithARefusedRecordGoesOnAndNamesIt)
     Spin(30);
     EXPECT_EQ(object.Device.Record(6, 10), name);
     EXPECT_EQ(form.StatusText->text().toStdString(),
-              "Конфигурация записана в прибор не полностью. Прибор не принял: «Конф. кода доступа»[4].");
-    const QString logged = "Конфигурация записана в прибор не полностью. Прибор не принял: «Конф. кода доступа» "
-                           "(тип 5, индекс 4) — «Неверный формат команды».";
+              "Конфигурация записана в прибор не полностью. Прибор не принял: пользователь <4> «Конф. кода "
+              "доступа».");
+    const QString logged = "Конфигурация записана в прибор не полностью. Прибор не принял: пользователь <4> «Конф. "
+                           "кода доступа» (тип 5, индекс 4) — «Неверный формат команды».";
     EXPECT_TRUE(WaitUntil([&] { return form.Memo1->toPlainText().contains(logged); }, 2000));
     EXPECT_TRUE(form.Main.ChangesUnsaved);
     EXPECT_TRUE(WaitUntil([&] { return form.windowTitle().contains(" * - "); }, 2000))
@@ -194,7 +195,8 @@ TEST(MainWindowIpRoad, AWholeWriteWithARefusedRecordGoesOnAndNamesIt)
     Spin(30);
     EXPECT_EQ(quint8(object.Device.Record(63, 0)[2]), 77);
     EXPECT_EQ(form.StatusText->text().toStdString(),
-              "Конфигурация записана в прибор не полностью. Прибор не принял: «Конф. кода доступа»[4].");
+              "Конфигурация записана в прибор не полностью. Прибор не принял: пользователь <4> «Конф. кода "
+              "доступа».");
     EXPECT_TRUE(WaitUntil([&] { return form.Memo1->toPlainText().contains(logged); }, 2000));
     EXPECT_FALSE(form.Memo1->toPlainText().contains("Изменение")) << form.Memo1->toPlainText().toStdString();
     EXPECT_TRUE(form.Main.ChangesUnsaved);

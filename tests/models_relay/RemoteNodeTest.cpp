@@ -374,12 +374,12 @@ TEST_F(RemoteNode, ANodesAnswerToATableChangeIsCountedAsARecordWriteIs)
     }
     QStringList refusedNamed;
     for (const TSessionEngine::TWriteOutcome& w : engine.RefusedWrites()) {
-        EXPECT_EQ(TSessionEngine::RecordName(w), TSessionEngine::ShortRecordName(w));
-        refusedNamed << TSessionEngine::ShortRecordName(w) + " — " + w.Refusal;
+        EXPECT_EQ(w.LoggedName, w.Name);
+        refusedNamed << w.Name + " — " + w.Refusal;
     }
     QStringList takenNamed;
     for (const TSessionEngine::TWriteOutcome& w : engine.TakenWrites())
-        takenNamed << TSessionEngine::ShortRecordName(w);
+        takenNamed << w.Name;
     EXPECT_EQ(refusedNamed, refused);
     EXPECT_EQ(takenNamed, taken);
     EXPECT_EQ(told, toldExpected);

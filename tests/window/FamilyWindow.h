@@ -18,6 +18,9 @@ struct FamilyWindowFixture : SimWindowFixture
         sim.Device.StateRecords = SimStateRecordsFor(typeCode);
         SetSimLiveState(sim.Device);
         SetSimModelTraits(sim.Device);
+        // The node of a family started before goes first: going, it takes
+        // its hook off the device.
+        relayNode.reset();
         relayNode = AttachSimRelayNode(sim.Device);
         return true;
     }

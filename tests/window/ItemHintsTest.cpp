@@ -60,9 +60,10 @@ TEST_F(WindowFixture, ATreeItemsHintIsShownInTheProgramsStyleForTenSeconds)
     EXPECT_EQ(recorder.Last.Msecs, 10000);
     EXPECT_EQ(recorder.Last.Widget, tree->viewport());
     EXPECT_EQ(recorder.Last.Rect, rect);
-    EXPECT_EQ(recorder.Last.Text, "<p>" + hint.toHtmlEscaped() + "</p>");
+    // Whole, in lines that fit the hint's width.
+    EXPECT_EQ(QString(recorder.Last.Text).replace("<br>", " "), "<p>" + hint.toHtmlEscaped() + "</p>");
     ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }, 2000));
-    EXPECT_TRUE(QToolTip::text().contains(hint.toHtmlEscaped()));
+    EXPECT_TRUE(QToolTip::text().replace("<br>", " ").contains(hint.toHtmlEscaped()));
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0xC0, 0xDC, 0xC0));
     QToolTip::hideText();
 
@@ -83,6 +84,6 @@ TEST_F(WindowFixture, AConfigurationTreeNodesHintFollowsTheStyleToo)
     AskForHint(Tree(), Tree()->visualItemRect(node).center());
     EXPECT_EQ(recorder.Last.Count, 1);
     EXPECT_EQ(recorder.Last.Msecs, 10000);
-    EXPECT_EQ(recorder.Last.Text, "<p>Подсказка узла &amp; &lt;его&gt; текст</p>");
+    EXPECT_EQ(QString(recorder.Last.Text).replace("<br>", " "), "<p>Подсказка узла &amp; &lt;его&gt; текст</p>");
     QToolTip::hideText();
 }

@@ -90,7 +90,7 @@ TEST_F(WindowFixture, HintsAreLightGreenNarrowAndShownWithTheirText)
     QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
     QApplication::sendEvent(button, &help);
     ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }, 2000));
-    EXPECT_TRUE(QToolTip::text().contains("Загрузить конфигурацию из файла"));
+    EXPECT_TRUE(QToolTip::text().replace("<br>", " ").contains("Загрузить конфигурацию из файла"));
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0xC0, 0xDC, 0xC0));
     EXPECT_TRUE(qApp->styleSheet().contains("max-width: 240px"));
     QToolTip::hideText();

@@ -16,8 +16,13 @@ TEST_F(FamilyWindowFixture, ARecordAnsweredShortEndsTheReadIncompleteAndSaysWhic
     ASSERT_TRUE(Read());
     EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
     EXPECT_TRUE(w.Main.ReadIncomplete);
-    const QString which = "«Конфигурация входа» (тип 0, индекс 1)";
+    // The line names it as the tree does; its hint and the log add the
+    // type and the index.
+    const QString which = "вход <2> «Конфигурация входа» (тип 0, индекс 1)";
     EXPECT_EQ(w.StatusText->text(),
+              "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: вход <2> «Конфигурация "
+              "входа».");
+    EXPECT_EQ(w.StatusText->toolTip(),
               "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: " + which + ".");
     const QString log = w.Memo1->toPlainText();
     EXPECT_TRUE(log.contains("Запись " + which + " получена не полностью: 9 байт из 10.")) << log.toStdString();
@@ -49,7 +54,9 @@ TEST_F(FamilyWindowFixture, ASerialNumberAnsweredShortEndsTheReadIncompleteAndSa
     EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
     EXPECT_TRUE(w.Main.ReadIncomplete);
     const QString which = "«Серийный номер объектового» (тип 17, индекс 0)";
-    EXPECT_EQ(w.StatusText->text(),
+    EXPECT_EQ(w.StatusText->text(), "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: "
+                                    "«Серийный номер объектового»[0].");
+    EXPECT_EQ(w.StatusText->toolTip(),
               "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: " + which + ".");
     const QString log = w.Memo1->toPlainText();
     EXPECT_TRUE(log.contains("Запись " + which + " получена не полностью: 3 байт из 4.")) << log.toStdString();

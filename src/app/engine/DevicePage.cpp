@@ -80,6 +80,7 @@ void TDevicePage::SaveReport(const QString&)
     throw TFileError("Текстовый отчет для этого прибора не предусмотрен.\n"
                      "Сохраните конфигурацию в файл конфигурации (*.vkf).");
 }
+QString TDevicePage::TreeItemName(quint8, int) const { return {}; }
 DeviceInfoRecord* TDevicePage::DeviceInfoCopy() { return nullptr; }
 QString TDevicePage::DeviceAddressText() { return "???"; }
 void TDevicePage::ShowServicePage() {}

@@ -74,6 +74,11 @@ public:
     // The text report; a page without one writes no file.
     virtual void SaveReport(const QString& fileName);
 
+    // The item of the page's configuration tree that the record (type,
+    // index) belongs to, as the tree numbers it ("вход <4>"); empty where
+    // the tree shows no such item.
+    virtual QString TreeItemName(quint8 type, int index) const;
+
     virtual DeviceInfoRecord* DeviceInfoCopy();
     virtual QString DeviceAddressText();
     virtual void ShowServicePage();

@@ -219,10 +219,13 @@ void TSessionEngine::OnRemoteNodeReply(const quint8* reply, int length)
 // refusals (the batch run), as a refused record is.
 void TSessionEngine::NoteNodeAnswer(const QByteArray& request, quint8 code)
 {
-    if (!NodeTableChangeOf(request))
+    const std::optional<TNodeTableChange> change = NodeTableChangeOf(request);
+    if (!change)
         return;
     const QString answer = code == 0 ? QString() : AnswerText(code);
-    writeOutcomes_.append({0, 0, 0, answer, request});
+    // Named as its list names it ("маршрут к 300", "объект 21").
+    const QString name = NodeTableChangeName(*change);
+    writeOutcomes_.append({0, 0, 0, answer, name, name, request});
     if (code != 0)
         Q_EMIT requestRefused(request, answer);
 }

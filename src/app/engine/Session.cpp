@@ -449,6 +449,7 @@ void TSessionEngine::ActionLoadFromDeviceExecute()
     SetProgress(0, 0);
     SetIdleFlag(0);
     shortRecords_.clear();
+    shortRecordNames_.clear();
     WriteModeTag = 0;
     wholeWrite_ = false;
     writeOutcomes_.clear();
@@ -603,12 +604,14 @@ void TSessionEngine::StartTransfer()
 
 void TSessionEngine::NoteShortRecord(quint8 type, int index, int count, int size)
 {
-    const QString record = RecordName(CmdReadParam, type, index);
+    const QString record = RecordName(CmdReadParam, type, index, currentPage_);
     LogAlways(TimePrefix() + "Запись " + record + " получена не полностью: " + QString::number(qMax(count, 0)) +
               " байт из " + QString::number(size) + ".");
     // Late replies after an exchange ended belong to none.
-    if (idleFlag_ == 0 && !shortRecords_.contains(record))
+    if (idleFlag_ == 0 && !shortRecords_.contains(record)) {
         shortRecords_.append(record);
+        shortRecordNames_.append(ShortRecordName(CmdReadParam, type, index, currentPage_));
+    }
 }
 
 void TSessionEngine::TXQueueIsEmptyEvent()
@@ -770,24 +773,28 @@ void TSessionEngine::NoteRefusedRequest(quint8 command, quint8 type, quint8 inde
 void TSessionEngine::NoteWriteAnswer(quint8 command, quint8 type, quint8 index, const QString& answer)
 {
     if (IsRecordWrite(command))
-        writeOutcomes_.append({quint8(command & 0x7F), type, index, answer, {}});
+        writeOutcomes_.append({quint8(command & 0x7F), type, index, answer,
+                               ShortRecordName(command, type, index, currentPage_),
+                               RecordName(command, type, index, currentPage_),
+                               {}});
 }
 
 namespace {
-// One key per record written, or per change of a node's table entry.
-quint64 OutcomeKey(const TSessionEngine::TWriteOutcome& w)
+// One entry of the outcomes per record written (a record written twice is
+// one record), or per change of a node's table entry.
+QString OutcomeKey(const TSessionEngine::TWriteOutcome& w)
 {
     if (const auto change = NodeTableChangeOf(w.NodeRequest))
-        return quint64(1) << 40 | quint64(change->Group) << 32 | quint64(change->Operation) << 24 |
-               quint64(change->Priority & 0xF) << 16 | quint64(change->Address);
-    return RequestKey(w.Command, w.Type, w.Index);
+        return "node " + QString::number(change->Group) + " " + QString::number(change->Operation) + " " +
+               QString::number(change->Priority & 0xF) + " " + QString::number(change->Address);
+    return QString::number(RequestKey(w.Command, w.Type, w.Index)) + " " + w.LoggedName;
 }
 }  // namespace
 
 QList<TSessionEngine::TWriteOutcome> TSessionEngine::RefusedWrites() const
 {
     QList<TWriteOutcome> refused;
-    QSet<quint64> seen;
+    QSet<QString> seen;
     for (const TWriteOutcome& w : writeOutcomes_)
         if (!w.Refusal.isEmpty() && !seen.contains(OutcomeKey(w))) {
             seen.insert(OutcomeKey(w));
@@ -798,14 +805,14 @@ QList<TSessionEngine::TWriteOutcome> TSessionEngine::RefusedWrites() const
 
 QList<TSessionEngine::TWriteOutcome> TSessionEngine::TakenWrites() const
 {
-    QSet<quint64> refused;
+    QSet<QString> refused;
     for (const TWriteOutcome& w : writeOutcomes_)
         if (!w.Refusal.isEmpty())
             refused.insert(OutcomeKey(w));
     QList<TWriteOutcome> taken;
-    QSet<quint64> seen;
+    QSet<QString> seen;
     for (const TWriteOutcome& w : writeOutcomes_) {
-        const quint64 key = OutcomeKey(w);
+        const QString key = OutcomeKey(w);
         if (w.Refusal.isEmpty() && !refused.contains(key) && !seen.contains(key)) {
             seen.insert(key);
             taken.append(w);
@@ -815,40 +822,40 @@ QList<TSessionEngine::TWriteOutcome> TSessionEngine::TakenWrites() const
 }
 
 namespace {
-QString RecordTypeName(quint8 command, quint8 type)
+bool IsListCommand(quint8 command)
 {
-    if ((command & 0x7F) == CmdWriteList || (command & 0x7F) == CmdReadList) {
+    return (command & 0x7F) == CmdWriteList || (command & 0x7F) == CmdReadList;
+}
+
+QString TypeNameOf(quint8 command, quint8 type)
+{
+    if (IsListCommand(command)) {
         const QString list = ListName(type);
         if (!list.isEmpty())
             return list;
     }
-    return ParamTypeName(type);
+    return RecordTypeName(type);
+}
+
+// The item of the page's tree that a record belongs to; empty for none.
+QString PageItem(quint8 command, quint8 type, int index, const TDevicePage* page)
+{
+    return page && !IsListCommand(command) ? page->TreeItemName(type, index) : QString();
 }
 }  // namespace
 
-QString TSessionEngine::RecordName(quint8 command, quint8 type, int index)
+QString TSessionEngine::RecordName(quint8 command, quint8 type, int index, const TDevicePage* page)
 {
-    return "«" + RecordTypeName(command, type) + "» (тип " + QString::number(type) + ", индекс " +
-           QString::number(index) + ")";
+    const QString item = PageItem(command, type, index, page);
+    return (item.isEmpty() ? QString() : item + " ") + "«" + TypeNameOf(command, type) + "» (тип " +
+           QString::number(type) + ", индекс " + QString::number(index) + ")";
 }
 
-QString TSessionEngine::ShortRecordName(quint8 command, quint8 type, int index)
+QString TSessionEngine::ShortRecordName(quint8 command, quint8 type, int index, const TDevicePage* page)
 {
-    return "«" + RecordTypeName(command, type) + "»[" + QString::number(index) + "]";
-}
-
-QString TSessionEngine::RecordName(const TWriteOutcome& write)
-{
-    if (const auto change = NodeTableChangeOf(write.NodeRequest))
-        return NodeTableChangeName(*change);
-    return RecordName(write.Command, write.Type, write.Index);
-}
-
-QString TSessionEngine::ShortRecordName(const TWriteOutcome& write)
-{
-    if (const auto change = NodeTableChangeOf(write.NodeRequest))
-        return NodeTableChangeName(*change);
-    return ShortRecordName(write.Command, write.Type, write.Index);
+    const QString item = PageItem(command, type, index, page);
+    const QString name = "«" + TypeNameOf(command, type) + "»";
+    return item.isEmpty() ? name + "[" + QString::number(index) + "]" : item + " " + name;
 }
 
 QString TSessionEngine::RefusalText(const QString& answer, const QString& request)

@@ -100,8 +100,10 @@ public:
     // refuses is no such record: devices refuse the records they lack.
     void NoteShortRecord(quint8 type, int index, int count, int size);
     // The records that came short in the exchange under way, or in the read
-    // just ended while its end is shown ("«name» (тип T, индекс I)").
+    // just ended while its end is shown, as the log names them (RecordName),
+    // and as the status line does (ShortRecordName).
     const QStringList& ShortRecords() const { return shortRecords_; }
+    const QStringList& ShortRecordNames() const { return shortRecordNames_; }
 
     // The idle flag: 1 no exchange runs, 0 an exchange runs.
     int IdleFlag() const { return idleFlag_; }
@@ -308,14 +310,21 @@ public:
     void BeginDirectSingleWrite();
     bool SingleWriteRuns() const { return singleWriteRuns_; }
     // A record write answered by the device in the whole or single write
-    // under way, or in the one just ended: its request and the device's
-    // refusal (empty when it took the record).
+    // under way, or in the one just ended: its request, the device's refusal
+    // (empty when it took the record), and how the status line (Name) and
+    // the log and the line's hint (LoggedName) name it: a record as its page
+    // names it when its answer is noted (ShortRecordName, RecordName); an
+    // entry of another kind carries names of its own.
     struct TWriteOutcome
     {
         quint8 Command = 0;
         quint8 Type = 0;
         quint8 Index = 0;
         QString Refusal;
+        // As the status line and as the log name it (RecordName,
+        // ShortRecordName; a node's table entry as its list names it).
+        QString Name;
+        QString LoggedName;
         // A change of a relay node's table entry (a remote-node write or
         // delete) instead of a record: the request; empty for a record.
         QByteArray NodeRequest;
@@ -324,14 +333,13 @@ public:
     // refused; and those it took and never refused.
     QList<TWriteOutcome> RefusedWrites() const;
     QList<TWriteOutcome> TakenWrites() const;
-    // A record as the log names it: "«name» (тип T, индекс I)"; and short,
-    // as the status line names it: "«name»[I]".
-    static QString RecordName(quint8 command, quint8 type, int index);
-    static QString ShortRecordName(quint8 command, quint8 type, int index);
-    // A write's outcome named so: a record as above, a node's table entry as
-    // its list names it ("маршрут к 300", "объект 21").
-    static QString RecordName(const TWriteOutcome& write);
-    static QString ShortRecordName(const TWriteOutcome& write);
+    // A record as the log names it: the item of the page's tree it belongs
+    // to, where the tree shows one, then "«name» (тип T, индекс I)"
+    // ("вход <4> «Конфигурация входа» (тип 60, индекс 3)"); and short, as
+    // the status line names it: the item and "«name»", or "«name»[I]" for a
+    // record of no item.  Without a page, or a command of the lists, no item.
+    static QString RecordName(quint8 command, quint8 type, int index, const TDevicePage* page = nullptr);
+    static QString ShortRecordName(quint8 command, quint8 type, int index, const TDevicePage* page = nullptr);
     // After a relay list's writes and the read back of its table: the
     // changes the node refused stay in the page's tables (as a refused
     // record stays in the configuration), each entry as its last change left
@@ -619,6 +627,7 @@ private:
     QList<TWriteOutcome> writeOutcomes_;
     bool stoppedMidway_ = false;  // "Стоп" ended an exchange under way
     QStringList shortRecords_;
+    QStringList shortRecordNames_;
     bool portOpen_ = false;
 };
 

@@ -469,11 +469,36 @@ void TMainForm::BuildUi()
 void TMainForm::FitStatusLine()
 {
     // The message and the bar share the room the other panels leave: the
-    // message takes the width it needs, the bar what is left, up to its
-    // usual width.
-    const int room = StatusText->width() + ProgressBar1->width();
-    const int needed = StatusText->sizeHint().width();
-    const int bar = std::clamp(room - needed, 0, kProgressWidth);
+    // message takes the width of its fullest form that shows whole, the bar
+    // what is left, up to its usual width.  While a transfer runs the bar
+    // keeps its width: it shows the transfer.
+    const int shared = StatusText->width() + ProgressBar1->width();
+    const bool transfer = transfer_ != TTransfer::None;
+    const int room = transfer ? shared - kProgressWidth : shared;
+    QString shown = statusForms_.value(0);
+    // A window not yet laid out has no width to fit to.
+    if (StatusText->isVisible() && StatusTextWidth(shown) > room) {
+        const auto fits = std::find_if(statusForms_.cbegin(), statusForms_.cend(),
+                                       [&](const QString& form) { return StatusTextWidth(form) <= room; });
+        if (fits != statusForms_.cend()) {
+            shown = *fits;
+        } else {
+            // Not even the shortest form fits: it ends at the last word that
+            // does, never in the middle of one.
+            QStringList words = statusForms_.last().split(' ');
+            do {
+                words.removeLast();
+                shown = words.join(' ') + "…";
+            } while (!words.isEmpty() && StatusTextWidth(shown) > room);
+        }
+    }
+    if (StatusText->text() != shown)
+        StatusText->setText(shown);
+    const QString whole = statusWhole_.isEmpty() ? statusForms_.value(0) : statusWhole_;
+    const QString hint = whole == shown ? QString() : whole;
+    if (StatusText->toolTip() != hint)
+        StatusText->setToolTip(hint);
+    const int bar = transfer ? kProgressWidth : std::clamp(shared - StatusTextWidth(shown), 0, kProgressWidth);
     if (bar != ProgressBar1->width() || bar != ProgressBar1->minimumWidth())
         ProgressBar1->setFixedWidth(bar);
 }
@@ -634,11 +659,34 @@ public:
         }
         if (text.isEmpty())
             return false;
-        ShowHintText(help->globalPos(), "<p>" + text.toHtmlEscaped() + "</p>", widget, area, kHintDisplayMs);
+        ShowHintText(help->globalPos(), HintHtml(text), widget, area, kHintDisplayMs);
         return true;
     }
 };
 }  // namespace
+
+QString HintHtml(const QString& text)
+{
+    // The hint's label takes the height of its text laid out wider than the
+    // hint may be: a text left to wrap there would lose its last lines.
+    // Broken into lines that fit, it is shown whole.  The room left is for
+    // the hint's margins.
+    constexpr int kTextWidth = kHintWidth - 16;
+    const QFontMetrics metrics(QToolTip::font());
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.simplified().split(' ')) {
+        const QString longer = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > kTextWidth) {
+            lines << line.toHtmlEscaped();
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line.toHtmlEscaped();
+    return "<p>" + lines.join("<br>") + "</p>";
+}
 
 std::function<void(const QPoint&, const QString&, QWidget*, const QRect&, int)> ShowHintText =
     [](const QPoint& pos, const QString& text, QWidget* widget, const QRect& rect, int msecs) {
@@ -657,7 +705,8 @@ void InstallHintStyle()
     palette.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(palette);
     qApp->setStyleSheet(qApp->styleSheet() +
-                        "QToolTip { background-color: #C0DCC0; color: black; max-width: 240px; }");
+                        "QToolTip { background-color: #C0DCC0; color: black; max-width: " + QString::number(kHintWidth) +
+                            "px; }");
 }
 
 void TMainForm::FormCreate()
@@ -819,11 +868,11 @@ void TMainForm::ShowLinkState()
     ComStatePanel->setToolTip(Main.PortState == TLinkState::Error ? Main.LastPortError : QString());
     if (Main.PortState == TLinkState::Error && !Main.LastPortError.isEmpty()) {
         ShowStatus(Main.LastPortError);
-        portErrorShown_ = StatusText->text();
+        portErrorShown_ = statusForms_.value(0);
     } else if (!portErrorShown_.isEmpty()) {
         // The link's error shown last no longer holds (another link, or the
         // port opened again): the line does not keep it.
-        if (StatusText->text() == portErrorShown_)
+        if (statusForms_.value(0) == portErrorShown_)
             ShowStatus(QString());
         portErrorShown_.clear();
     }
@@ -854,45 +903,51 @@ void TMainForm::UpdateActions()
 
 void TMainForm::ShowStatus(const QString& text)
 {
+    ShowStatusForms({text});
+}
+
+void TMainForm::ShowStatusForms(const QStringList& forms, const QString& whole)
+{
     // One line: a message of several lines is joined.
-    StatusText->setText(QString(text).replace('\n', ' ').simplified());
-    StatusText->setToolTip(QString());
+    const auto oneLine = [](const QString& text) { return QString(text).replace('\n', ' ').simplified(); };
+    statusForms_.clear();
+    for (const QString& form : forms)
+        statusForms_ << oneLine(form);
+    if (statusForms_.isEmpty())
+        statusForms_ << QString();
+    statusWhole_ = oneLine(whole);
     FitStatusLine();
 }
 
-bool TMainForm::FitsStatusLine(const QString& text) const
+int TMainForm::StatusTextWidth(const QString& text) const
 {
-    // The room the message and the bar share (FitStatusLine), against the
-    // width the label asks for this text.
-    const int room = StatusText->width() + ProgressBar1->width();
     const QMargins margins = StatusText->contentsMargins();
-    const int needed = StatusText->fontMetrics()
-                           .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 1000), int(StatusText->alignment()), text)
-                           .width() +
-                       margins.left() + margins.right() + 2 * StatusText->margin();
-    return needed <= room;
+    return StatusText->fontMetrics()
+               .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 1000), int(StatusText->alignment()), text)
+               .width() +
+           margins.left() + margins.right() + 2 * StatusText->margin();
 }
 
-QString TMainForm::NamesThatFit(const QString& head, const QStringList& names, const QString& tail) const
+QStringList TMainForm::NamedForms(const QString& head, const QStringList& names, const QString& tail,
+                                  const QString& bare)
 {
     constexpr int kNamed = 3;
-    QString text;
+    QStringList forms;
     for (int named = std::min<int>(kNamed, int(names.size())); named >= 1; --named) {
-        text = head + names.mid(0, named).join(", ");
+        QString text = head + names.mid(0, named).join(", ");
         if (names.size() > named)
             text += " и ещё " + QString::number(names.size() - named);
-        text += tail;
-        if (FitsStatusLine(text))
-            break;
+        forms << text + tail;
     }
-    return text;
+    forms << bare;
+    return forms;
 }
 
 void TMainForm::NameRefusedWrites(QStringList& named, QStringList& answered) const
 {
     for (const TSessionEngine::TWriteOutcome& w : Main.RefusedWrites()) {
-        named << TSessionEngine::ShortRecordName(w);
-        answered << TSessionEngine::RecordName(w) + " — «" + w.Refusal + "»";
+        named << w.Name;
+        answered << w.LoggedName + " — «" + w.Refusal + "»";
     }
 }
 
@@ -954,7 +1009,7 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     NameRefusedWrites(refusedShort, refusedLong);
     QStringList taken;
     for (const TSessionEngine::TWriteOutcome& w : Main.TakenWrites())
-        taken << TSessionEngine::RecordName(w);
+        taken << w.LoggedName;
     const QString head =
         taken.isEmpty() ? "Изменение не записано в прибор." : "Изменение записано в прибор не полностью.";
     QString logged = head;
@@ -966,22 +1021,20 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     if (!reason.isEmpty() && (refusedLong.isEmpty() || !why.isEmpty()))
         logged += " " + QString(reason).replace('\n', ' ').simplified();
     logged += taken.isEmpty() ? " Оно осталось в конфигурации." : " Изменение осталось в конфигурации.";
-    QString status;
-    if (!refusedShort.isEmpty() && why.isEmpty()) {
-        status = NamesThatFit(head + " Прибор не принял: ", refusedShort, ".");
-    } else {
-        status = head;
-        const QString withReason = head + " " + QString(reason).replace('\n', ' ').simplified();
-        if (!reason.isEmpty() && FitsStatusLine(withReason))
-            status = withReason;
-    }
+    QStringList status;
+    if (!refusedShort.isEmpty() && why.isEmpty())
+        status = NamedForms(head + " Прибор не принял: ", refusedShort, ".", head);
+    else if (!reason.isEmpty())
+        status = QStringList{head + " " + reason, head};
+    else
+        status = QStringList{head};
     ShowAndLog(status, logged);
     UpdateTitle();
 }
 
 void TMainForm::ChangeKeptOffline()
 {
-    ShowAndLog("Изменение внесено только в конфигурацию. Запишите её командой «Записать в прибор».",
+    ShowAndLog({"Изменение внесено только в конфигурацию. Запишите её командой «Записать в прибор»."},
                "Изменение внесено в конфигурацию, в прибор не записано: конфигурация не прочитана из прибора. "
                "Запишите её командой «Записать в прибор».");
     UpdateTitle();
@@ -993,11 +1046,9 @@ void TMainForm::ShowAndLog(const QString& text)
     Main.LogAlways(TSessionEngine::TimePrefix() + text);
 }
 
-void TMainForm::ShowAndLog(const QString& status, const QString& logged)
+void TMainForm::ShowAndLog(const QStringList& forms, const QString& logged)
 {
-    ShowStatus(status);
-    if (logged != status)
-        StatusText->setToolTip(logged);
+    ShowStatusForms(forms, logged);
     Main.LogAlways(TSessionEngine::TimePrefix() + logged);
 }
 
@@ -1006,13 +1057,7 @@ void TMainForm::ShowFailure(const QString& head, const QString& reason)
     // The reason was said whole already (its box, the log): the line keeps
     // it while it fits, and otherwise says what failed, the reason in its
     // hint.
-    const QString whole = head + ": " + QString(reason).replace('\n', ' ').simplified();
-    if (FitsStatusLine(whole)) {
-        ShowStatus(whole);
-        return;
-    }
-    ShowStatus(head + ".");
-    StatusText->setToolTip(whole);
+    ShowStatusForms({head + ": " + reason, head + "."});
 }
 
 bool TMainForm::StateReadAnswered()
@@ -1292,18 +1337,21 @@ void TMainForm::RebuildTree()
         // Records that came short: the read ends as a stopped one does, and
         // says which records they were (the log all of them).
         const QStringList& records = Main.ShortRecords();
-        const QString head = "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: ";
-        ShowAndLog(NamesThatFit(head, records, "."), head + records.join(", ") + ".");
+        const QString bare = "Конфигурация прочитана из прибора не полностью.";
+        const QString head = bare + " Неполные ответы прибора: ";
         transfer_ = TTransfer::None;
+        ShowAndLog(NamedForms(head, Main.ShortRecordNames(), ".", bare), head + records.join(", ") + ".");
     } else if (!named.isEmpty()) {
         // The write went on past the records the device refused: it is not
         // all in the device, and the configuration stays marked so.
-        const QString head = "Конфигурация записана в прибор не полностью. Прибор не принял: ";
-        ShowAndLog(NamesThatFit(head, named, "."), head + answered.join("; ") + ".");
+        const QString bare = "Конфигурация записана в прибор не полностью.";
+        const QString head = bare + " Прибор не принял: ";
         transfer_ = TTransfer::None;
+        ShowAndLog(NamedForms(head, named, ".", bare), head + answered.join("; ") + ".");
     } else if (transfer_ == TTransfer::Read || transfer_ == TTransfer::Write) {
-        ShowStatus(transfer_ == TTransfer::Read ? "Конфигурация прочитана из прибора." : "Конфигурация записана в прибор.");
+        const bool read = transfer_ == TTransfer::Read;
         transfer_ = TTransfer::None;
+        ShowStatus(read ? "Конфигурация прочитана из прибора." : "Конфигурация записана в прибор.");
     }
     TCommForm* page = Page();
     const QList<TNodeStep> selected = NodePath(TreeView1Widget->currentItem());

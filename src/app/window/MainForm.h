@@ -45,8 +45,12 @@ extern QString ApplicationTitle;
 // The hints' colour, width and display time, for the whole program: a
 // widget's own hint and an item's hint in an item view alike.
 void InstallHintStyle();
-// How long a hint stays on screen (ms).
+// How long a hint stays on screen (ms), and its greatest width (px).
 constexpr int kHintDisplayMs = 10000;
+constexpr int kHintWidth = 240;
+// A hint's text as the hint shows it: lines that fit the hint's width,
+// broken between words, so that none of it is cut off.
+QString HintHtml(const QString& text);
 // Shows a styled hint (QToolTip::showText); a test may put a recorder here.
 extern std::function<void(const QPoint& pos, const QString& text, QWidget* widget, const QRect& rect, int msecs)>
     ShowHintText;
@@ -178,6 +182,11 @@ public:
     // ---- what the window says ----------------------------------------------
     // The status line's message.
     void ShowStatus(const QString& text);
+    // A message said in several forms, fullest first: the line shows the
+    // first that fits it whole (fitted again whenever its width changes),
+    // and whole, where the line shows less, is its hint (by default the
+    // first form).
+    void ShowStatusForms(const QStringList& forms, const QString& whole = QString());
     // The progress bar's usual width.
     static constexpr int kProgressWidth = 240;
     // The title: the configuration's name (its file, or the device it was
@@ -260,16 +269,18 @@ private:
     void ChangeKeptOffline();
     // The status line's text, also written to the log.
     void ShowAndLog(const QString& text);
-    // A short text for the status line and the whole of it for the log (and
-    // the status line's hint).
-    void ShowAndLog(const QString& status, const QString& logged);
-    // The status line shows the text whole at its present width.
-    bool FitsStatusLine(const QString& text) const;
-    // head + the names + tail: as many of the first three names as the
-    // status line shows whole, then "и ещё N" for the rest.
-    QString NamesThatFit(const QString& head, const QStringList& names, const QString& tail) const;
-    // The records the device refused in the write just ended: short for the
-    // status line ("«name»[I]"), and with the device's answer for the log.
+    // The status line's forms of a text (ShowStatusForms) and the whole of
+    // it for the log and the status line's hint.
+    void ShowAndLog(const QStringList& forms, const QString& logged);
+    // The width the status line's label asks for the text.
+    int StatusTextWidth(const QString& text) const;
+    // The forms of a message that names things: head + the first three, two
+    // or one of the names + tail, "и ещё N" counting the rest, and last the
+    // bare text without names.
+    static QStringList NamedForms(const QString& head, const QStringList& names, const QString& tail,
+                                  const QString& bare);
+    // The records the device refused in the write just ended: as the status
+    // line names them, and as the log does, with the device's answer.
     void NameRefusedWrites(QStringList& named, QStringList& answered) const;
     void StartTransfer(TTransfer transfer);
     void TransferMayHaveEnded();
@@ -285,6 +296,9 @@ private:
     // The file the configuration on screen came from or was saved to.
     QString cfgFile_;
     QString portErrorShown_;  // the link error the status line shows, if any
+    // The status line's message (ShowStatusForms).
+    QStringList statusForms_;
+    QString statusWhole_;
     TDevicePage* titledPage_ = nullptr;
 
     QPointer<TEditForm> editor_;

@@ -48,6 +48,7 @@ TCompactModel MakeSmall(bool gsm)
          .SecondChannelOption = true, .GsmTables = gsm ? TCompactGsmTables::Transferred : TCompactGsmTables::PlaceOnly,
          .Groups = true, .Delivery = gsm});
     m.HasReport = false;
+    m.UserNumbersBracketed = false;
     if (gsm) {
         m.ReadList = WyvReadList(false);
         m.WriteList = WyvWriteList(false);

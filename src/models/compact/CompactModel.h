@@ -77,6 +77,9 @@ struct TCompactModel
     QStringList ChannelNames = {"Канал телеметрии", "Тревожный канал", "Дублирующий канал"};
     // The gateway nodes under "Шлюзы", behind the inputs (none: no such group).
     QStringList GatewayNames;
+    // The user nodes begin with their number in angle brackets ("<1>
+    // Пользователь 1"; else "Пользователь 1").
+    bool UserNumbersBracketed = true;
     // File bodies are descrambled whatever the header's version says.
     bool DescrambleAnyVersion = false;
 

@@ -32,6 +32,14 @@ TCompactPage::TCompactPage(TSessionEngine* main, const TCompactModel& model)
 {
     // The compact pages write single records only into a device they have read.
     SingleWritesNeedDevice = true;
+    // The tree numbers inputs, outputs and users from 1; an
+    // output's six functions are records of their own.
+    const TTreeItem user{.Word = "пользователь", .Bracketed = model_.UserNumbersBracketed};
+    treeItems_ = {
+        ItemOf(model_.InputType, {.Word = "вход"}),
+        ItemOf(XOutputFunction, {.Word = "выход", .PerItem = model_.FunctionsPerOutput, .PartWord = "функция"}),
+        ItemOf(XKey, user),
+    };
 }
 
 const DeviceInfoRecord& TCompactPage::Info() const

@@ -102,7 +102,13 @@ const TCompactModel& TVarskZuk::ZukModel()
     return model;
 }
 
-TVarskZuk::TVarskZuk(TSessionEngine* main) : TCompactPage(main, ZukModel()), GNames_Vyr_gsm(model_.GatewayNames) {}
+TVarskZuk::TVarskZuk(TSessionEngine* main) : TCompactPage(main, ZukModel()), GNames_Vyr_gsm(model_.GatewayNames)
+{
+    // A user's key is read under a type of its own; the gateways follow the
+    // inputs in the tree.
+    treeItems_.push_back(ItemOf(ZukKeyRead, {.Word = "пользователь"}));
+    treeItems_.push_back(ItemOf(ZukGateway, {.Word = "шлюз"}));
+}
 
 // ---- replies -------------------------------------------------------------------------
 

@@ -57,6 +57,10 @@ const TConfigLayout& TWox::Layout()
 TWox::TWox(TSessionEngine* main) : TCommForm(main, &Layout())
 {
     DeviceInfo.Clear();
+    // The partitions under "Логические разделы" and the users, each
+    // numbered from 1.
+    treeItems_ = {ItemOf(ConsoleParamPartition, {.Word = "раздел"}), ItemOf(ConsoleParamName, {.Word = "раздел"}),
+                  ItemOf(ConsoleParamUser, {.Word = "пользователь"})};
 }
 
 quint16 TWox::DeviceWord(int partition, int device)

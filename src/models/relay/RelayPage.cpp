@@ -21,6 +21,8 @@
 TRelayPage::TRelayPage(TSessionEngine* main, const TRelayModel& model)
     : TCommForm(main, &model.Layout), model_(model)
 {
+    // The relay/router's users, numbered from 1 under "Пользователи".
+    treeItems_ = {ItemOf(RelayParamUser, {.Word = "пользователь"})};
 }
 
 std::function<void(int, int)> TRelayPage::Callback(void (TRelayPage::*method)(int, int))
