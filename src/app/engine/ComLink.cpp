@@ -15,24 +15,66 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QSerialPort>
+#include <utility>
 
 // ---- response time-out -------------------------------------------------------
 
 void TSessionEngine::StartResponseTimer()
 {
+    ++waitStamp_;
     udpTimeout_ = false;
     Timer1.start(ResponseTimeout);
 }
 
 void TSessionEngine::StopResponseTimer()
 {
+    ++waitStamp_;
     Timer1.stop();
 }
 
 void TSessionEngine::StartUdpTimeout()
 {
+    ++waitStamp_;
     udpTimeout_ = true;
     Timer1.start(ResponseTimeout);
+}
+
+// ---- the user's time ------------------------------------------------------------
+
+bool TSessionEngine::WaitsOnDevice() const
+{
+    return Timer1.isActive() || sendTimer_.isActive() || heldTimeout_ || heldSendWait_ >= 0;
+}
+
+void TSessionEngine::HoldWaits()
+{
+    if (userWaits_++ > 0)
+        return;
+    heldStamp_ = waitStamp_;
+    heldTimeout_ = Timer1.isActive();
+    heldUdp_ = udpTimeout_;
+    heldSendWait_ = sendTimer_.isActive() ? qMax(0, sendTimer_.remainingTime()) : -1;
+    Timer1.stop();
+    sendTimer_.stop();
+}
+
+void TSessionEngine::ResumeWaits()
+{
+    if (userWaits_ == 0 || --userWaits_ > 0)
+        return;
+    const bool timeout = std::exchange(heldTimeout_, false);
+    const int sendWait = std::exchange(heldSendWait_, -1);
+    // The exchange has moved on while the user was asked (a reply came, it
+    // was stopped or ended): its waits are its own now.
+    if (waitStamp_ != heldStamp_)
+        return;
+    if (timeout) {
+        // The device's time counts from now: the user's did not count.
+        udpTimeout_ = heldUdp_;
+        Timer1.start(ResponseTimeout);
+    }
+    if (sendWait >= 0 && pendingStep_)
+        sendTimer_.start(sendWait);
 }
 
 void TSessionEngine::UdpTimeout()

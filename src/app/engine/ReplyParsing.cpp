@@ -64,6 +64,7 @@ void TSessionEngine::Defer(int delay, std::function<void()> step)
 {
     // The response time-out waits with the step: the step's send restarts it.
     StopResponseTimer();
+    ++waitStamp_;
     pendingStep_ = std::move(step);
     sendTimer_.start(delay);
 }
@@ -214,6 +215,7 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
 {
     if (sender != IOUnit)
         return;
+    const TReplyScope handling(*this);
     try {
         LogReceived(int(buffer.size()), buffer);
         int esc = IndexOf(buffer, kEsc);
@@ -309,6 +311,7 @@ void TSessionEngine::ParseRemoteReply(TIOUnit* sender, QByteArray& buffer)
 {
     if (sender != IOUnit)
         return;
+    const TReplyScope handling(*this);
     try {
         LogReceived(int(buffer.size()), buffer);
         int esc = IndexOf(buffer, kEsc);
@@ -384,6 +387,7 @@ void TSessionEngine::OnPacket(const quint8* data, int length)
 
 void TSessionEngine::ParseNetFrames(QByteArray& buffer)
 {
+    const TReplyScope handling(*this);
     try {
         int sync = IndexOf(buffer, kNetSync);
         while (sync >= 0 && sync < buffer.size()) {

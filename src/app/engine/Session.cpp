@@ -886,7 +886,9 @@ void TSessionEngine::QueueSerialCheck()
 
 bool TSessionEngine::RequestUnderWay() const
 {
-    return (Timer1.isActive() && !udpTimeout_) || sendTimer_.isActive();
+    // A wait held while the user is asked is still under way.
+    return (Timer1.isActive() && !udpTimeout_) || sendTimer_.isActive() || (heldTimeout_ && !heldUdp_) ||
+           heldSendWait_ >= 0;
 }
 
 void TSessionEngine::RunQueue()

@@ -29,6 +29,9 @@ TSessionEngine::TSessionEngine(QObject* parent) : QObject(parent), Ui(&nullUi_)
     sendTimer_.setSingleShot(true);
     sendTimer_.setTimerType(Qt::PreciseTimer);
     connect(&sendTimer_, &QTimer::timeout, this, [this] {
+        // The queue step of a reply that waited (busy, CRC error, the
+        // network's pause): the reply is still being handled.
+        const TReplyScope handling(*this);
         auto step = std::move(pendingStep_);
         pendingStep_ = nullptr;
         if (step)

@@ -242,6 +242,31 @@ public:
     bool IsBatchRunning() { return Ui->IsBatchPageShown(); }
     bool ResponseTimerActive() const { return Timer1.isActive(); }
     QTimer Timer1;
+
+    // ---- the user's time ---------------------------------------------------
+    // The engine waits on the device: a request's response time-out or the
+    // wait before a resend runs, or stands held for the user (TUserWait).
+    bool WaitsOnDevice() const;
+    // What a device sent is being handled: its reply parsed, and the queue
+    // step and the continuation that the reply runs.
+    bool HandlingReply() const { return replyDepth_ > 0; }
+    // A box or a question that waits for the user while the engine waits on
+    // the device: the response time-out and the resend wait stand still
+    // while it is open, and count afresh once it has closed, unless the
+    // exchange has moved meanwhile (a reply came, it was stopped or ended).
+    // So the time the user takes costs the exchange nothing: no resend, no
+    // "Таймаут!", no exchange given up.  Nested waits end with the outermost.
+    class TUserWait
+    {
+    public:
+        explicit TUserWait(TSessionEngine& engine) : engine_(engine) { engine_.HoldWaits(); }
+        ~TUserWait() { engine_.ResumeWaits(); }
+        TUserWait(const TUserWait&) = delete;
+        TUserWait& operator=(const TUserWait&) = delete;
+
+    private:
+        TSessionEngine& engine_;
+    };
     // The batch continuation (ends the current object's run with a
     // TScriptEnd code).
     std::function<void(int code)> EndScriptObject;
@@ -540,6 +565,27 @@ Q_SIGNALS:
 private:
     void DestroyUsb();
     void RunContinuation();
+    // TUserWait's two halves.
+    void HoldWaits();
+    void ResumeWaits();
+    // The scope of handling what a device sent (HandlingReply).
+    struct TReplyScope
+    {
+        explicit TReplyScope(TSessionEngine& engine) : engine_(engine) { ++engine_.replyDepth_; }
+        ~TReplyScope() { --engine_.replyDepth_; }
+        TReplyScope(const TReplyScope&) = delete;
+        TReplyScope& operator=(const TReplyScope&) = delete;
+        TSessionEngine& engine_;
+    };
+    int replyDepth_ = 0;
+    // Counts every start and stop of the response time-out and every wait
+    // before a resend: a held wait resumes only where none came meanwhile.
+    quint64 waitStamp_ = 0;
+    int userWaits_ = 0;          // TUserWait scopes open
+    quint64 heldStamp_ = 0;
+    bool heldTimeout_ = false;   // the response time-out ran when held
+    bool heldUdp_ = false;       // ... as the UDP link's
+    int heldSendWait_ = -1;      // the resend wait's remaining milliseconds, or -1
     // An exchange that ends otherwise than by draining its queue: during a
     // batch run the continuation ends the current object with the code
     // (the queue step calls it), otherwise it is dropped.

@@ -318,6 +318,7 @@ TMainForm::~TMainForm()
     // down: its signals must not reach it any more.
     TreeView1Widget->model()->disconnect(this);
     TreeView1Widget->disconnect(this);
+    DropBoxesAside();
     FormDestroy();
     ShowEditor(nullptr);
     // The batch page stops its run on the engine: it goes while the engine
@@ -773,6 +774,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     ProgFormClose();
+    DropBoxesAside();
     QMainWindow::closeEvent(event);
     Q_EMIT closed();
 }
@@ -793,6 +795,7 @@ int TMainForm::ShowModal()
 void TMainForm::ActionApplyCloseExecute()
 {
     ActionOKExecute();
+    const TSessionEngine::TUserWait wait(Main);
     const auto answer = QMessageBox::question(this, Title(), "Запомнить новую конфигурацию объектового прибора?",
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
@@ -1246,6 +1249,7 @@ void TMainForm::CloseWaitWindow()
 
 std::optional<QString> TMainForm::AskAccessCode()
 {
+    const TSessionEngine::TUserWait wait(Main);
     TRegForm dialog(this);
     if (dialog.exec() != QDialog::Accepted) {
         if (transfer_ != TTransfer::None)
@@ -1257,6 +1261,7 @@ std::optional<QString> TMainForm::AskAccessCode()
 
 std::optional<QString> TMainForm::AskText(const QString& prompt, bool password)
 {
+    const TSessionEngine::TUserWait wait(Main);
     bool ok = false;
     const QString text = QInputDialog::getText(this, Title(), prompt,
                                                password ? QLineEdit::Password : QLineEdit::Normal, QString(), &ok);
@@ -1267,6 +1272,7 @@ std::optional<QString> TMainForm::AskText(const QString& prompt, bool password)
 
 bool TMainForm::AskYesNo(const QString& text)
 {
+    const TSessionEngine::TUserWait wait(Main);
     return AskYesNoBox(this, text, std::exchange(riskyQuestion_, false));
 }
 
@@ -1284,7 +1290,47 @@ void TMainForm::ShowMessage(const QString& text)
     if (transfer_ != TTransfer::None)
         transferProblem_ = text;
     ShowStatus(text);
+    // A reply that raises a message in the middle of an exchange (a record
+    // the device answered short) does not hold the exchange up: the box
+    // waits for the user's OK while the exchange goes on underneath.
+    if (Main.HandlingReply() && Main.WaitsOnDevice()) {
+        ShowBoxAside(text);
+        return;
+    }
+    const TSessionEngine::TUserWait wait(Main);
     QMessageBox::information(this, Title(), text);
+}
+
+void TMainForm::ShowBoxAside(const QString& text)
+{
+    boxesAside_ << text;
+    OpenNextBoxAside();
+}
+
+void TMainForm::OpenNextBoxAside()
+{
+    if (boxAside_ || boxesAside_.isEmpty() || destroyed_)
+        return;
+    // Opened at once, without an event loop of its own: the handler that
+    // raised it returns, and nothing else runs inside it meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Information, Title(), boxesAside_.takeFirst(), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    boxAside_ = box;
+    connect(box, &QDialog::finished, this, [this] {
+        boxAside_ = nullptr;
+        OpenNextBoxAside();
+    });
+    box->open();
+}
+
+void TMainForm::DropBoxesAside()
+{
+    boxesAside_.clear();
+    if (QMessageBox* box = boxAside_) {
+        boxAside_ = nullptr;
+        box->disconnect(this);
+        delete box;
+    }
 }
 
 void TMainForm::Beep()

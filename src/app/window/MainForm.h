@@ -10,7 +10,9 @@
 #include "pages/PageHost.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 
@@ -242,6 +244,15 @@ protected:
 private:
     // The question being asked can lose work: its box answers No on Enter.
     bool riskyQuestion_ = false;
+    // Messages raised by a device's reply while the exchange goes on: shown
+    // without holding the reply's handler, over the window, one after
+    // another; the box open and those still to come.
+    QPointer<QMessageBox> boxAside_;
+    QStringList boxesAside_;
+    void ShowBoxAside(const QString& text);
+    void OpenNextBoxAside();
+    // The window closes: its boxes go with it.
+    void DropBoxesAside();
 
     void BuildUi();
     void BuildMenus();
