@@ -455,8 +455,11 @@ TEST_F(EthernetUdpWindow, ASerialNumberAnsweredShortEndsTheReadIncompleteAndName
         EXPECT_EQ(sim.Received, QStringList({"search", "7:0", "7:3", "7:2", "7:1", "2:17", "2:94", "2:93"}));
         const QString which = "«Серийный номер объектового» (тип 17, индекс 0)";
         EXPECT_TRUE(form.Main.ReadIncomplete);
+        // The line names the record short; its hint and the log as the log does.
         EXPECT_EQ(form.StatusText->text(),
-                  "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: " + which + ".");
+                  "Конфигурация прочитана из прибора не полностью. Неполные ответы прибора: "
+                  "«Серийный номер объектового»[0].");
+        EXPECT_TRUE(form.StatusText->toolTip().contains(which)) << form.StatusText->toolTip().toStdString();
         EXPECT_TRUE(form.Memo1->toPlainText().contains("Запись " + which + " получена не полностью: 3 байт из 4."))
             << form.Memo1->toPlainText().toStdString();
         EXPECT_EQ(form.Main.DeviceInfo.Serial(), 0u);

@@ -146,7 +146,7 @@ TEST_F(BoxesFixture, AShortSystemRecordsBoxLetsTheConsoleReadGoOnAndEnd)
     EXPECT_TRUE(w->Main.ReadIncomplete);
     EXPECT_TRUE(w->StatusText->text().startsWith("Конфигурация прочитана из прибора не полностью."))
         << w->StatusText->text().toStdString();
-    EXPECT_TRUE(w->StatusText->text().contains("(тип 9, индекс 0)")) << w->StatusText->text().toStdString();
+    EXPECT_TRUE(w->StatusText->toolTip().contains("(тип 9, индекс 0)")) << w->StatusText->toolTip().toStdString();
     ExpectNothingPending();
 
     // OK after the read: nothing was waiting for it.
@@ -204,9 +204,9 @@ TEST_F(BoxesFixture, EveryBoxOfAReplyWaitsWithoutHoldingTheExchange)
         EXPECT_EQ(OpenBox(), box.data());
         if (c.typeCode == 55) {
             EXPECT_EQ(Sent(), reference);
-            EXPECT_TRUE(w->StatusText->text().contains(
+            EXPECT_TRUE(w->StatusText->toolTip().contains(
                 QString("(тип %1, индекс %2)").arg(c.type).arg(c.index)))
-                << w->StatusText->text().toStdString();
+                << w->StatusText->toolTip().toStdString();
         } else {
             // Nothing follows the identification of a device without a page.
             EXPECT_EQ(Sent().last(), "i0");
