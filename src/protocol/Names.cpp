@@ -184,39 +184,11 @@ QString NetAnswerText(quint8 code)
     }
 }
 
-std::optional<TNodeTableChange> NodeTableChangeOf(const QByteArray& request)
-{
-    // Channel, length, control, request number (2), address word (2), data.
-    constexpr int kHead = 7;
-    constexpr int kRouteGroup = 0;
-    constexpr int kObjectGroup = 2;
-    if (request.size() < kHead || quint8(request.at(0)) != kRemoteNodeChannel)
-        return std::nullopt;
-    const quint8 control = quint8(request.at(2));
-    TNodeTableChange change;
-    change.Group = control & 7;
-    change.Operation = (control >> 3) & 0xF;
-    if ((change.Group != kRouteGroup && change.Group != kObjectGroup) ||
-        (change.Operation != 2 && change.Operation != 3))
-        return std::nullopt;
-    const quint16 word = quint16(quint8(request.at(5)) | quint8(request.at(6)) << 8);
-    change.Address = word & 0xFFF;
-    if (change.Group == kRouteGroup) {
-        change.Priority = word >> 12;
-    } else if (change.Operation == 2) {
-        // An object write names its object in its record only.
-        if (request.size() < kHead + 2)
-            return std::nullopt;
-        change.Address = (quint8(request.at(kHead)) | quint8(request.at(kHead + 1)) << 8) & 0xFFF;
-    }
-    return change;
-}
-
 QString NodeTableChangeName(const TNodeTableChange& change)
 {
     const QString address = QString::number(change.Address);
     const QString priority = QString::number(change.Priority);
-    if (change.Group == 0) {
+    if (change.Group == GroupRoutes) {
         if (change.Operation == 2)
             return "маршрут к " + address + (change.Priority > 0 ? ", альтернативный " + priority : QString());
         if (change.Address == 0)

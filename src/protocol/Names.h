@@ -2,10 +2,10 @@
 // Names of parameter types, list types and commands for the protocol log and
 // request scripts, and the texts of the devices' answer codes.
 
-#include <QByteArray>
+#include "protocol/Request.h"
+
 #include <QString>
 #include <QtGlobal>
-#include <optional>
 
 constexpr int kMaxParamType = 109;
 
@@ -28,21 +28,6 @@ QString DirectAnswerText(quint8 code, quint8 command);
 // Text of an answer code in a failed network reply.
 QString NetAnswerText(quint8 code);
 
-// A change of an entry of a relay node's table: a remote-node request of the
-// route table (group 0) or the local-object table (group 2) that writes
-// (operation 2: adds or replaces) or deletes (operation 3) an entry.
-// Address: the route's receiver, or the object's address (a write's from
-// its record); 0 in a delete: the whole table.  Priority: a route's (0 the
-// main route).
-struct TNodeTableChange
-{
-    int Group = 0;
-    int Operation = 0;
-    int Address = 0;
-    int Priority = 0;
-};
-// The change a request makes; nothing for any other request.
-std::optional<TNodeTableChange> NodeTableChangeOf(const QByteArray& request);
 // The change as the relay lists name its entry: "маршрут к 300",
 // "маршрут к 5, альтернативный 1", "удаление объекта 21", "очистка таблицы
 // маршрутов" ...

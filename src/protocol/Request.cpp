@@ -69,3 +69,27 @@ void TRequestQueue::QueueLogin(quint32 accessCode)
 {
     items_.push_back(MakeLoginRequest(accessCode));
 }
+
+std::optional<TNodeTableChange> NodeTableChangeOf(const QByteArray& request)
+{
+    if (request.size() < kRemoteNodeHead || quint8(request.at(0)) != kRemoteNodeChannel)
+        return std::nullopt;
+    const quint8 control = quint8(request.at(2));
+    TNodeTableChange change;
+    change.Group = control & 7;
+    change.Operation = (control >> 3) & 0xF;
+    if ((change.Group != GroupRoutes && change.Group != GroupObjects) ||
+        (change.Operation != 2 && change.Operation != 3))
+        return std::nullopt;
+    const quint16 word = quint16(quint8(request.at(5)) | quint8(request.at(6)) << 8);
+    change.Address = word & 0xFFF;
+    if (change.Group == GroupRoutes) {
+        change.Priority = word >> 12;
+    } else if (change.Operation == 2) {
+        // An object write names its object in its record only.
+        if (request.size() < kRemoteNodeHead + 2)
+            return std::nullopt;
+        change.Address = (quint8(request.at(kRemoteNodeHead)) | quint8(request.at(kRemoteNodeHead + 1)) << 8) & 0xFFF;
+    }
+    return change;
+}

@@ -29,6 +29,27 @@ enum RequestCommand : quint8 {
     CmdCalibrate = 17,
 };
 
+// A remote-node request: channel 0xD1, length, control (the group in bits
+// 0-2, the operation in bits 3-6), request number (2), a word with a 12-bit
+// address and a 4-bit qualifier, then the data.
+constexpr int kRemoteNodeHead = 7;
+enum RemoteGroup : int { GroupRoutes = 0, GroupStatistics = 1, GroupObjects = 2 };
+
+// A change of an entry of a relay node's table: a remote-node request of the
+// route table or the local-object table that writes (operation 2: adds or
+// replaces) or deletes (operation 3) an entry.  Address: the route's
+// receiver, or the object's address (a write's from its record); 0 in a
+// delete: the whole table.  Priority: a route's (0 the main route).
+struct TNodeTableChange
+{
+    int Group = 0;
+    int Operation = 0;
+    int Address = 0;
+    int Priority = 0;
+};
+// The change a request makes; nothing for any other request.
+std::optional<TNodeTableChange> NodeTableChangeOf(const QByteArray& request);
+
 // Identity items of command 7.
 enum InfoItem : quint8 { InfoTypeCode = 0, InfoName = 1, InfoHardware = 2, InfoSoftware = 3 };
 

@@ -15,15 +15,10 @@ namespace {
 // A reply from its length byte: length, control, request number (2),
 // address word (2), then the data.
 constexpr int kReplyHead = 6;
-// A request's head: channel, length, control, request number (2), address
-// word (2); the data follow.
-constexpr int kRequestHead = 7;
 constexpr int kLocalStatisticsSize = 10;
 constexpr int kRemoteStatisticsSize = 6;
 constexpr quint8 kStatusFlag = 0x80;
 constexpr int kRelayRouterType = 46;
-
-enum RemoteGroup { GroupRoutes = 0, GroupStatistics = 1, GroupObjects = 2 };
 
 int ReplyAddress(const quint8* reply)
 {
@@ -247,10 +242,10 @@ void KeepEntry(std::map<Key, Record>& table, const std::map<Key, Record>& read, 
 template <typename Record>
 std::optional<Record> WrittenRecord(const TNodeTableChange& change, const QByteArray& request)
 {
-    if (change.Operation != 2 || request.size() < kRequestHead + Record::Size)
+    if (change.Operation != 2 || request.size() < kRemoteNodeHead + Record::Size)
         return std::nullopt;
     Record record;
-    std::copy(request.begin() + kRequestHead, request.begin() + kRequestHead + Record::Size, record.Bytes.begin());
+    std::copy(request.begin() + kRemoteNodeHead, request.begin() + kRemoteNodeHead + Record::Size, record.Bytes.begin());
     return record;
 }
 }  // namespace
