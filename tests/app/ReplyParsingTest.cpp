@@ -497,3 +497,31 @@ TEST_F(Network, Announcements)
     EXPECT_EQ(heard, (QList<int>{100 + 0x00, 100 + 0x0F, 100 + 0x10, 100 + 0x1F}));
     EXPECT_TRUE(LogHas("ПУС: [131->0->0][порт:19][протокол:2]"));
 }
+
+// A device that answers only after its exchange was given up: its late
+// replies answer nothing.  The configuration on screen stays as it was: no
+// device is identified from them, no record is stored, nothing is sent.
+TEST_F(Parsing, RepliesThatComeAfterTheExchangeWasGivenUpChangeNothing)
+{
+    engine.ResponseTimeout = 20;
+    auto* page = new RecordingPage(&engine);
+    page->TypeCode = 70;
+    engine.SetPage(page);
+    engine.DeviceInfo.SetTypeCode(70);
+    engine.ActionLoadFromDeviceExecute();
+    ASSERT_TRUE(WaitUntil([&] { return !ui.Messages.isEmpty(); }, 3000));
+    ASSERT_EQ(engine.IdleFlag(), 1);
+    written.clear();
+    log.clear();
+
+    // The identification's type code (67) and a record, as the device sends
+    // them once it speaks again.
+    Deliver(Hex("1B D0 06 07 00 00 43 00 28 44") + DirectReply(2, 17, 0, Hex("01 02 03 04")));
+    Spin(60);
+    EXPECT_EQ(engine.CurrentPage(), page);
+    EXPECT_TRUE(page->replies.isEmpty());
+    EXPECT_TRUE(written.isEmpty()) << HexLine(written).toStdString();
+    EXPECT_EQ(engine.IdleFlag(), 1);
+    EXPECT_EQ(log.filter("когда запроса не было").size(), 2) << log.join('\n').toStdString();
+    EXPECT_EQ(ui.Messages.size(), 1);
+}

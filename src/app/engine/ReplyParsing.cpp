@@ -18,6 +18,8 @@ constexpr quint8 kMissingCode = 1;
 // A failure reply with the answer code 0 ("<ОК>") refuses nothing: the device
 // took the request.
 constexpr quint8 kAnswerOk = 0;
+// The log's line for a reply that came when no request waited for one.
+constexpr const char* kLateReply = "Ответ прибора пришёл, когда запроса не было, и не учтён.";
 
 int IndexOf(const QByteArray& b, quint8 value, int from = 0)
 {
@@ -251,6 +253,18 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
                 return;
             }
             LogCommand(command, type, index);
+            if (ConfigQueue.IsEmpty() && idleFlag_ == 1) {
+                // No exchange runs and nothing was asked (a bulk load's
+                // records come while its exchange runs): the reply comes
+                // after its exchange was given up or stopped.  It answers no
+                // request, so it neither identifies a device nor fills a
+                // record.
+                LogRaw(QString());
+                LogAlways(TimePrefix() + kLateReply);
+                buffer.remove(0, length + 4);
+                esc = IndexOf(buffer, kEsc);
+                continue;
+            }
             StopResponseTimer();
             StartResponseTimer();
 
