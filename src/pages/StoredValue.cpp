@@ -127,3 +127,18 @@ int FieldMaximum(const QSpinBox* box)
 {
     return HasFieldRange(box) ? box->property(kMaximum).toInt() : box->maximum();
 }
+
+int TakeFieldValue(QSpinBox* box)
+{
+    const int value = FieldValue(box);
+    {
+        const QSignalBlocker block(box);
+        if (box->property(kOutside).toBool() && !ShowsStoredOutside(box)) {
+            box->setProperty(kOutside, false);
+            box->setRange(FieldMinimum(box), FieldMaximum(box));
+        }
+        box->setValue(value);
+    }
+    UpdateMark(box);
+    return value;
+}

@@ -29,3 +29,13 @@ int FieldValue(QSpinBox* box);
 // The field's own range (the box's range where no stored value widened it).
 int FieldMinimum(const QSpinBox* box);
 int FieldMaximum(const QSpinBox* box);
+
+// The box's value within the field's range for an Apply that stores it
+// (call it only when KeepsStoredValue is false): the field then shows what
+// was stored, plain, and its own range holds, as at the end of an edit.  It
+// changes the box without signals, so an Apply that has just cleared the
+// page's change mark keeps it cleared.
+//
+//     if (!KeepsStoredValue(PeriodUpDown))
+//         record[0] = quint8(TakeFieldValue(PeriodUpDown));
+int TakeFieldValue(QSpinBox* box);

@@ -79,3 +79,34 @@ TEST_F(PeriodField, TypedTextCountsAndAValueTypedBackIsTheStoredOne)
     QTest::keyClicks(Edit(), "0");
     EXPECT_TRUE(KeepsStoredValue(&box));
 }
+
+// An Apply that stores the field takes what it stores: the field shows that
+// value, plain, within its own range, without a change signal; a later Apply
+// of a field the user left alone takes the same value again.
+TEST_F(PeriodField, AValueTakenByAnApplyIsShownAsStoredWithoutAChangeSignal)
+{
+    int changes = 0;
+    QObject::connect(&box, &QSpinBox::valueChanged, [&] { ++changes; });
+    struct Case
+    {
+        int stored;
+        Qt::Key key;
+        int taken;
+    };
+    for (const Case c : {Case{0, Qt::Key_Up, 15}, Case{300, Qt::Key_Down, 255}, Case{30, Qt::Key_Up, 31}}) {
+        SCOPED_TRACE(c.stored);
+        ShowStoredValue(&box, c.stored);
+        box.setFocus();
+        QTest::keyClick(&box, c.key);
+        ASSERT_FALSE(KeepsStoredValue(&box));
+        changes = 0;
+        EXPECT_EQ(TakeFieldValue(&box), c.taken);
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(box.text(), QString::number(c.taken));
+        EXPECT_EQ(box.minimum(), 15);
+        EXPECT_EQ(box.maximum(), 255);
+        EXPECT_EQ(box.toolTip(), "Период повторов");
+        EXPECT_FALSE(KeepsStoredValue(&box));
+        EXPECT_EQ(TakeFieldValue(&box), c.taken);
+    }
+}
