@@ -53,7 +53,9 @@ TEST_F(XarRoad, TheInitialisationWaitsItsWholeTimeForTheDevicesAnswer)
     QStringList log;
     const QObject listening;
     QObject::connect(&engine, &TSessionEngine::logLine, &listening, [&log](const QString& line) { log << line; });
-    const auto timedOut = [&log] { return std::any_of(log.cbegin(), log.cend(), [](const QString& l) { return l.endsWith("Таймаут!"); }); };
+    const auto timedOut = [&log] {
+        return std::any_of(log.cbegin(), log.cend(), [](const QString& l) { return l.endsWith("Таймаут!"); });
+    };
     struct Case
     {
         const char* what;

@@ -76,7 +76,9 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
         form.Main.ResponseTimeout = 50;
         sim.Device.InitDelayMs = 300;
         TInitWaitDriver wait;
-        wait.Ready = [&] { return sim.PendingWrites() == 0 && !sim.Device.Replies.isEmpty() && !form.Main.InitPending(); };
+        wait.Ready = [&] {
+            return sim.PendingWrites() == 0 && !sim.Device.Replies.isEmpty() && !form.Main.InitPending();
+        };
         QTest::mouseClick(init->InitButton, Qt::LeftButton);
         EXPECT_TRUE(wait.ReadyInTime);
         // Ten seconds: a hundred steps of 100 ms.
