@@ -1,6 +1,7 @@
 // Device initialisation against the simulated panel: the question, the one
-// initialise command without a login, and a closing message that tells what
-// the device answered.
+// initialise command without a login, the wait that runs its whole time for
+// a device answering once it has reset, and a closing message that tells
+// what the device answered.
 
 #include "SmallRadioSupport.h"
 #include "firmware/BootDialogue.h"
