@@ -193,8 +193,12 @@ QList<TSimWrite> TDeviceSimulator::Receive(const QByteArray& bytes)
             continue;
         }
         const QByteArray reply = Answer(frame, crcOk);
-        if (!reply.isEmpty())
-            writes.append(Shape(reply));
+        if (reply.isEmpty())
+            continue;
+        QList<TSimWrite> shaped = Shape(reply);
+        if (ByteAt(frame, 3) == CmdInitDevice && !shaped.isEmpty())
+            shaped.first().DelayMs += qMax(InitDelayMs, 0);
+        writes.append(shaped);
     }
     return writes;
 }

@@ -254,6 +254,10 @@ int main(int argc, char* argv[])
                                            QStringLiteral("text"));
     const QCommandLineOption delayOpt(QStringLiteral("delay"), QStringLiteral("Reply delay in ms (default 20)."),
                                       QStringLiteral("ms"), QStringLiteral("20"));
+    const QCommandLineOption initDelayOpt(QStringLiteral("init-delay"),
+                                          QStringLiteral("Answer the initialise command this many ms late, as a "
+                                                         "device that resets first (default 0)."),
+                                          QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption baudOpt(QStringLiteral("baud"),
                                      QStringLiteral("Pace the line at this speed, ten bits a byte, both ways "
                                                     "(default 0: bytes move at once)."),
@@ -344,7 +348,7 @@ int main(int argc, char* argv[])
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
                        calibrationOpt, shortReadOpt, readLengthOpt,
-                       delayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
+                       delayOpt, initDelayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
                        bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, loginAnswerOpt, refuseWriteOpt, refuseNodeOpt, dropOpt,
                        endMarkOpt,
                        udpOpt, macOpt, udpCrcOpt});
@@ -434,6 +438,7 @@ int main(int argc, char* argv[])
         dev.Faults.ReadLengths.insert(key, int(Number(parts[2], "record length", TDeviceSimulator::MaxData)));
     }
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
+    dev.InitDelayMs = int(Number(parser.value(initDelayOpt), "init delay", 600000));
     sim.PaceBaud = int(Number(parser.value(baudOpt), "speed", 10'000'000));
 
     if (parser.isSet(receiverOpt))
