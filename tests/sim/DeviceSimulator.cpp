@@ -111,6 +111,16 @@ bool TDeviceSimulator::SetRecord(quint8 type, quint8 index, const QByteArray& by
     return true;
 }
 
+bool TDeviceSimulator::SetRecordBytes(quint8 type, quint8 index, int offset, const QByteArray& bytes)
+{
+    const auto it = storage_.find(Key(type, index));
+    if (it == storage_.end() || offset < 0 || offset > it->second.size() ||
+        bytes.size() > it->second.size() - offset)
+        return false;
+    it->second.replace(offset, bytes.size(), bytes);
+    return true;
+}
+
 void TDeviceSimulator::SetSerial(quint32 serial)
 {
     QByteArray b(4, '\0');

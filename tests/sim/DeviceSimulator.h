@@ -157,6 +157,10 @@ public:
     // Stores a record; false when the model has no such record or the size
     // differs.
     bool SetRecord(quint8 type, quint8 index, const QByteArray& bytes);
+    // Puts bytes into the record of (type, index) from offset on; false (and
+    // nothing changed) when the model has no such record or they would run
+    // past its end.
+    bool SetRecordBytes(quint8 type, quint8 index, int offset, const QByteArray& bytes);
     void SetSerial(quint32 serial);
     quint32 Serial() const;
     void SetRange(quint32 start, quint32 width);
