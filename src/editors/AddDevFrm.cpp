@@ -130,9 +130,9 @@ void TAddDevFrm::Apply()
     }
     // A value kept as stored goes back as it is.
     if (pair_ && !keepPeriod)
-        PutLe16(pair_, quint16(period));
+        PutLe16(pair_, quint16(TakeFieldValue(PeriodUD)));
     if (pair_ && !keepPreset)
-        PutLe16(pair_ + 2, quint16(preset));
+        PutLe16(pair_ + 2, quint16(TakeFieldValue(ResetTimeUD)));
     Modified = false;
     if (OnApplied)
         OnApplied(0, 0);

@@ -505,15 +505,15 @@ void TCompactTimeForm::Apply()
     // A spin box still showing a stored value outside its range keeps it
     // (the telemetry period: the day's and the night's as they are).
     if (TelemUpDown && !KeepsStoredValue(TelemUpDown))
-        second_[26] = second_[27] = quint8(FieldValue(TelemUpDown));
+        second_[26] = second_[27] = quint8(TakeFieldValue(TelemUpDown));
     if (AdrUpDown && !KeepsStoredValue(AdrUpDown))
-        PutLe16(first_, quint16(FieldValue(AdrUpDown)));
+        PutLe16(first_, quint16(TakeFieldValue(AdrUpDown)));
     if (NumRepeatUpDown) {
         quint8* r = Rec(v.RepeatsRec);
         if (!KeepsStoredValue(NumRepeatUpDown))
-            r[v.RepeatsByte] = quint8(FieldValue(NumRepeatUpDown));
+            r[v.RepeatsByte] = quint8(TakeFieldValue(NumRepeatUpDown));
         if (!KeepsStoredValue(RepeatPeriodUpDown))
-            r[v.PeriodByte] = quint8(FieldValue(RepeatPeriodUpDown));
+            r[v.PeriodByte] = quint8(TakeFieldValue(RepeatPeriodUpDown));
     }
     const auto setBit = [this](TRec rec, int byte, int bit, bool on) {
         quint8& b = Rec(rec)[byte];

@@ -316,7 +316,7 @@ void TInputEditBase::Apply()
         }
         // A zone number kept as stored leaves its bits as they are.
         if (!KeepsStoredValue(ZoneUpDown))
-            work.PutBits(Fields.PartitionByte, 4, 4, unsigned(FieldValue(ZoneUpDown) - 1));
+            work.PutBits(Fields.PartitionByte, 4, 4, unsigned(TakeFieldValue(ZoneUpDown) - 1));
         WriteKind(work);
     }
 

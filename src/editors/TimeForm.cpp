@@ -135,14 +135,14 @@ void TTimeForm::Apply()
         return;
     // An up-down still showing a stored value outside its range keeps it.
     if (!KeepsStoredValue(NumRepeatUpDown))
-        settings_[1] = quint8(FieldValue(NumRepeatUpDown));
+        settings_[1] = quint8(TakeFieldValue(NumRepeatUpDown));
     if (!KeepsStoredValue(RepeatPeriodUpDown))
-        settings_[0] = quint8(FieldValue(RepeatPeriodUpDown));
+        settings_[0] = quint8(TakeFieldValue(RepeatPeriodUpDown));
     SetBit(settings_ + 2, 0, ResetIsEventCheckBox->isChecked());
     SetBit(settings_ + 2, 1, ResetAlert->isChecked());
     SetBit(settings_ + 2, 2, SendCfgCheckBox->isChecked());
     if (!KeepsStoredValue(SendCfgPeriod))
-        settings_[3] = quint8(FieldValue(SendCfgPeriod));
+        settings_[3] = quint8(TakeFieldValue(SendCfgPeriod));
     Modified = false;
     if (OnApplied)
         OnApplied(0, 0);
