@@ -447,8 +447,9 @@ TEST_F(RemoteNode, RefusedChangesStayInTheTablesAsTheirLastChangeLeftThem)
 // A refused change stays pending through later read backs of its table,
 // which bring it into the table again each time, until the node holds what
 // the configuration wants (the installer wrote the entry back: even a
-// refused write then leaves nothing pending) or a whole write clears the
-// table; what a whole write's refused write leaves is not in the node.
+// refused write then leaves nothing pending, and so does one sent and never
+// answered) or a whole write clears the table; what a whole write's refused
+// write leaves is not in the node.
 TEST_F(RemoteNode, ARefusedChangeStaysPendingUntilTheNodeHoldsWhatTheConfigurationWants)
 {
     const QByteArray object21 = TSimRelayNode::Object(21, true, false, 30, -10);
@@ -463,6 +464,7 @@ TEST_F(RemoteNode, ARefusedChangeStaysPendingUntilTheNodeHoldsWhatTheConfigurati
     };
     const QByteArray delete21 = request([&] { engine.QueueObjectDelete(21); });
     const QByteArray delete22 = request([&] { engine.QueueObjectDelete(22); });
+    const QByteArray delete40 = request([&] { engine.QueueObjectDelete(40); });
     const QByteArray clear = request([&] { engine.QueueObjectDelete(0); });
     const QByteArray write21 = request([&] { engine.QueueObjectWrite(ObjectRecord(object21)); });
     const QByteArray write22 = request([&] { engine.QueueObjectWrite(ObjectRecord(object22)); });
@@ -521,5 +523,12 @@ TEST_F(RemoteNode, ARefusedChangeStaysPendingUntilTheNodeHoldsWhatTheConfigurati
     EXPECT_EQ(pending.Find(GroupObjects, 40)->Hint().toStdString(),
               "Прибор не принял: объект 40 — «Неверный формат команды». В приборе этой записи нет, она есть только "
               "в конфигурации.");
+    // The installer undoes both, and the node never answers: the entries
+    // want what the node holds.
+    pending.Supersede(write22, routes);
+    EXPECT_EQ(pending.Names().join(", ").toStdString(), "удаление объекта 21, объект 40");
+    pending.Supersede(write21, routes);
+    pending.Supersede(delete40, routes);
+    EXPECT_TRUE(pending.IsEmpty()) << pending.Names().join(", ").toStdString();
     engine.StopResponseTimer();
 }

@@ -203,6 +203,22 @@ void TPendingTableChanges::AfterWholeWrite(const Routes& routes, const Objects&,
         }
 }
 
+void TPendingTableChanges::Supersede(const QByteArray& request, const Routes& routes)
+{
+    const std::optional<TEntryChange> c = EntryChangeOf(request);
+    if (!c || c->Whole)
+        return;
+    for (const quint32 key : KeysOf(*c, routes, entries_)) {
+        const auto found = entries_.find({c->Group, key});
+        if (found == entries_.end())
+            continue;
+        TPendingTableChange& e = found->second;
+        e.Wanted = key == c->Key ? c->Wanted : std::nullopt;
+        if (e.HeldKnown && e.Held == e.Wanted)
+            entries_.erase(found);
+    }
+}
+
 const TPendingTableChange* TPendingTableChanges::Find(int group, quint32 key) const
 {
     const auto found = entries_.find({group, key});

@@ -83,6 +83,11 @@ public:
     // its pending deletes.  The tables are what was written.
     void AfterWholeWrite(const Routes& routes, const Objects& objects, const std::vector<TNodeTableAnswer>& answers);
 
+    // A change of the installer's about to go to the node: a pending entry
+    // it concerns is wanted as it leaves it from now on, answered or not
+    // (settled where the node is known to hold just that).
+    void Supersede(const QByteArray& request, const Routes& routes);
+
     const TPendingTableChange* Find(int group, quint32 key) const;
     // The pending deletes of a group whose entry the node is known to hold:
     // rows of the node's table the configuration no longer has.

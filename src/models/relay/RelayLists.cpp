@@ -258,8 +258,14 @@ void TRelayListForm::Apply()
             Modified = true;
             return;
         }
+        const int queued = main->ConfigQueue.Count();
         for (const TChangesLog& entry : Log)
             Replay(*main, entry);
+        // What the installer now wants of an entry whose change the node
+        // refused, should the node never answer.
+        if (TDevicePage* page = Owner())
+            for (int i = queued; i < main->ConfigQueue.Count(); ++i)
+                page->PendingTableChanges.Supersede(main->ConfigQueue.At(i), page->Routes);
     }
     Log.clear();
     if (OnApplied)
