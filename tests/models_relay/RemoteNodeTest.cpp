@@ -495,7 +495,7 @@ TEST_F(RemoteNode, ARefusedChangeStaysPendingUntilTheNodeHoldsWhatTheConfigurati
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         if (s.whole) {
-            pending.AfterWholeWrite(routes, objects, s.answers);
+            pending.AfterWholeWrite(routes, s.answers);
         } else {
             objects = s.read;
             pending.AfterReadBack(routes, objects, s.answers);
@@ -518,7 +518,7 @@ TEST_F(RemoteNode, ARefusedChangeStaysPendingUntilTheNodeHoldsWhatTheConfigurati
     EXPECT_EQ(pending.Find(GroupObjects, 40)->Hint().toStdString(),
               "Прибор не принял: объект 40 — «Неверный формат команды». В приборе этой записи нет, она есть только "
               "в конфигурации.");
-    pending.AfterWholeWrite(routes, objects, {{clear, no}, {write40, no}});
+    pending.AfterWholeWrite(routes, {{clear, no}, {write40, no}});
     EXPECT_EQ(pending.Names().join(", ").toStdString(), "удаление объекта 21, объект 40");
     EXPECT_EQ(pending.Find(GroupObjects, 40)->Hint().toStdString(),
               "Прибор не принял: объект 40 — «Неверный формат команды». В приборе этой записи нет, она есть только "

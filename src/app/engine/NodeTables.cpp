@@ -113,9 +113,7 @@ std::vector<quint32> KeysOf(const TEntryChange& c, const TPendingTableChanges::R
             add(id.second);
     return keys;
 }
-}  // namespace
 
-namespace {
 // One answer, in the order the changes went: the last change of an entry
 // decides.  An entry taken is no longer pending; one refused is pending with
 // what the change wanted, keeping what the node was known to hold.
@@ -174,8 +172,7 @@ void TPendingTableChanges::AfterReadBack(Routes& routes, Objects& objects, const
     }
 }
 
-void TPendingTableChanges::AfterWholeWrite(const Routes& routes, const Objects&,
-                                           const std::vector<TNodeTableAnswer>& answers)
+void TPendingTableChanges::AfterWholeWrite(const Routes& routes, const std::vector<TNodeTableAnswer>& answers)
 {
     std::set<int> cleared;
     for (const TNodeTableAnswer& answer : answers) {

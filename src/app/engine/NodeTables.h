@@ -80,8 +80,8 @@ public:
     void AfterReadBack(Routes& routes, Objects& objects, const std::vector<TNodeTableAnswer>& answers);
     // A whole write ended with these answers: a table cleared anew holds
     // only the entries the node took; one whose clearing it refused keeps
-    // its pending deletes.  The tables are what was written.
-    void AfterWholeWrite(const Routes& routes, const Objects& objects, const std::vector<TNodeTableAnswer>& answers);
+    // its pending deletes.  routes: the route table written.
+    void AfterWholeWrite(const Routes& routes, const std::vector<TNodeTableAnswer>& answers);
 
     // A change of the installer's about to go to the node: a pending entry
     // it concerns is wanted as it leaves it from now on, answered or not

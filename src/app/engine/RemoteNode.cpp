@@ -249,7 +249,7 @@ void TSessionEngine::KeepRefusedTableChanges(bool rewritten)
 void TSessionEngine::SettleWrittenTables()
 {
     if (TDevicePage* page = currentPage_)
-        page->PendingTableChanges.AfterWholeWrite(page->Routes, page->LocalObjects, NodeTableAnswers());
+        page->PendingTableChanges.AfterWholeWrite(page->Routes, NodeTableAnswers());
 }
 
 bool TSessionEngine::TableChangesPending() const
