@@ -977,7 +977,10 @@ void TMainForm::UpdateTitle()
         cfgFile_.clear();
     }
     const QString name = ConfigurationName();
-    const bool changed = Main.ConfigurationPage() && (Main.ChangesUnsaved || (editor_ && editor_->Modified));
+    // Marked too while the device lacks a relay table change it refused,
+    // saved in a file or not.
+    const bool changed = Main.ConfigurationPage() &&
+                         (Main.ChangesUnsaved || Main.TableChangesPending() || (editor_ && editor_->Modified));
     const QString title = name.isEmpty() ? Title() : name + (changed ? " *" : "") + " - " + Title();
     if (windowTitle() != title)
         setWindowTitle(title);
@@ -1000,8 +1003,20 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     if (transfer_ == TTransfer::SingleWrite)
         transfer_ = TTransfer::None;
     transferProblem_.clear();
+    // Relay table changes the node refused before and has still not taken:
+    // said with every later write, which is then never all written.
+    QStringList earlierLong;
+    const QStringList earlier = Main.EarlierRefusedTableChanges(&earlierLong);
+    const QString still = " Прибор по-прежнему не принял: ";
+    const QString stillLogged =
+        earlier.isEmpty() ? QString() : still + earlierLong.join("; ") + ". Непринятое осталось в конфигурации.";
     if (written) {
-        ShowAndLog("Изменение записано в прибор.");
+        const QString head = "Изменение записано в прибор.";
+        if (earlier.isEmpty())
+            ShowAndLog(head);
+        else
+            ShowAndLog(NamedForms(head + still, earlier, ".", head + " Прибор по-прежнему не принял часть изменений."),
+                       head + stillLogged);
         UpdateTitle();
         return;
     }
@@ -1025,6 +1040,7 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     if (!reason.isEmpty() && (refusedLong.isEmpty() || !why.isEmpty()))
         logged += " " + QString(reason).replace('\n', ' ').simplified();
     logged += taken.isEmpty() ? " Оно осталось в конфигурации." : " Изменение осталось в конфигурации.";
+    logged += stillLogged;
     QStringList status;
     if (!refusedShort.isEmpty() && why.isEmpty())
         status = NamedForms(head + " Прибор не принял: ", refusedShort, ".", head);
@@ -1032,6 +1048,8 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
         status = QStringList{head + " " + reason, head};
     else
         status = QStringList{head};
+    if (!earlier.isEmpty())
+        status.prepend(status.first() + still + earlier.join(", ") + ".");
     ShowAndLog(status, logged);
     UpdateTitle();
 }
