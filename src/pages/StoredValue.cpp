@@ -1,6 +1,7 @@
 #include "pages/StoredValue.h"
 
 #include <QColor>
+#include <QLineEdit>
 #include <QPalette>
 #include <QSpinBox>
 #include <QVariant>
@@ -54,12 +55,17 @@ void UpdateMark(QSpinBox* box)
     box->setProperty("fyxMarked", marked);
     if (marked) {
         box->setProperty(kPlainHint, box->toolTip());
+        // The spin box's edit paints the field: it takes the mark too.
         QPalette palette = box->palette();
         palette.setColor(QPalette::Base, QColor(255, 224, 178));
         box->setPalette(palette);
+        if (QLineEdit* edit = box->findChild<QLineEdit*>())
+            edit->setPalette(palette);
         box->setToolTip(OutsideHint(box));
     } else {
         box->setPalette(QPalette());
+        if (QLineEdit* edit = box->findChild<QLineEdit*>())
+            edit->setPalette(QPalette());
         box->setToolTip(box->property(kPlainHint).toString());
     }
 }

@@ -21,9 +21,12 @@ struct PeriodField : ::testing::Test
 
 TEST_F(PeriodField, AValueOutsideTheRangeIsShownAsItIsMarkedAndKept)
 {
+    const QSpinBox untouched;
+    const QColor plain = untouched.findChild<QLineEdit*>()->palette().color(QPalette::Base);
     ShowStoredValue(&box, 0);
     EXPECT_EQ(box.value(), 0);
     EXPECT_EQ(box.text(), "0");
+    EXPECT_NE(Edit()->palette().color(QPalette::Base), plain); // the field itself is marked
     EXPECT_TRUE(KeepsStoredValue(&box));
     EXPECT_TRUE(box.toolTip().contains("Период повторов"));
     EXPECT_TRUE(box.toolTip().contains("Значение в приборе: 0"));
@@ -36,6 +39,7 @@ TEST_F(PeriodField, AValueOutsideTheRangeIsShownAsItIsMarkedAndKept)
     EXPECT_FALSE(KeepsStoredValue(&box));
     EXPECT_EQ(box.minimum(), 15);
     EXPECT_EQ(box.toolTip(), "Период повторов");
+    EXPECT_EQ(Edit()->palette().color(QPalette::Base), plain);
     EXPECT_EQ(FieldValue(&box), 30);
 }
 
