@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QSerialPort>
 #include <utility>
 
@@ -468,6 +469,7 @@ void TSessionEngine::Timer2Timer()
     } else if (!ProgrammingMode && RemoteInfo.LinkKind == LinkCom &&
                (PortState == TLinkState::Error || ProgrammingCountdown > 0)) {
         Log("Проверяем доступность порта связи, попытка " + QString::number(ProgrammingCountdown));
+        const QScopedValueRollback<bool> retrying(portRetrying_, true);
         const QString name = PortName;
         SelectPort(QString());
         Log("Отключаем....");

@@ -363,6 +363,9 @@ public:
     // end, or the line went) with records still to go: how far it got.
     // Null for any other end, and once another exchange begins.
     const TWriteCut* WriteCutOff() const { return writeCut_ ? &*writeCut_ : nullptr; }
+    // The watchdog is trying the port again (Timer2Timer): what the link
+    // says meanwhile is the try's.
+    bool PortRetrying() const { return portRetrying_; }
     // A record as the log names it: the item of the page's tree it belongs
     // to, where the tree shows one, then "«name» (тип T, индекс I)"
     // ("вход <4> «Конфигурация входа» (тип 60, индекс 3)"); and short, as
@@ -682,6 +685,7 @@ private:
     // A configuration the device took in part is not the device's.
     void NoteWriteCut(const QString& reason);
     std::optional<TWriteCut> writeCut_;
+    bool portRetrying_ = false;
     bool stoppedMidway_ = false;  // "Стоп" ended an exchange under way
     QStringList shortRecords_;
     QStringList shortRecordNames_;

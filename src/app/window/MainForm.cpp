@@ -873,9 +873,9 @@ void TMainForm::ShowLinkState()
     ComStatePanel->setToolTip(Main.PortState == TLinkState::Error ? Main.LastPortError : QString());
     const QString shown = statusForms_.value(0);
     if (Main.PortState == TLinkState::Error && !Main.LastPortError.isEmpty()) {
-        if (transfer_ == TTransfer::None && !shown.isEmpty() && shown != portErrorShown_) {
-            // What the line says (a transfer's end) stays: the link's
-            // error joins its hint.
+        if (Main.PortRetrying() && transfer_ == TTransfer::None && !shown.isEmpty() && shown != portErrorShown_) {
+            // The watchdog's try leaves what the line says (a transfer's
+            // end): the link's error joins its hint.
             portErrorAside_ = Main.LastPortError;
             FitStatusLine();
         } else {
