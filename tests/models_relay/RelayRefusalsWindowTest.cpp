@@ -4,8 +4,10 @@
 // and keeps the configuration marked; a list's OK says what the node did not
 // take and keeps the change in the configuration, which the next whole write
 // carries; busy and CRC-error answers before the node takes a change are no
-// refusal; and a list left unapplied at "Записать в прибор" goes out with the
-// whole write, each request once.
+// refusal; a list left unapplied at "Записать в прибор" goes out with the
+// whole write, each request once; and a refused change stays pending, marked
+// in its list over the node's real table, until the node takes it or the
+// installer undoes it.
 
 #include "RelayListSupport.h"
 #include "RelayWindowSupport.h"
@@ -190,8 +192,8 @@ TEST_F(RelayRefusals, AWholeWriteNamesTheTableChangesTheNodeRefused)
 }
 
 // A list applied with OK whose change the node refuses: the window says what
-// the node did not take, the configuration stays marked and the list, read
-// back, still shows the change; the next whole write carries it to the node.
+// the node did not take, the configuration stays marked and keeps the
+// change; the next whole write carries it to the node.
 TEST_F(RelayRefusals, AListsChangeTheNodeRefusedIsSaidAndStaysInTheConfiguration)
 {
     const struct
@@ -225,10 +227,18 @@ TEST_F(RelayRefusals, AListsChangeTheNodeRefusedIsSaidAndStaysInTheConfiguration
         EXPECT_TRUE(form->Main.ChangesUnsaved);
         EXPECT_TRUE(WaitUntil([&] { return Marked(); }, 2000)) << form->windowTitle().toStdString();
         EXPECT_NE(NodeHolds(change.table, change.address), added);
-        // The list read back shows the change still.
+        // The list read back shows the entry, the node's row of a refused
+        // delete or the refused add (marked, ARefusedListChangeStaysPending...);
+        // the configuration keeps the change.
         list = dynamic_cast<TRelayListForm*>(form->ShownEditor());
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(Keys(list).contains(key), added) << Keys(list).join(' ').toStdString();
+        EXPECT_TRUE(Keys(list).contains(key)) << Keys(list).join(' ').toStdString();
+        const TDevicePage* page = form->Main.ConfigurationPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(change.table == TSimRelayNode::ObjectTable
+                      ? page->LocalObjects.count(change.address) > 0
+                      : page->Routes.count(PackNodeAddress(quint32(change.address), 0)) > 0,
+                  added);
 
         Node().AnswerChange(change.table, change.change, change.address, {0});
         ASSERT_NO_FATAL_FAILURE(WriteAll());
@@ -308,5 +318,213 @@ TEST_F(RelayRefusals, AListLeftUnappliedGoesOutOnceWithTheWholeWrite)
         list = OpenList(c.change.node);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(Keys(list).contains(QString::number(c.change.address)), added);
+    }
+}
+
+namespace {
+// A list's row of that entry (the relay/router's routes: its main route's).
+QTreeWidgetItem* RowOf(TRelayListForm* list, const QString& key)
+{
+    const int row = int(RelayRefusals::Keys(list).indexOf(key));
+    return row < 0 ? nullptr : list->ListView1->topLevelItem(row);
+}
+
+// The rows a list marks as changes the node has not taken, as "key: hint".
+QStringList Marks(TRelayListForm* list)
+{
+    QStringList marks;
+    const QStringList keys = RelayRefusals::Keys(list);
+    for (int i = 0; i < list->ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = list->ListView1->topLevelItem(i);
+        if (!row->toolTip(0).isEmpty())
+            marks << keys[i] + (row->font(1).strikeOut() ? " struck: " : ": ") + row->toolTip(1);
+    }
+    return marks;
+}
+}  // namespace
+
+// A list change the node refused stays pending, marked on the list's row
+// over the node's real table (a refused delete: the row the node still
+// holds, struck through; a refused add: the row the node has not), through
+// a later change of the same list that the node takes (whose line names the
+// pending one), a save to a file and a whole write whose clearing of the
+// table the node refuses; the title keeps its mark all along.  A whole
+// write that the node takes whole settles it.
+TEST_F(RelayRefusals, ARefusedListChangeStaysPendingUntilTheNodeTakesIt)
+{
+    const QString refusedDelete = " — «Неверный формат команды». Запись осталась в приборе, в конфигурации её нет.";
+    const struct
+    {
+        quint16 type;
+        ListChange refused;
+        int second;          // an entry of the list removed next, taken
+        QString named;       // the refused change
+        QString hint;        // its row's hint behind the name
+        QString rest;        // the rows left at the end
+        QString clearNamed;  // the whole write's refusal
+    } cases[] = {
+        {46, {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Delete, 21}, 22, "удаление объекта 21",
+         refusedDelete, "", "очистка таблицы объектов"},
+        {46, {"Маршруты", TSimRelayNode::RouteTable, TSimRelayNode::Delete, 12}, 300, "удаление маршрута к 12",
+         refusedDelete, "5 5 5", "очистка таблицы маршрутов"},
+        {39, {"Маршруты", TSimRelayNode::RouteTable, TSimRelayNode::Delete, 300}, 12, "удаление маршрута к 300",
+         refusedDelete, "5", "очистка таблицы маршрутов"},
+        {42, {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Delete, 22}, 21, "удаление объекта 22",
+         refusedDelete, "", "очистка таблицы объектов"},
+        {39, {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Write, 40}, 22, "объект 40",
+         " — «Неверный формат команды». В приборе этой записи нет, она есть только в конфигурации.", "21 40",
+         "объект 40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        ASSERT_TRUE(Open(c.type));
+        const ListChange& change = c.refused;
+        const bool added = change.change == TSimRelayNode::Write;
+        const QString key = QString::number(change.address);
+        const QString second = QString::number(c.second);
+        const QString mark = key + (added ? ": " : " struck: ") + "Прибор не принял: " + c.named + c.hint;
+        const auto apply = [&] {
+            ASSERT_TRUE(WaitUntil([&] { return form->ActionOK->isEnabled(); }));
+            form->ActionOK->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return Idle() && Status().startsWith("Изменение"); }, 20000))
+                << Status().toStdString();
+            Spin(30);
+        };
+        Node().AnswerChange(change.table, change.change, change.address, {255});
+        TRelayListForm* list = OpenList(change.node);
+        ASSERT_NE(list, nullptr);
+        const QStringList rows = Keys(list);
+        MakeChange(*this, list, change);
+        ASSERT_NO_FATAL_FAILURE(apply());
+        EXPECT_EQ(Status(), "Изменение не записано в прибор. Прибор не принял: " + c.named + ".");
+        EXPECT_TRUE(WaitUntil([&] { return Marked(); }, 2000)) << form->windowTitle().toStdString();
+        EXPECT_NE(NodeHolds(change.table, change.address), added);
+        // The node's table, the refused change marked on its row.
+        list = OpenList(change.node);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(Keys(list), added ? rows + QStringList{key} : rows);
+        EXPECT_EQ(Marks(list).join('\n').toStdString(), mark.toStdString());
+
+        // Saved to a file, the change is still pending.
+        form->FileName = rig->dir.path() + "/relay.vkf";
+        form->ActionSaveToFile->trigger();
+        EXPECT_TRUE(Status().startsWith("Сохранено в файл")) << Status().toStdString();
+        EXPECT_FALSE(form->Main.ChangesUnsaved);
+        EXPECT_TRUE(Marked()) << form->windowTitle().toStdString();
+
+        // A change of the same list that the node takes: its line names the
+        // pending one, the list still marks it and the title keeps its mark.
+        RemoveRow(list, second);
+        ASSERT_NO_FATAL_FAILURE(apply());
+        EXPECT_EQ(Status(), "Изменение записано в прибор. Прибор по-прежнему не принял: " + c.named + ".");
+        EXPECT_TRUE(Logged("Прибор по-прежнему не принял: " + c.named + " — «Неверный формат команды»."));
+        // Closing the window asks first: the device lacks the change.
+        EXPECT_TRUE(form->Main.ChangesUnsaved);
+        EXPECT_TRUE(WaitUntil([&] { return Marked(); }, 2000)) << form->windowTitle().toStdString();
+        EXPECT_FALSE(NodeHolds(change.table, c.second));
+        EXPECT_NE(NodeHolds(change.table, change.address), added);
+        list = OpenList(change.node);
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(Keys(list).contains(second)) << Keys(list).join(' ').toStdString();
+        EXPECT_TRUE(Keys(list).contains(key)) << Keys(list).join(' ').toStdString();
+        EXPECT_EQ(Marks(list).join('\n').toStdString(), mark.toStdString());
+        // The configuration has the change.
+        const TDevicePage* page = form->Main.ConfigurationPage();
+        ASSERT_NE(page, nullptr);
+        const bool configured = change.table == TSimRelayNode::ObjectTable
+                                    ? page->LocalObjects.count(change.address) > 0
+                                    : page->Routes.count(PackNodeAddress(quint32(change.address), 0)) > 0;
+        EXPECT_EQ(configured, added);
+
+        // A whole write the node takes in part: a refused delete stays
+        // pending where the node keeps its table.
+        if (!added)
+            Node().AnswerChange(change.table, TSimRelayNode::Delete, 0, {255});
+        ASSERT_NO_FATAL_FAILURE(WriteAll());
+        EXPECT_EQ(Status(), "Конфигурация записана в прибор не полностью. Прибор не принял: " + c.clearNamed + ".");
+        EXPECT_TRUE(WaitUntil([&] { return Marked(); }, 2000)) << form->windowTitle().toStdString();
+        EXPECT_NE(NodeHolds(change.table, change.address), added);
+        list = OpenList(change.node);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(Marks(list).size(), 1) << Marks(list).join('\n').toStdString();
+        EXPECT_TRUE(Marks(list).first().startsWith(key + (added ? ": " : " struck: ") + "Прибор не принял: "))
+            << Marks(list).first().toStdString();
+
+        // Taken whole, nothing is pending.
+        Node().AnswerChange(change.table, change.change, change.address, {0});
+        Node().AnswerChange(change.table, TSimRelayNode::Delete, 0, {0});
+        ASSERT_NO_FATAL_FAILURE(WriteAll());
+        EXPECT_EQ(Status(), kWritten);
+        EXPECT_TRUE(WaitUntil([&] { return !Marked(); }, 2000)) << form->windowTitle().toStdString();
+        EXPECT_EQ(NodeHolds(change.table, change.address), added);
+        list = OpenList(change.node);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(Keys(list).join(' '), c.rest);
+        EXPECT_EQ(Marks(list).join('\n').toStdString(), "");
+        EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join('|').toStdString();
+    }
+}
+
+// The installer undoing a refused change in its list (the deleted entry
+// written back, the added one removed) settles it: the line says the change
+// is written, the row is the node's, unmarked, and the title loses its mark.
+TEST_F(RelayRefusals, UndoingARefusedListChangeSettlesIt)
+{
+    const struct
+    {
+        quint16 type;
+        ListChange refused;
+    } cases[] = {
+        {46, {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Delete, 21}},
+        {39, {"Маршруты", TSimRelayNode::RouteTable, TSimRelayNode::Delete, 300}},
+        {46, {"Маршруты", TSimRelayNode::RouteTable, TSimRelayNode::Delete, 300}},
+        {41, {"Локальные объекты", TSimRelayNode::ObjectTable, TSimRelayNode::Write, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused.node);
+        SCOPED_TRACE(c.refused.address);
+        ASSERT_TRUE(Open(c.type));
+        const ListChange& change = c.refused;
+        const bool added = change.change == TSimRelayNode::Write;
+        const QString key = QString::number(change.address);
+        const auto apply = [&] {
+            ASSERT_TRUE(WaitUntil([&] { return form->ActionOK->isEnabled(); }));
+            form->ActionOK->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return Idle() && Status().startsWith("Изменение"); }, 20000))
+                << Status().toStdString();
+            Spin(30);
+        };
+        // The node refuses the change; it takes the one that undoes it.
+        Node().AnswerChange(change.table, change.change, change.address, {255});
+        TRelayListForm* list = OpenList(change.node);
+        ASSERT_NE(list, nullptr);
+        const QStringList rows = Keys(list);
+        MakeChange(*this, list, change);
+        ASSERT_NO_FATAL_FAILURE(apply());
+        list = OpenList(change.node);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(Marks(list).size(), 1);
+        ASSERT_TRUE(Marked());
+
+        if (added) {
+            RemoveRow(list, key);
+        } else {
+            // The row as the node holds it, written back with OK.
+            ASSERT_NE(RowOf(list, key), nullptr);
+            ClickRow(list->ListView1, RowOf(list, key));
+            script.Dialogs = {[](QDialog& d) { Press(dynamic_cast<TRelayPropDialog&>(d).Button1); }};
+            list->ActionEdit->trigger();
+            ASSERT_TRUE(script.Dialogs.empty());
+        }
+        ASSERT_NO_FATAL_FAILURE(apply());
+        EXPECT_EQ(Status(), "Изменение записано в прибор.");
+        EXPECT_TRUE(WaitUntil([&] { return !Marked(); }, 2000)) << form->windowTitle().toStdString();
+        EXPECT_NE(NodeHolds(change.table, change.address), added);
+        list = OpenList(change.node);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(Keys(list), rows);
+        EXPECT_EQ(Marks(list).join('\n').toStdString(), "");
+        EXPECT_FALSE(form->Main.TableChangesPending());
+        EXPECT_TRUE(form->Messages.isEmpty()) << form->Messages.join('|').toStdString();
     }
 }

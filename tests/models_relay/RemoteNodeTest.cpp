@@ -443,3 +443,92 @@ TEST_F(RemoteNode, RefusedChangesStayInTheTablesAsTheirLastChangeLeftThem)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(page->LocalObjects[40].Bytes.data()), 4), object40);
     engine.StopResponseTimer();
 }
+
+// A refused change stays pending through later read backs of its table,
+// which bring it into the table again each time, until the node holds what
+// the configuration wants (the installer wrote the entry back: even a
+// refused write then leaves nothing pending, and so does one sent and never
+// answered) or a whole write clears the table; what a whole write's refused
+// write leaves is not in the node.
+TEST_F(RemoteNode, ARefusedChangeStaysPendingUntilTheNodeHoldsWhatTheConfigurationWants)
+{
+    const QByteArray object21 = TSimRelayNode::Object(21, true, false, 30, -10);
+    const QByteArray object22 = TSimRelayNode::Object(22, false, true, 0, 0, true);
+    const QByteArray object40 = TSimRelayNode::Object(40, true, true, 10, 5);
+    const auto request = [&](const std::function<void()>& queue) {
+        engine.ConfigQueue.Clear();
+        queue();
+        const QByteArray r = engine.ConfigQueue.Head();
+        engine.ConfigQueue.Clear();
+        return r;
+    };
+    const QByteArray delete21 = request([&] { engine.QueueObjectDelete(21); });
+    const QByteArray delete22 = request([&] { engine.QueueObjectDelete(22); });
+    const QByteArray delete40 = request([&] { engine.QueueObjectDelete(40); });
+    const QByteArray clear = request([&] { engine.QueueObjectDelete(0); });
+    const QByteArray write21 = request([&] { engine.QueueObjectWrite(ObjectRecord(object21)); });
+    const QByteArray write22 = request([&] { engine.QueueObjectWrite(ObjectRecord(object22)); });
+    const QByteArray write40 = request([&] { engine.QueueObjectWrite(ObjectRecord(object40)); });
+    const QString no = "Неверный формат команды";
+    const std::map<qint32, TLocalObjectRecord> held21 = {{21, ObjectRecord(object21)}};
+    const std::map<qint32, TLocalObjectRecord> held21and22 = {{21, ObjectRecord(object21)}, {22, ObjectRecord(object22)}};
+    const struct
+    {
+        const char* step;
+        bool whole;
+        std::map<qint32, TLocalObjectRecord> read;  // a read back's table
+        std::vector<TNodeTableAnswer> answers;
+        std::vector<int> table;  // the configuration's table after
+        QStringList pending;
+    } steps[] = {
+        {"refused and taken", false, held21, {{delete21, no}, {write40, no}, {delete22, {}}}, {40},
+         {"удаление объекта 21", "объект 40"}},
+        {"another change taken", false, held21and22, {{write22, {}}}, {22, 40}, {"удаление объекта 21", "объект 40"}},
+        {"written back, refused", false, held21and22, {{write21, no}}, {21, 22, 40}, {"объект 40"}},
+        {"a whole write", true, {}, {{clear, {}}, {write21, {}}, {write22, {}}, {write40, no}}, {21, 22, 40},
+         {"объект 40"}},
+        {"written whole", true, {}, {{clear, {}}, {write21, {}}, {write22, {}}, {write40, {}}}, {21, 22, 40}, {}},
+    };
+    TPendingTableChanges pending;
+    std::map<RouteKey, TRouteRecord> routes;
+    std::map<qint32, TLocalObjectRecord> objects;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        if (s.whole) {
+            pending.AfterWholeWrite(routes, s.answers);
+        } else {
+            objects = s.read;
+            pending.AfterReadBack(routes, objects, s.answers);
+        }
+        std::vector<int> table;
+        for (const auto& [address, object] : objects)
+            table.push_back(address);
+        EXPECT_EQ(table, s.table);
+        EXPECT_EQ(pending.Names().join(", ").toStdString(), s.pending.join(", ").toStdString());
+        EXPECT_TRUE(routes.empty());
+    }
+    // A refused entry as the configuration wants it, the node's own row of a
+    // refused delete kept for its list, and what the node holds instead.
+    pending.Clear();
+    objects = held21;
+    pending.AfterReadBack(routes, objects, {{delete21, no}, {write40, no}});
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(objects.at(40).Bytes.data()), 4), object40);
+    ASSERT_EQ(pending.HeldDeletes(GroupObjects).size(), 1u);
+    EXPECT_EQ(pending.HeldDeletes(GroupObjects)[0]->Held, object21);
+    EXPECT_EQ(pending.Find(GroupObjects, 40)->Hint().toStdString(),
+              "Прибор не принял: объект 40 — «Неверный формат команды». В приборе этой записи нет, она есть только "
+              "в конфигурации.");
+    pending.AfterWholeWrite(routes, {{clear, no}, {write40, no}});
+    EXPECT_EQ(pending.Names().join(", ").toStdString(), "удаление объекта 21, объект 40");
+    EXPECT_EQ(pending.Find(GroupObjects, 40)->Hint().toStdString(),
+              "Прибор не принял: объект 40 — «Неверный формат команды». В приборе этой записи нет, она есть только "
+              "в конфигурации.");
+    // The installer undoes both, and the node never answers: the entries
+    // want what the node holds.
+    pending.Supersede(write22, routes);
+    EXPECT_EQ(pending.Names().join(", ").toStdString(), "удаление объекта 21, объект 40");
+    pending.Supersede(write21, routes);
+    pending.Supersede(delete40, routes);
+    EXPECT_TRUE(pending.IsEmpty()) << pending.Names().join(", ").toStdString();
+    engine.StopResponseTimer();
+}

@@ -3,6 +3,7 @@
 // device page (TCommForm and its model classes) derives from this; each
 // operation has a default, so a page overrides only what its model needs.
 
+#include "app/engine/NodeTables.h"
 #include "protocol/Records.h"
 #include "protocol/Text.h"
 
@@ -14,27 +15,6 @@
 
 class QIODevice;
 class TSessionEngine;
-
-// The route entry and object-table entry of a relay node; the base only keeps
-// them in its two maps.
-struct TRouteRecord
-{
-    static constexpr int Size = 12;
-    std::array<quint8, Size> Bytes{};
-};
-struct TLocalObjectRecord
-{
-    static constexpr int Size = 4;
-    std::array<quint8, Size> Bytes{};
-};
-
-// The 12-bit address in bits 0-11, the 2-bit part (the route's priority) in
-// bits 12-13.
-inline quint32 PackNodeAddress(quint32 address, quint32 part)
-{
-    return ((part << 12) & 0x3FFF) | (address & 0xFFF);
-}
-using RouteKey = quint32;
 
 class TDevicePage : public QObject
 {
@@ -91,6 +71,9 @@ public:
     DeviceInfoRecord DeviceInfo;  // the page's copy of the identity record
     std::map<qint32, TLocalObjectRecord> LocalObjects;
     std::map<RouteKey, TRouteRecord> Routes;
+    // The changes of those tables the node refused and the configuration
+    // keeps, with what the node holds instead.
+    TPendingTableChanges PendingTableChanges;
     // The state of a route-table read: the address of the last main route
     // stored, and whether a main route is being followed.
     quint32 LastRouteAddress = 0;

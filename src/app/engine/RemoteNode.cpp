@@ -225,73 +225,57 @@ void TSessionEngine::NoteNodeAnswer(const QByteArray& request, quint8 code)
         Q_EMIT requestRefused(request, answer);
 }
 
-namespace {
-// One entry of a table after a change: refused, as the change would have
-// left it (written: the record sent; deleted: gone); taken, as read back.
-template <typename Key, typename Record>
-void KeepEntry(std::map<Key, Record>& table, const std::map<Key, Record>& read, Key key, bool refused,
-               const std::optional<Record>& written)
+std::vector<TNodeTableAnswer> TSessionEngine::NodeTableAnswers() const
 {
-    const auto readEntry = read.find(key);
-    if (refused ? written.has_value() : readEntry != read.end())
-        table[key] = refused ? *written : readEntry->second;
-    else
-        table.erase(key);
+    std::vector<TNodeTableAnswer> answers;
+    for (const TWriteOutcome& w : writeOutcomes_)
+        if (!w.NodeRequest.isEmpty())
+            answers.push_back({w.NodeRequest, w.Refusal});
+    return answers;
 }
-
-template <typename Record>
-std::optional<Record> WrittenRecord(const TNodeTableChange& change, const QByteArray& request)
-{
-    if (change.Operation != 2 || request.size() < kRemoteNodeHead + Record::Size)
-        return std::nullopt;
-    Record record;
-    std::copy(request.begin() + kRemoteNodeHead, request.begin() + kRemoteNodeHead + Record::Size, record.Bytes.begin());
-    return record;
-}
-}  // namespace
 
 void TSessionEngine::KeepRefusedTableChanges(bool rewritten)
 {
-    if (TDevicePage* page = currentPage_) {
-        // The tables as read back hold what the node took; each entry goes
-        // as its last change left it.
-        const std::map<RouteKey, TRouteRecord> readRoutes = page->Routes;
-        const std::map<qint32, TLocalObjectRecord> readObjects = page->LocalObjects;
-        for (const TWriteOutcome& w : writeOutcomes_) {
-            const std::optional<TNodeTableChange> change = NodeTableChangeOf(w.NodeRequest);
-            // A whole table's delete: the writes that follow carry the table.
-            if (!change || change->Address == 0)
-                continue;
-            const bool refused = !w.Refusal.isEmpty();
-            const bool write = change->Operation == 2;
-            if (change->Group == GroupObjects) {
-                const auto written = WrittenRecord<TLocalObjectRecord>(*change, w.NodeRequest);
-                if (!write || written)
-                    KeepEntry(page->LocalObjects, readObjects, qint32(change->Address), refused, written);
-                continue;
-            }
-            std::optional<TRouteRecord> written = WrittenRecord<TRouteRecord>(*change, w.NodeRequest);
-            if (write && !written)
-                continue;
-            // The configurator's own mark of an alternative route.
-            if (written && change->Priority > 0)
-                written->Bytes[1] |= 0x80;
-            const RouteKey key = PackNodeAddress(quint32(change->Address), quint32(change->Priority));
-            std::vector<RouteKey> keys{key};
-            // A main route's delete takes its receiver's alternatives along.
-            if (!write && change->Priority == 0)
-                for (const std::map<RouteKey, TRouteRecord>* routes : {&std::as_const(page->Routes), &readRoutes})
-                    for (const auto& [k, route] : *routes)
-                        if ((k & 0xFFF) == quint32(change->Address) && k != key)
-                            keys.push_back(k);
-            for (const RouteKey k : keys)
-                KeepEntry(page->Routes, readRoutes, k, refused, k == key ? written : std::nullopt);
-        }
-    }
+    // The tables as read back hold what the node took; what it refused,
+    // now or before, goes into them again and stays pending.
+    if (TDevicePage* page = currentPage_)
+        page->PendingTableChanges.AfterReadBack(page->Routes, page->LocalObjects, NodeTableAnswers());
     // Written whole next: the answers to the earlier changes tell nothing
     // of what the node will hold.
     if (rewritten)
         writeOutcomes_.removeIf([](const TWriteOutcome& w) { return !w.NodeRequest.isEmpty(); });
+}
+
+void TSessionEngine::SettleWrittenTables()
+{
+    if (TDevicePage* page = currentPage_)
+        page->PendingTableChanges.AfterWholeWrite(page->Routes, NodeTableAnswers());
+}
+
+bool TSessionEngine::TableChangesPending() const
+{
+    const TDevicePage* page = ConfigurationPage();
+    return page && !page->PendingTableChanges.IsEmpty();
+}
+
+QStringList TSessionEngine::EarlierRefusedTableChanges(QStringList* answered) const
+{
+    const TDevicePage* page = ConfigurationPage();
+    if (!page)
+        return {};
+    QStringList refusedNow;
+    for (const TWriteOutcome& w : RefusedWrites())
+        refusedNow << w.Name;
+    QStringList all;
+    const QStringList names = page->PendingTableChanges.Names(&all);
+    QStringList earlier;
+    for (int i = 0; i < names.size(); ++i)
+        if (!refusedNow.contains(names[i])) {
+            earlier << names[i];
+            if (answered)
+                *answered << all[i];
+        }
+    return earlier;
 }
 
 void TSessionEngine::RemoteGroupStep(const quint8* reply, int, bool status)

@@ -626,7 +626,9 @@ void TSessionEngine::TXQueueIsEmptyEvent()
         // no exchange under way.)
         const bool writeEnded = wholeWrite_ && idleFlag_ == 0;
         wholeWrite_ = false;
-        ChangesUnsaved = writeEnded && !RefusedWrites().isEmpty();
+        if (writeEnded)
+            SettleWrittenTables();
+        ChangesUnsaved = writeEnded && (!RefusedWrites().isEmpty() || TableChangesPending());
         ReadIncomplete = idleFlag_ == 0 && !shortRecords_.isEmpty();
         // Writes of an editor followed by a read back (the relay lists)
         // end with it; what the node refused of them stays in the tables.
@@ -723,8 +725,9 @@ void TSessionEngine::EndSingleWrite()
     singleWriteFailure_.clear();
     // Only what the device confirmed is off the list of unsaved changes: a
     // change whose records the device took in part stays on it.
+    // A relay node's table change refused before is still not in it.
     const bool written = why.isEmpty() && RefusedWrites().isEmpty();
-    ChangesUnsaved = !written;
+    ChangesUnsaved = !written || TableChangesPending();
     Q_EMIT singleWriteEnded(written, why);
 }
 

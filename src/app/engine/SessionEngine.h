@@ -143,9 +143,14 @@ public:
     void ClearScriptQueue() { ScriptQueue.Clear(); }
     void RecordRequests();
     void InitDevice();
+    // The initialise command is the head of ConfigQueue: sent, not answered.
+    bool InitPending() const;
+    // Drops an initialise command that is still unanswered (its wait is over).
+    void DropPendingInit();
     // The answer to the initialise command while someone waits for it: 0 the
-    // device initialised, an answer code when it refused, -1 when it did not
-    // answer in time (the request is dropped then).
+    // device initialised, an answer code when it refused.  While it is set
+    // the response time-out neither sends the command again nor gives up:
+    // the device answers once it has reset, and the waiter bounds the wait.
     std::function<void(int answer)> OnInitAnswer;
 
     // ---- remote-node requests (RemoteNode.cpp) ------------------------------
@@ -374,12 +379,22 @@ public:
     static QString RecordName(quint8 command, quint8 type, int index, const TDevicePage* page = nullptr);
     static QString ShortRecordName(quint8 command, quint8 type, int index, const TDevicePage* page = nullptr);
     // After a relay list's writes and the read back of its table: the
-    // changes the node refused stay in the page's tables (as a refused
-    // record stays in the configuration), each entry as its last change left
-    // it; what the node took is as read back.  rewritten: the tables are
-    // written whole next (a whole write), and their writes alone tell what
-    // the node took: the earlier changes' answers are dropped.
+    // changes the node refused, in this write or before, stay in the page's
+    // tables (as a refused record stays in the configuration) and pending
+    // (TPendingTableChanges), each entry as its last change left it; what
+    // the node took is as read back.  rewritten: the tables are written
+    // whole next (a whole write), and their writes alone tell what the node
+    // took: the earlier changes' answers are dropped.
     void KeepRefusedTableChanges(bool rewritten = false);
+    // After a whole write: the pending changes as its answers leave them.
+    void SettleWrittenTables();
+    // Whether the configuration has a relay node's table change that the
+    // node has not taken.
+    bool TableChangesPending() const;
+    // The pending table changes that the write under way has not refused
+    // again (refused by an earlier one), named as the lists name them, each
+    // once; with the node's answers when asked.
+    QStringList EarlierRefusedTableChanges(QStringList* answered = nullptr) const;
     // The device's refusal as the user is told it: "Прибор ответил «answer»",
     // then " на запрос «request»" where the request is named, and a full stop.
     static QString RefusalText(const QString& answer, const QString& request = QString());
@@ -679,6 +694,8 @@ private:
     // A whole write ("Записать в прибор") runs, from the action to its end.
     bool wholeWrite_ = false;
     QList<TWriteOutcome> writeOutcomes_;
+    // The node's answers to the table changes among them.
+    std::vector<TNodeTableAnswer> NodeTableAnswers() const;
     // The write under way is cut off here, for that reason: what it had got
     // through to, and the request at the head of the queue as the first
     // record not taken.

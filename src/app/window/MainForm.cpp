@@ -472,9 +472,10 @@ void TMainForm::FitStatusLine()
     // The message and the bar share the room the other panels leave: the
     // message takes the width of its fullest form that shows whole, the bar
     // what is left, up to its usual width.  While a transfer runs the bar
-    // keeps its width: it shows the transfer.
+    // keeps its width: it shows the transfer; so it does in the firmware
+    // mode, whose update and its outcome the line tells at length.
     const int shared = StatusText->width() + ProgressBar1->width();
-    const bool transfer = transfer_ != TTransfer::None;
+    const bool transfer = transfer_ != TTransfer::None || PageControl1->currentWidget() == UpdTabSheet;
     const int room = transfer ? shared - kProgressWidth : shared;
     QString shown = statusForms_.value(0);
     // A window not yet laid out has no width to fit to.
@@ -993,7 +994,10 @@ void TMainForm::UpdateTitle()
         cfgFile_.clear();
     }
     const QString name = ConfigurationName();
-    const bool changed = Main.ConfigurationPage() && (Main.ChangesUnsaved || (editor_ && editor_->Modified));
+    // Marked too while the device lacks a relay table change it refused,
+    // saved in a file or not.
+    const bool changed = Main.ConfigurationPage() &&
+                         (Main.ChangesUnsaved || Main.TableChangesPending() || (editor_ && editor_->Modified));
     const QString title = name.isEmpty() ? Title() : name + (changed ? " *" : "") + " - " + Title();
     if (windowTitle() != title)
         setWindowTitle(title);
@@ -1016,8 +1020,20 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     if (transfer_ == TTransfer::SingleWrite)
         transfer_ = TTransfer::None;
     transferProblem_.clear();
+    // Relay table changes the node refused before and has still not taken:
+    // said with every later write, which is then never all written.
+    QStringList earlierLong;
+    const QStringList earlier = Main.EarlierRefusedTableChanges(&earlierLong);
+    const QString still = " Прибор по-прежнему не принял: ";
+    const QString stillLogged =
+        earlier.isEmpty() ? QString() : still + earlierLong.join("; ") + ". Непринятое осталось в конфигурации.";
     if (written) {
-        ShowAndLog("Изменение записано в прибор.");
+        const QString head = "Изменение записано в прибор.";
+        if (earlier.isEmpty())
+            ShowAndLog(head);
+        else
+            ShowAndLog(NamedForms(head + still, earlier, ".", head + " Прибор по-прежнему не принял часть изменений."),
+                       head + stillLogged);
         UpdateTitle();
         return;
     }
@@ -1046,6 +1062,7 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     if (!reason.isEmpty() && (refusedLong.isEmpty() || !why.isEmpty()))
         logged += " " + QString(reason).replace('\n', ' ').simplified();
     logged += taken.isEmpty() ? " Оно осталось в конфигурации." : " Изменение осталось в конфигурации.";
+    logged += stillLogged;
     QStringList status;
     if (!refusedShort.isEmpty() && why.isEmpty())
         status = NamedForms(head + " Прибор не принял: ", refusedShort, ".", head);
@@ -1053,6 +1070,8 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
         status = QStringList{head + " " + reason, head};
     else
         status = QStringList{head};
+    if (!earlier.isEmpty())
+        status.prepend(status.first() + still + earlier.join(", ") + ".");
     ShowAndLog(status, logged);
     UpdateTitle();
 }
@@ -1773,6 +1792,8 @@ void TMainForm::SelectComboClick()
         PageControl1->setCurrentWidget(UpdTabSheet);
         break;
     }
+    // The mode decides whether the progress bar keeps its width.
+    FitStatusLine();
     PageControl1->repaint();
 }
 

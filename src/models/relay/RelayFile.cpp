@@ -108,6 +108,8 @@ void TRelayPage::LoadFromStream(QIODevice& stream, bool, quint16 seed)
     std::memcpy(ConfigBlock.data(), body.data(), size_t(blockSize));
     Routes = std::move(routes);
     LocalObjects = std::move(objects);
+    // The file's tables are the configuration: nothing in them was refused.
+    PendingTableChanges.Clear();
     std::memcpy(main_->DeviceInfo.Data(), UBytes(rest) + bodySize, DeviceInfoRecord::Size);
     DeviceInfo = main_->DeviceInfo;
 }

@@ -23,6 +23,8 @@
 
 namespace {
 const QColor kMainRouteColour(0xDD, 0xDD, 0xDD);
+// A row whose change the node has not taken.
+const QColor kPendingColour(0xB0, 0x00, 0x00);
 
 QString Flag(bool on)
 {
@@ -256,8 +258,14 @@ void TRelayListForm::Apply()
             Modified = true;
             return;
         }
+        const int queued = main->ConfigQueue.Count();
         for (const TChangesLog& entry : Log)
             Replay(*main, entry);
+        // What the installer now wants of an entry whose change the node
+        // refused, should the node never answer.
+        if (TDevicePage* page = Owner())
+            for (int i = queued; i < main->ConfigQueue.Count(); ++i)
+                page->PendingTableChanges.Supersede(main->ConfigQueue.At(i), page->Routes);
     }
     Log.clear();
     if (OnApplied)
@@ -271,6 +279,35 @@ void TRelayListForm::Revert()
     SelectRow(position);
     Log.clear();
     Modified = false;
+}
+
+template <typename Map>
+Map TRelayListForm::WithHeldDeletes(const Map* table, int group) const
+{
+    Map shown = table ? *table : Map();
+    if (const TDevicePage* page = Owner())
+        for (const TPendingTableChange* change : page->PendingTableChanges.HeldDeletes(group)) {
+            typename Map::mapped_type record;
+            std::copy_n(change->Held->begin(), std::min<qsizetype>(change->Held->size(), record.Bytes.size()),
+                        record.Bytes.begin());
+            shown.emplace(typename Map::key_type(change->Key), record);
+        }
+    return shown;
+}
+
+void TRelayListForm::MarkPending(QTreeWidgetItem* row, int group, quint32 key) const
+{
+    const TDevicePage* page = Owner();
+    const TPendingTableChange* change = page ? page->PendingTableChanges.Find(group, key) : nullptr;
+    if (!change)
+        return;
+    QFont font = row->font(0);
+    font.setStrikeOut(change->Deleted());
+    for (int i = 0; i < ListView1->columnCount(); ++i) {
+        row->setForeground(i, kPendingColour);
+        row->setFont(i, font);
+        row->setToolTip(i, change->Hint());
+    }
 }
 
 void TRelayListForm::FillRouteDialog(TRouteFormBase& dialog, const QTreeWidgetItem* row, int first) const
@@ -329,11 +366,11 @@ void TLocalObjForm::BindObjects(std::map<qint32, TLocalObjectRecord>* objects, q
         columns.insert(columns.end(), {{"Таймаут, мин.", 85, true}, {"Порог, дБ", 85, true}});
     SetColumns(columns);
     int n = 0;
-    if (objects_)
-        for (const auto& [address, record] : *objects_) {
-            QTreeWidgetItem* row = AppendRow(QString::number(++n));
-            ShowObjectRow(row, record);
-        }
+    for (const auto& [address, record] : WithHeldDeletes(objects_, GroupObjects)) {
+        QTreeWidgetItem* row = AppendRow(QString::number(++n));
+        ShowObjectRow(row, record);
+        MarkPending(row, GroupObjects, quint32(address));
+    }
     UpdateActions();
 }
 
@@ -531,16 +568,16 @@ void TRListForm::BindRoutes(std::map<RouteKey, TRouteRecord>* routes, qint64 min
                 {"Частота", 80, true},
                 {"Мощность", 74, true}});
     int n = 0;
-    if (routes_)
-        for (const auto& [key, record] : *routes_) {
-            const RouteView v{record.Bytes.data()};
-            QTreeWidgetItem* row = AppendRow(QString::number(++n));
-            SetSub(row, 0, QString::number(v.Address()));
-            SetSub(row, 1, QString::number(v.RelayAddress()));
-            SetSub(row, 2, v.Rs485() ? "RS485" : "Радио");
-            SetSub(row, 3, v.Rs485() ? "-" : QString::number(v.Frequency()));
-            SetSub(row, 4, v.Rs485() ? "-" : QString::number(v.Power()));
-        }
+    for (const auto& [key, record] : WithHeldDeletes(routes_, GroupRoutes)) {
+        const RouteView v{record.Bytes.data()};
+        QTreeWidgetItem* row = AppendRow(QString::number(++n));
+        SetSub(row, 0, QString::number(v.Address()));
+        SetSub(row, 1, QString::number(v.RelayAddress()));
+        SetSub(row, 2, v.Rs485() ? "RS485" : "Радио");
+        SetSub(row, 3, v.Rs485() ? "-" : QString::number(v.Frequency()));
+        SetSub(row, 4, v.Rs485() ? "-" : QString::number(v.Power()));
+        MarkPending(row, GroupRoutes, key);
+    }
     UpdateActions();
 }
 
@@ -658,18 +695,18 @@ void TQop_RListForm::BindRoutes(std::map<RouteKey, TRouteRecord>* routes, qint64
                 {"Протокол", 70, false},
                 {"Частота", 80, true},
                 {"Мощность", 74, true}});
-    if (routes_)
-        for (const auto& [key, record] : *routes_) {
-            const RouteView v{record.Bytes.data()};
-            QTreeWidgetItem* row = AppendRow(QString::number(key & 0xFFF));
-            SetSub(row, 0, QString::number((key >> 12) & 3));
-            SetSub(row, 1, QString::number(v.Address()));
-            SetSub(row, 2, QString::number(v.RelayAddress()));
-            SetSub(row, 3, v.Rs485() ? "RS485" : "Радио");
-            SetSub(row, 4, ((record.Bytes[1] >> 4) & 7) == 1 ? "Без подтв." : "С подтв.");
-            SetSub(row, 5, v.Rs485() ? "-" : QString::number(v.Frequency()));
-            SetSub(row, 6, v.Rs485() ? "-" : QString::number(v.Power()));
-        }
+    for (const auto& [key, record] : WithHeldDeletes(routes_, GroupRoutes)) {
+        const RouteView v{record.Bytes.data()};
+        QTreeWidgetItem* row = AppendRow(QString::number(key & 0xFFF));
+        SetSub(row, 0, QString::number((key >> 12) & 3));
+        SetSub(row, 1, QString::number(v.Address()));
+        SetSub(row, 2, QString::number(v.RelayAddress()));
+        SetSub(row, 3, v.Rs485() ? "RS485" : "Радио");
+        SetSub(row, 4, ((record.Bytes[1] >> 4) & 7) == 1 ? "Без подтв." : "С подтв.");
+        SetSub(row, 5, v.Rs485() ? "-" : QString::number(v.Frequency()));
+        SetSub(row, 6, v.Rs485() ? "-" : QString::number(v.Power()));
+        MarkPending(row, GroupRoutes, key);
+    }
     Sort();
     UpdateActions();
 }

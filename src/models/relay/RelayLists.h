@@ -114,6 +114,14 @@ protected:
     // Runs a property dialog modally; true for OK.
     static bool RunDialog(QDialog& dialog);
     void FillRouteDialog(TRouteFormBase& dialog, const QTreeWidgetItem* row, int firstField) const;
+    // The bound table with the rows of the node's table whose delete the
+    // node refused: the list shows what the node holds.
+    template <typename Map>
+    Map WithHeldDeletes(const Map* table, int group) const;
+    // Marks the row of an entry whose change the node has not taken: its
+    // colour, struck through where the node still holds a deleted entry,
+    // and the refusal as its hint.
+    void MarkPending(QTreeWidgetItem* row, int group, quint32 key) const;
 
     bool columnsSet_ = false;
 

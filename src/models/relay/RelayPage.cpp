@@ -143,6 +143,8 @@ void TRelayPage::ControlViewChange(QTreeWidgetItem* node)
 
 void TRelayPage::ReadAll()
 {
+    // The tables read are the node's: nothing of them is pending.
+    PendingTableChanges.Clear();
     main_->StopResponseTimer();
     main_->WriteModeTag = 0;
     for (quint8 type : {RelayParamSerial, RelayParamRangeStart, RelayParamRangeWidth})
