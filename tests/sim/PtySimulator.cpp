@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <limits>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +74,44 @@ void TPtySimulator::Stop()
         ::close(master_);
     slave_ = master_ = -1;
     slavePath_.clear();
+}
+
+void TPtySimulator::VanishAfter(int requests, bool lineGoes)
+{
+    vanishLeft_ = requests;
+    vanishLineGoes_ = lineGoes;
+    if (requests < 0)
+        Device.Faults.Silent = 0;
+    if (!vanishHooked_) {
+        vanishHooked_ = true;
+        connect(this, &TSimTransport::frameReceived, this, &TPtySimulator::CountTowardsVanishing);
+    }
+    if (vanishLeft_ == 0)
+        Device.Faults.Silent = std::numeric_limits<int>::max();
+}
+
+void TPtySimulator::CountTowardsVanishing()
+{
+    if (vanishLeft_ < 0)
+        return;
+    if (vanishLeft_ > 0) {
+        // This one is answered; from the last one on, none is.
+        if (--vanishLeft_ == 0)
+            Device.Faults.Silent = std::numeric_limits<int>::max();
+        return;
+    }
+    // The request left unanswered: the line goes once the reading is done.
+    vanishLeft_ = -1;
+    if (!vanishLineGoes_)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Stop();
+            Device.Faults.Silent = 0;
+            Q_EMIT vanished();
+        },
+        Qt::QueuedConnection);
 }
 
 void TPtySimulator::ReadMaster()

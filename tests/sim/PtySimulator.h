@@ -25,6 +25,15 @@ public:
     bool IsRunning() const { return master_ >= 0; }
     // The slave's path, such as /dev/pts/5; empty while stopped.
     QString SlavePath() const { return slavePath_; }
+    // The device goes, as one unplugged does: it answers this many more
+    // requests, the next one gets no answer, and the line goes with it
+    // (vanished()); lineGoes false: the line stays, and the device answers
+    // nothing more, as one that hangs.  A negative count: the device stays
+    // (a hung one answers again).
+    void VanishAfter(int requests, bool lineGoes = true);
+
+Q_SIGNALS:
+    void vanished();
 
 protected:
     void SendBytes(const QByteArray& bytes) override;
@@ -32,6 +41,10 @@ protected:
 private:
     void ReadMaster();
     void WriteMaster();
+    void CountTowardsVanishing();
+    int vanishLeft_ = -1;  // requests still answered before the device goes
+    bool vanishHooked_ = false;
+    bool vanishLineGoes_ = true;
     int master_ = -1;
     int slave_ = -1;
     QString slavePath_;

@@ -135,10 +135,14 @@ TEST_F(SimWindowFixture, AnUnpluggedAdaptorEndsTheExchangeAndTheWatchdogReopensT
         settings->sync();
     }
     w.Main.LastPortError.clear();
+    const QString ended = w.StatusText->text();
+    ASSERT_TRUE(ended.startsWith("Чтение не выполнено")) << ended.toStdString();
     w.Main.Timer2Timer();
     const QString gone = "Ошибка порта: COM1, CreateFile, такого порта нет в системе";
     EXPECT_EQ(w.Main.LastPortError, gone);
-    EXPECT_EQ(w.StatusText->text(), gone);
+    // The read's end stays on the line; its hint adds the port's error.
+    EXPECT_EQ(w.StatusText->text(), ended);
+    EXPECT_TRUE(w.StatusText->toolTip().endsWith("\n" + gone)) << w.StatusText->toolTip().toStdString();
     EXPECT_EQ(w.ComStatePanel->text(), "Ошибка");
     EXPECT_EQ(w.Main.PortState, TLinkState::Error);
 

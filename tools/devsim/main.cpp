@@ -268,6 +268,10 @@ int main(int argc, char* argv[])
                                      QStringLiteral("speed"), QStringLiteral("0"));
     const QCommandLineOption quietOpt({QStringLiteral("q"), QStringLiteral("quiet")},
                                       QStringLiteral("Do not print the frames."));
+    const QCommandLineOption vanishOpt(QStringLiteral("vanish-after"),
+                                       QStringLiteral("Answer this many requests, then leave the next one unanswered "
+                                                      "and close the pseudo-terminal, as an unplugged device."),
+                                       QStringLiteral("count"));
     const QCommandLineOption udpOpt(
         QStringLiteral("udp-module"),
         QStringLiteral("Simulate an Ethernet-RS485 module on loopback UDP instead of a panel: [HOST:]PORT "
@@ -354,7 +358,7 @@ int main(int argc, char* argv[])
                        calibrationOpt, shortReadOpt, readLengthOpt, setOpt,
                        delayOpt, initDelayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
                        bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, loginAnswerOpt, refuseWriteOpt, refuseNodeOpt, dropOpt,
-                       endMarkOpt,
+                       endMarkOpt, vanishOpt,
                        udpOpt, macOpt, udpCrcOpt});
     parser.process(app);
 
@@ -462,6 +466,13 @@ int main(int argc, char* argv[])
     if (!sim.Start(&error))
         Refuse(QStringLiteral("cannot create the pseudo-terminal: ") + error);
     Print(sim.SlavePath());
+    if (parser.isSet(vanishOpt)) {
+        sim.VanishAfter(int(Number(parser.value(vanishOpt), "request count", 1'000'000)));
+        QObject::connect(&sim, &TPtySimulator::vanished, &app, [&app] {
+            Print(QStringLiteral("vanished: the pseudo-terminal is closed"));
+            app.quit();
+        });
+    }
 
     TBootloaderSimulator boot;
     if (parser.isSet(bootOpt)) {

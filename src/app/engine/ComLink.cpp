@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QSerialPort>
 #include <utility>
 
@@ -102,6 +103,31 @@ QString HeadDescription(const TRequestQueue& queue)
 }
 }  // namespace
 
+void TSessionEngine::NoteWriteCut(const QString& reason)
+{
+    if (!wholeWrite_ && !singleWriteRuns_)
+        return;
+    TWriteCut cut;
+    cut.Whole = wholeWrite_;
+    cut.Taken = int(TakenWrites().size());
+    cut.Reason = reason;
+    if (!ConfigQueue.IsEmpty()) {
+        const QByteArray& r = ConfigQueue.Head();
+        const quint8 command = r.size() >= 5 && quint8(r[0]) == kConfigChannel ? quint8(r[2]) & 0x7F : 0;
+        if (command == CmdWriteParam || command == CmdWriteList) {
+            cut.FirstShort = ShortRecordName(command, quint8(r[3]), quint8(r[4]), currentPage_);
+            cut.FirstLogged = RecordName(command, quint8(r[3]), quint8(r[4]), currentPage_);
+        } else {
+            cut.FirstShort = cut.FirstLogged = HeadDescription(ConfigQueue);
+        }
+    }
+    writeCut_ = cut;
+    // The device holds the records it took and not the others: the
+    // configuration on screen is not in it.
+    if (cut.Taken > 0)
+        ChangesUnsaved = true;
+}
+
 QString TSessionEngine::ReceiverDownText() const
 {
     if (!IsIPLink() || ReceiverUp)
@@ -184,6 +210,7 @@ void TSessionEngine::EndTO()
             NoteSingleWriteFailure(!receiverDown.isEmpty()
                                        ? receiverDown + "."
                                        : "Нет ответа от прибора на запрос «" + HeadDescription(ConfigQueue) + "».");
+        NoteWriteCut(NoAnswerMessage(receiverDown));
         ConfigQueue.Clear();
         ActionStopExecute();
         Log("Останов");
@@ -206,6 +233,7 @@ void TSessionEngine::EndTO()
             if (singleWriteRuns_)
                 NoteSingleWriteFailure(!receiverDown.isEmpty() ? receiverDown + "."
                                                                : QStringLiteral("Нет ответа на начало сеанса связи."));
+            NoteWriteCut(NoAnswerMessage(receiverDown));
             ControlQueue.Clear();
             ActionStopExecute();
             Log("Останов");
@@ -320,6 +348,8 @@ void TSessionEngine::PortLost(const QString& message)
     const bool exchange = idleFlag_ == 0 || !ConfigQueue.IsEmpty() || !ControlQueue.IsEmpty() || RereadMode;
     if (!exchange)
         return;
+    const QString noAnswer = QStringLiteral("Нет ответа от прибора. Сеанс связи будет завершен!");
+    NoteWriteCut(noAnswer);
     ConfigQueue.Clear();
     ControlQueue.Clear();
     RereadMode = false;
@@ -336,7 +366,7 @@ void TSessionEngine::PortLost(const QString& message)
         if (EndScriptObject)
             EndScriptObject(ScriptLinkLost);
     } else {
-        Ui->ShowMessage("Нет ответа от прибора. Сеанс связи будет завершен!");
+        Ui->ShowMessage(noAnswer);
     }
 }
 
@@ -437,6 +467,7 @@ void TSessionEngine::Timer2Timer()
     } else if (!ProgrammingMode && RemoteInfo.LinkKind == LinkCom &&
                (PortState == TLinkState::Error || ProgrammingCountdown > 0)) {
         Log("Проверяем доступность порта связи, попытка " + QString::number(ProgrammingCountdown));
+        const QScopedValueRollback<bool> retrying(portRetrying_, true);
         const QString name = PortName;
         SelectPort(QString());
         Log("Отключаем....");

@@ -67,8 +67,10 @@ void TSessionEngine::SetIdleFlag(int flag)
         return;
     if (flag == 0) {
         stoppedMidway_ = false;
-        // Another exchange begins: what came short before is not its own.
+        // Another exchange begins: what came short before is not its own,
+        // nor where a write before it was cut off.
         shortRecords_.clear();
+        writeCut_.reset();
     }
     idleFlag_ = flag;
     Q_EMIT idleChanged(flag);

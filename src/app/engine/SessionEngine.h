@@ -10,6 +10,7 @@
 
 #include "app/engine/DevicePage.h"
 #include "app/engine/EngineUi.h"
+#include "app/engine/WriteCut.h"
 #include "protocol/Frame.h"
 #include "protocol/Records.h"
 #include "protocol/Request.h"
@@ -363,6 +364,13 @@ public:
     // refused; and those it took and never refused.
     QList<TWriteOutcome> RefusedWrites() const;
     QList<TWriteOutcome> TakenWrites() const;
+    // The whole or single write just ended was cut off (no answer in the
+    // end, or the line went) with records still to go: how far it got.
+    // Null for any other end, and once another exchange begins.
+    const TWriteCut* WriteCutOff() const { return writeCut_ ? &*writeCut_ : nullptr; }
+    // The watchdog is trying the port again (Timer2Timer): what the link
+    // says meanwhile is the try's.
+    bool PortRetrying() const { return portRetrying_; }
     // A record as the log names it: the item of the page's tree it belongs
     // to, where the tree shows one, then "«name» (тип T, индекс I)"
     // ("вход <4> «Конфигурация входа» (тип 60, индекс 3)"); and short, as
@@ -688,6 +696,13 @@ private:
     QList<TWriteOutcome> writeOutcomes_;
     // The node's answers to the table changes among them.
     std::vector<TNodeTableAnswer> NodeTableAnswers() const;
+    // The write under way is cut off here, for that reason: what it had got
+    // through to, and the request at the head of the queue as the first
+    // record not taken.
+    // A configuration the device took in part is not the device's.
+    void NoteWriteCut(const QString& reason);
+    std::optional<TWriteCut> writeCut_;
+    bool portRetrying_ = false;
     bool stoppedMidway_ = false;  // "Стоп" ended an exchange under way
     QStringList shortRecords_;
     QStringList shortRecordNames_;

@@ -497,7 +497,9 @@ void TMainForm::FitStatusLine()
     if (StatusText->text() != shown)
         StatusText->setText(shown);
     const QString whole = statusWhole_.isEmpty() ? statusForms_.value(0) : statusWhole_;
-    const QString hint = whole == shown ? QString() : whole;
+    QString hint = whole == shown ? QString() : whole;
+    if (!portErrorAside_.isEmpty())
+        hint = (hint.isEmpty() ? shown : hint) + "\n" + portErrorAside_;
     if (StatusText->toolTip() != hint)
         StatusText->setToolTip(hint);
     const int bar = transfer ? kProgressWidth : std::clamp(shared - StatusTextWidth(shown), 0, kProgressWidth);
@@ -870,10 +872,24 @@ void TMainForm::ShowLinkState()
     Panel7->setStyleSheet("color: " + colour + ";");
     ComStatePanel->setText(Main.ComStateText);
     ComStatePanel->setToolTip(Main.PortState == TLinkState::Error ? Main.LastPortError : QString());
+    const QString shown = statusForms_.value(0);
     if (Main.PortState == TLinkState::Error && !Main.LastPortError.isEmpty()) {
-        ShowStatus(Main.LastPortError);
-        portErrorShown_ = statusForms_.value(0);
-    } else if (!portErrorShown_.isEmpty()) {
+        if (Main.PortRetrying() && transfer_ == TTransfer::None && !shown.isEmpty() && shown != portErrorShown_) {
+            // The watchdog's try leaves what the line says (a transfer's
+            // end): the link's error joins its hint.
+            portErrorAside_ = Main.LastPortError;
+            FitStatusLine();
+        } else {
+            ShowStatus(Main.LastPortError);
+            portErrorShown_ = statusForms_.value(0);
+        }
+        return;
+    }
+    if (!portErrorAside_.isEmpty()) {
+        portErrorAside_.clear();
+        FitStatusLine();
+    }
+    if (!portErrorShown_.isEmpty()) {
         // The link's error shown last no longer holds (another link, or the
         // port opened again): the line does not keep it.
         if (statusForms_.value(0) == portErrorShown_)
@@ -920,6 +936,7 @@ void TMainForm::ShowStatusForms(const QStringList& forms, const QString& whole)
     if (statusForms_.isEmpty())
         statusForms_ << QString();
     statusWhole_ = oneLine(whole);
+    portErrorAside_.clear();
     FitStatusLine();
 }
 
@@ -1017,6 +1034,11 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
         else
             ShowAndLog(NamedForms(head + still, earlier, ".", head + " Прибор по-прежнему не принял часть изменений."),
                        head + stillLogged);
+        UpdateTitle();
+        return;
+    }
+    if (const TWriteCut* cut = Main.WriteCutOff(); cut && cut->Taken > 0 && !cut->Whole) {
+        ShowAndLog(cut->StatusForms(), cut->Logged() + " Изменение осталось в конфигурации.");
         UpdateTitle();
         return;
     }
@@ -1124,14 +1146,19 @@ void TMainForm::TransferMayHaveEnded()
     }
     transfer_ = TTransfer::None;
     const QString failed = read ? "Чтение не выполнено" : "Запись не выполнена";
-    if (!transferProblem_.isEmpty())
+    const TWriteCut* cut = read ? nullptr : Main.WriteCutOff();
+    if (cut && cut->Taken > 0) {
+        ShowAndLog(cut->StatusForms(), cut->Logged());
+        UpdateTitle();
+    } else if (!transferProblem_.isEmpty()) {
         ShowFailure(failed, transferProblem_);
-    else if (transferStopped_)
+    } else if (transferStopped_) {
         ShowStatus(read ? "Чтение остановлено." : "Запись остановлена.");
-    else if (!Main.LastPortError.isEmpty() && Main.PortState != TLinkState::Open)
+    } else if (!Main.LastPortError.isEmpty() && Main.PortState != TLinkState::Open) {
         ShowFailure(failed, Main.LastPortError);
-    else
+    } else {
         ShowStatus(read ? "Чтение не выполнено." : "Запись не выполнена.");
+    }
 }
 
 // ---- TPageHost ----------------------------------------------------------------

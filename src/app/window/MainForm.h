@@ -307,6 +307,7 @@ private:
     // The file the configuration on screen came from or was saved to.
     QString cfgFile_;
     QString portErrorShown_;  // the link error the status line shows, if any
+    QString portErrorAside_;  // the link error its hint adds to what the line says
     // The status line's message (ShowStatusForms).
     QStringList statusForms_;
     QString statusWhole_;
