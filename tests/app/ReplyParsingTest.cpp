@@ -129,6 +129,9 @@ TEST_F(Parsing, BusyIsResentAfter200msAndCrcErrorAfter100ms)
         EXPECT_GE(clock.elapsed(), c.wait - 10) << int(c.code);
         EXPECT_LT(clock.elapsed(), c.wait + 150) << int(c.code);
         EXPECT_EQ(TakeWritten(), OnWire(MakeShortRequest(2, 5, 0)));
+        // The resend's answer: the request has its answer, nothing waits.
+        Deliver(DirectReply(2, 5, 0));
+        EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
     }
 }
 

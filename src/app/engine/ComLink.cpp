@@ -129,6 +129,9 @@ void TSessionEngine::EndTO()
 {
     StopResponseTimer();
     Log("Таймаут!");
+    // A period of silence: what the device had still to answer before the
+    // head is lost.
+    answersDue_.KeepOnly(ConfigQueue.HeadId());
     // An initialisation that someone waits for is not repeated: the waiter
     // reports the silence.
     if (OnInitAnswer && !ConfigQueue.IsEmpty() && ConfigQueue.Head().startsWith(QByteArray::fromHex("D00403"))) {
