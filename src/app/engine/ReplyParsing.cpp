@@ -37,7 +37,7 @@ int WholePart(const QByteArray& b)
     while (esc >= 0) {
         const int d0 = IndexOf(b, kConfigChannel, esc);
         if (d0 < 0)
-            break;
+            return int(b.size()) - 1;  // the last byte stays for the next delivery
         const int start = d0 - 1;
         if (b.size() - start < 5)
             return start;
