@@ -1,6 +1,7 @@
 #include "editors/AddDevFrm.h"
 
 #include "pages/FieldError.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
 
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 constexpr int kFlags = 7;
@@ -97,8 +97,10 @@ void TAddDevFrm::BindOptionsWithMeasuring(quint8* block, quint8* pair, int devic
         return;
     pair_ = pair;
     Show(block, optionMask, deviceType);
-    PeriodUD->setValue(std::clamp<int>(qint16(GetLe16(pair)), 0, kPairMax));
-    ResetTimeUD->setValue(std::clamp<int>(qint16(GetLe16(pair + 2)), 0, kPairMax));
+    // A stored value outside 0-10000 (a negative one included) is shown as
+    // it is, marked.
+    ShowStoredValue(PeriodUD, qint16(GetLe16(pair)));
+    ShowStoredValue(ResetTimeUD, qint16(GetLe16(pair + 2)));
     boundPeriod_ = PeriodUD->value();
     boundPreset_ = ResetTimeUD->value();
     Modified = false;
@@ -109,12 +111,15 @@ void TAddDevFrm::Apply()
     if (!block_)
         return;
     // The pair is checked before anything is stored: the period must be
-    // greater than the preset time.  Only a pair left at the 0/0 of a new
-    // configuration passes as it is, or no other option could be applied
-    // there.
-    const int period = PeriodUD->value(), preset = ResetTimeUD->value();
-    const bool untouchedZeros = period == 0 && preset == 0 && boundPeriod_ == 0 && boundPreset_ == 0;
-    if (pair_ && period <= preset && !untouchedZeros)
+    // greater than the preset time.  Only a pair left as it was bound at the
+    // 0/0 of a new configuration, or with a stored value outside its range,
+    // passes as it is, or no other option could be applied there.
+    const bool keepPeriod = KeepsStoredValue(PeriodUD), keepPreset = KeepsStoredValue(ResetTimeUD);
+    const int period = keepPeriod ? PeriodUD->value() : FieldValue(PeriodUD);
+    const int preset = keepPreset ? ResetTimeUD->value() : FieldValue(ResetTimeUD);
+    const bool untouched = period == boundPeriod_ && preset == boundPreset_ &&
+                           ((period == 0 && preset == 0) || keepPeriod || keepPreset);
+    if (pair_ && period <= preset && !untouched)
         RefuseFieldText(PeriodUD, "Период измерений должен быть больше времени предустановки питания!");
     quint8* flags = block_ + kFlags;
     SetBit(flags, 3, AccCheckBox->isChecked());
@@ -123,10 +128,11 @@ void TAddDevFrm::Apply()
         SetBit(flags, 5, ResetSupplCheckBox->isChecked());
         SetBit(flags, 7, Sup485->isChecked());
     }
-    if (pair_) {
-        PutLe16(pair_, quint16(PeriodUD->value()));
-        PutLe16(pair_ + 2, quint16(ResetTimeUD->value()));
-    }
+    // A value kept as stored goes back as it is.
+    if (pair_ && !keepPeriod)
+        PutLe16(pair_, quint16(period));
+    if (pair_ && !keepPreset)
+        PutLe16(pair_ + 2, quint16(preset));
     Modified = false;
     if (OnApplied)
         OnApplied(0, 0);

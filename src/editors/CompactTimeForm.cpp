@@ -3,6 +3,7 @@
 #include "app/engine/SessionEngine.h"
 #include "pages/FieldError.h"
 #include "pages/SmallDialogs.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
 
@@ -385,15 +386,15 @@ void TCompactTimeForm::BindSystem(quint8* first, quint8* second, quint8* group, 
         RecEdit->setText(QString::number(GetLe16(second_ + 4)));
     if (SenderEdit)
         SenderEdit->setText(QString::number(GetLe16(second_ + 24)));
+    // A stored value outside a spin box's range is shown as it is, marked.
     if (TelemUpDown)
-        TelemUpDown->setValue(second_[26]);
+        ShowStoredValue(TelemUpDown, second_[26]);
     if (AdrUpDown)
-        AdrUpDown->setValue(GetLe16(first_));
-    // A value outside a spin box's range shows as the nearest bound.
+        ShowStoredValue(AdrUpDown, GetLe16(first_));
     if (NumRepeatUpDown) {
         const quint8* r = Rec(v.RepeatsRec);
-        NumRepeatUpDown->setValue(r[v.RepeatsByte]);
-        RepeatPeriodUpDown->setValue(r[v.PeriodByte]);
+        ShowStoredValue(NumRepeatUpDown, r[v.RepeatsByte]);
+        ShowStoredValue(RepeatPeriodUpDown, r[v.PeriodByte]);
     }
     for (const TBox& b : v.Boxes) {
         QCheckBox* box = this->*(b.Member);
@@ -501,14 +502,18 @@ void TCompactTimeForm::Apply()
     }
     if (SenderEdit)
         PutLe16(second_ + 24, quint16(sender));
-    if (TelemUpDown)
-        second_[26] = second_[27] = quint8(TelemUpDown->value());
-    if (AdrUpDown)
-        PutLe16(first_, quint16(AdrUpDown->value()));
+    // A spin box still showing a stored value outside its range keeps it
+    // (the telemetry period: the day's and the night's as they are).
+    if (TelemUpDown && !KeepsStoredValue(TelemUpDown))
+        second_[26] = second_[27] = quint8(FieldValue(TelemUpDown));
+    if (AdrUpDown && !KeepsStoredValue(AdrUpDown))
+        PutLe16(first_, quint16(FieldValue(AdrUpDown)));
     if (NumRepeatUpDown) {
         quint8* r = Rec(v.RepeatsRec);
-        r[v.RepeatsByte] = quint8(NumRepeatUpDown->value());
-        r[v.PeriodByte] = quint8(RepeatPeriodUpDown->value());
+        if (!KeepsStoredValue(NumRepeatUpDown))
+            r[v.RepeatsByte] = quint8(FieldValue(NumRepeatUpDown));
+        if (!KeepsStoredValue(RepeatPeriodUpDown))
+            r[v.PeriodByte] = quint8(FieldValue(RepeatPeriodUpDown));
     }
     const auto setBit = [this](TRec rec, int byte, int bit, bool on) {
         quint8& b = Rec(rec)[byte];

@@ -2,6 +2,7 @@
 
 #include "editors/PartitionChoice.h"
 #include "pages/FieldError.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/InputRecords.h"
 #include "protocol/Records.h"
@@ -137,7 +138,9 @@ void TInputEditBase::BindInput(const quint8* partitionNames, QTreeWidgetItem* no
     FillButtonSetTypes();
     {
         const QSignalBlocker block(ZoneUpDown);
-        ZoneUpDown->setValue((CopyByte(Fields.PartitionByte) >> 4) + 1);
+        // A stored zone number above the model's maximum is shown as it is,
+        // marked.
+        ShowStoredValue(ZoneUpDown, (CopyByte(Fields.PartitionByte) >> 4) + 1);
     }
     BindKind();
     ShowInput();
@@ -311,7 +314,9 @@ void TInputEditBase::Apply()
             work.PutBits(Fields.PartitionByte, 0, 4, unsigned(PartNamesCombo->currentIndex()));
             partitionStored = true;
         }
-        work.PutBits(Fields.PartitionByte, 4, 4, unsigned(ZoneUpDown->value() - 1));
+        // A zone number kept as stored leaves its bits as they are.
+        if (!KeepsStoredValue(ZoneUpDown))
+            work.PutBits(Fields.PartitionByte, 4, 4, unsigned(FieldValue(ZoneUpDown) - 1));
         WriteKind(work);
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/engine/SessionEngine.h"
 #include "pages/PageHost.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
 
@@ -45,9 +46,9 @@ void TPartPrForm::BindPartitions(quint8* countByte, quint8* records, int maxCoun
     names_ = names;
     {
         const QSignalBlocker block(MaxPUpDown);
-        MaxPUpDown->setMaximum(kMaxPartitions);
-        MaxPUpDown->setValue(countByte_ ? (*countByte_ & 0x0F) + 1 : 1);
-        MaxPUpDown->setMaximum(std::clamp(maxCount, 1, kMaxPartitions));
+        // A stored count above the model's maximum is shown as it is, marked.
+        ShowStoredValue(MaxPUpDown, countByte_ ? (*countByte_ & 0x0F) + 1 : 1, 1,
+                        std::clamp(maxCount, 1, kMaxPartitions));
     }
     FillList(MaxPUpDown->value());
     Label2->setText(QString::number(countByte_ ? *countByte_ >> 4 : 0));
@@ -56,6 +57,9 @@ void TPartPrForm::BindPartitions(quint8* countByte, quint8* records, int maxCoun
 
 void TPartPrForm::FillList(int count)
 {
+    // The image holds the records of the field's maximum number of
+    // partitions: a stored count above it lists those.
+    count = std::clamp(count, 0, FieldMaximum(MaxPUpDown));
     filling_ = true;
     CheckListBox1->clear();
     for (int i = 0; i < count; ++i) {
@@ -70,7 +74,7 @@ void TPartPrForm::FillList(int count)
 
 void TPartPrForm::MaxPUpDownChangingEx(int value)
 {
-    FillList(std::clamp(value, MaxPUpDown->minimum(), MaxPUpDown->maximum()));
+    FillList(value);
     Modified = true;
 }
 
@@ -90,11 +94,18 @@ void TPartPrForm::CheckListBox1ClickCheck(QListWidgetItem* item)
     Modified = true;
 }
 
+// A stored count the field still shows outside its range stays; else the
+// count is one within the field's range.
+int TPartPrForm::ShownCount()
+{
+    return KeepsStoredValue(MaxPUpDown) ? MaxPUpDown->value() : FieldValue(MaxPUpDown);
+}
+
 void TPartPrForm::Apply()
 {
     if (!countByte_)
         return;
-    const int count = MaxPUpDown->value();
+    const int count = ShownCount();
     int commons = 0;
     std::vector<bool> checks;
     for (int i = 0; i < count && i < CheckListBox1->count(); ++i) {
@@ -110,7 +121,7 @@ void TPartPrForm::Apply()
         Modified = false;
         OnCountChanged(count);
         // The page refused the new count and reverted the overview.
-        if (!self || MaxPUpDown->value() != count)
+        if (!self || ShownCount() != count)
             return;
     }
     *countByte = quint8(((commons & 0x0F) << 4) | ((count - 1) & 0x0F));
@@ -126,7 +137,7 @@ void TPartPrForm::Apply()
 
 void TPartPrForm::Revert()
 {
-    BindPartitions(countByte_, records_, MaxPUpDown->maximum(), names_);
+    BindPartitions(countByte_, records_, FieldMaximum(MaxPUpDown), names_);
 }
 
 bool TPartPrForm::ConfirmFewer(TSessionEngine* main, TPageHost* host)

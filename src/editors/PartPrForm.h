@@ -41,6 +41,7 @@ public:
 
 private:
     void FillList(int count);
+    int ShownCount();
     void CheckListBox1ClickCheck(QListWidgetItem* item);
 
     quint8* countByte_ = nullptr;

@@ -1,6 +1,7 @@
 #include "editors/TimeForm.h"
 
 #include "pages/PageHost.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 
 #include <QCheckBox>
@@ -112,10 +113,10 @@ void TTimeForm::BindSystem(quint8* settings, int option)
     option_ = option;
     if (!settings)
         return;
-    // The up-downs show values outside their ranges at the nearest bound.
-    NumRepeatUpDown->setValue(settings[1]);
-    RepeatPeriodUpDown->setValue(settings[0]);
-    SendCfgPeriod->setValue(settings[3]);
+    // A stored value outside an up-down's range is shown as it is, marked.
+    ShowStoredValue(NumRepeatUpDown, settings[1]);
+    ShowStoredValue(RepeatPeriodUpDown, settings[0]);
+    ShowStoredValue(SendCfgPeriod, settings[3]);
     ResetIsEventCheckBox->setChecked(settings[2] & 0x01);
     ResetAlert->setChecked(settings[2] & 0x02);
     SendCfgCheckBox->setChecked(settings[2] & 0x04);
@@ -132,12 +133,16 @@ void TTimeForm::Apply()
 {
     if (!settings_)
         return;
-    settings_[1] = quint8(NumRepeatUpDown->value());
-    settings_[0] = quint8(RepeatPeriodUpDown->value());
+    // An up-down still showing a stored value outside its range keeps it.
+    if (!KeepsStoredValue(NumRepeatUpDown))
+        settings_[1] = quint8(FieldValue(NumRepeatUpDown));
+    if (!KeepsStoredValue(RepeatPeriodUpDown))
+        settings_[0] = quint8(FieldValue(RepeatPeriodUpDown));
     SetBit(settings_ + 2, 0, ResetIsEventCheckBox->isChecked());
     SetBit(settings_ + 2, 1, ResetAlert->isChecked());
     SetBit(settings_ + 2, 2, SendCfgCheckBox->isChecked());
-    settings_[3] = quint8(SendCfgPeriod->value());
+    if (!KeepsStoredValue(SendCfgPeriod))
+        settings_[3] = quint8(FieldValue(SendCfgPeriod));
     Modified = false;
     if (OnApplied)
         OnApplied(0, 0);

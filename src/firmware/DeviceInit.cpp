@@ -23,6 +23,9 @@ const char* const kInitNoAnswer =
     "Инициализация не выполнена: прибор не ответил на команду инициализации.\n"
     "Проверьте подключение прибора и повторите попытку.";
 
+const char* const kInitCutShort =
+    "Ожидание инициализации прервано до ответа прибора: выполнена ли инициализация, неизвестно.";
+
 QString InitRefusedText(int answer)
 {
     return "Инициализация не выполнена: прибор отказал (" + DirectAnswerText(quint8(answer), CmdInitDevice) + ").";
@@ -79,45 +82,58 @@ TInitOutcome RunDeviceInit(TSessionEngine* main, int tickMs, QWidget* parent)
 {
     if (!main || !main->Ui->AskRiskyYesNo(kInitQuestion))
         return TInitOutcome::Declined;
+    constexpr int kNone = -1;
     QPointer<TInitForm> form = new TInitForm(parent);
     form->Timer1.setInterval(tickMs);
-    // No answer yet; set by the device's reply or by the response time-out.
-    int answer = -2;
+    // The device's answer, when one came within the wait.
+    int answer = kNone;
     main->OnInitAnswer = [&answer, form](int a) {
         answer = a;
-        if (form)
+        // A device that refused is not resetting: nothing is left to wait for.
+        if (a != 0 && form)
             form->Finish();
     };
+    // "Стоп", or a failure that ends the session, ends the wait.
+    const QMetaObject::Connection stopped =
+        QObject::connect(main, &TSessionEngine::exchangeStopped, form, [form] {
+            if (form)
+                form->reject();
+        });
+    bool sent = true;
     try {
         main->InitDevice();
     } catch (const std::exception&) {
-        answer = -1;
+        sent = false;
     }
-    if (answer == -2) {
+    // The wait lasts its hundred steps whatever the device answers meanwhile
+    // (it takes about a minute to reset); a refusal ends it.
+    bool waitedOut = !sent;
+    if (sent) {
         form->Timer1.start();
-        form->exec();
+        waitedOut = form->exec() == QDialog::Accepted;
     }
+    QObject::disconnect(stopped);
     main->OnInitAnswer = nullptr;
     delete form.data();
-    if (answer == -2) {
-        // The wait ended without an answer: the command is dropped.
-        if (!main->ConfigQueue.IsEmpty() && main->ConfigQueue.Head().startsWith(QByteArray::fromHex("D00403"))) {
-            main->ClearConfigQueue();
-            main->StopResponseTimer();
-        }
-        answer = -1;
-    }
+    // No answer within the wait: the command is dropped, and an answer that
+    // comes later is taken for none.
+    main->DropPendingInit();
+
     if (answer == 0) {
         main->Ui->ShowMessage(kInitDone);
         return TInitOutcome::Done;
     }
     main->Ui->Beep();
-    if (answer < 0) {
-        main->Ui->ShowMessage(kInitNoAnswer);
-        return TInitOutcome::NoAnswer;
+    if (answer > 0) {
+        main->Ui->ShowMessage(InitRefusedText(answer));
+        return TInitOutcome::Refused;
     }
-    main->Ui->ShowMessage(InitRefusedText(answer));
-    return TInitOutcome::Refused;
+    if (!waitedOut) {
+        main->Ui->ShowMessage(kInitCutShort);
+        return TInitOutcome::CutShort;
+    }
+    main->Ui->ShowMessage(kInitNoAnswer);
+    return TInitOutcome::NoAnswer;
 }
 
 // ---- the page -------------------------------------------------------------------------

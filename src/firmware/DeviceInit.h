@@ -15,7 +15,8 @@ class QPushButton;
 class TSessionEngine;
 
 // The wait window: 100 steps of the timer's interval; it closes with OK at
-// the last step, or earlier when Finish is called.
+// the last step, or earlier when Finish is called; closed any other way it
+// is rejected.
 class TInitForm : public QDialog
 {
     Q_OBJECT
@@ -28,24 +29,27 @@ public:
     QTimer Timer1;
 
     void Timer1Timer();
-    // Ends the wait now (the device answered).
+    // Ends the wait now (the device refused).
     void Finish();
 
 protected:
     void done(int result) override;
 };
 
-enum class TInitOutcome { Declined, Done, Refused, NoAnswer };
+enum class TInitOutcome { Declined, Done, Refused, NoAnswer, CutShort };
 
 // The initialisation action: asks, sends the initialise command without a
-// login, waits (tickMs per step, 100 steps) for the device's answer and
-// tells the user what came of it.
+// login and waits its hundred steps of tickMs, then tells the user what came
+// of it: done when the device answered within the wait, failed when it
+// refused (the wait ends then) or did not answer in the whole wait, unknown
+// when the wait was closed or stopped before any answer.
 TInitOutcome RunDeviceInit(TSessionEngine* main, int tickMs, QWidget* parent);
 // The texts of the action.
 extern const char* const kInitQuestion;
 extern const char* const kInitDone;
 QString InitRefusedText(int answer);
 extern const char* const kInitNoAnswer;
+extern const char* const kInitCutShort;
 
 // The initialisation page: a single button.
 class TCtrlInitFrm : public TEditForm

@@ -1,11 +1,14 @@
 #include "firmware/OpenFirmwareForm.h"
 
+#include "pages/TextColumns.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +67,7 @@ TOpenFirmwareForm::TOpenFirmwareForm(QWidget* owner) : QDialog(owner)
     ListView->setColumnWidth(2, 120);
     ListView->setColumnWidth(3, 150);
     ListView->header()->setStretchLastSection(true);
+    KeepTextColumnsWhole(ListView);
     ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -82,13 +86,10 @@ TOpenFirmwareForm::TOpenFirmwareForm(QWidget* owner) : QDialog(owner)
     layout->addLayout(bottom);
 
     // The list is rebuilt when a folder is chosen or confirmed, not while
-    // its name is being typed.
-    connect(DirEdit, &QLineEdit::editingFinished, this, [this] {
-        if (DirEdit->isModified()) {
-            DirEdit->setModified(false);
-            DirEditChange();
-        }
-    });
+    // its name is being typed.  Return in the folder confirms it as leaving
+    // the field does; it does not close the window.
+    connect(DirEdit, &QLineEdit::editingFinished, this, &TOpenFirmwareForm::DirEditConfirmed);
+    DirEdit->installEventFilter(this);
     connect(DirBrowse, &QToolButton::clicked, this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(this, QString(), DirEdit->text());
         if (folder.isEmpty())
@@ -103,7 +104,40 @@ TOpenFirmwareForm::TOpenFirmwareForm(QWidget* owner) : QDialog(owner)
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TOpenFirmwareForm::~TOpenFirmwareForm() = default;
+TOpenFirmwareForm::~TOpenFirmwareForm()
+{
+    // The field loses its focus as the window goes: nothing is confirmed then.
+    DirEdit->removeEventFilter(this);
+    disconnect(DirEdit, nullptr, this, nullptr);
+}
+
+void TOpenFirmwareForm::DirEditConfirmed()
+{
+    if (!DirEdit->isModified())
+        return;
+    DirEdit->setModified(false);
+    DirEditChange();
+}
+
+bool TOpenFirmwareForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DirEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DirEditConfirmed();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TOpenFirmwareForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The folder opens selected: a folder typed then replaces it.
+    DirEdit->setFocus();
+    DirEdit->selectAll();
+}
 
 QString TOpenFirmwareForm::ModelName(quint8 first, quint16 middle)
 {

@@ -57,6 +57,12 @@ public:
     void ListViewDblClick();
     void ButtonOkClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ScanLevel(const QString& folder);
+    // The folder typed in DirEdit is confirmed (Return, or the focus left).
+    void DirEditConfirmed();
 };

@@ -240,14 +240,14 @@ TEST(CompactSystemEditors, FamilyCKeepsWhatItDoesNotEdit)
     Records r = Filled();
     r.events = {0, 0, 0xF4};  // a period and count outside the spin boxes
     xeb->BindSystem(r.events.data(), r.channels.data(), &r.group, r.groups.data());
-    EXPECT_EQ(xeb->RepeatPeriodUpDown->value(), 15);
-    EXPECT_EQ(xeb->NumRepeatUpDown->value(), 1);
+    EXPECT_EQ(xeb->RepeatPeriodUpDown->value(), 0);
+    EXPECT_EQ(xeb->NumRepeatUpDown->value(), 0);
     QTest::mouseClick(xeb->EnableLobby, Qt::LeftButton);
     QTest::mouseClick(xeb->Enable_short_pack, Qt::LeftButton);
     EXPECT_TRUE(xeb->Modified);
     EXPECT_EQ(ApplyText(*xeb), "");
-    EXPECT_EQ(r.events[0], 15);
-    EXPECT_EQ(r.events[1], 1);
+    EXPECT_EQ(r.events[0], 0);
+    EXPECT_EQ(r.events[1], 0);
     EXPECT_EQ(r.events[2], 0xFC);
     EXPECT_EQ(r.channels[28], 0xEF);
 

@@ -226,3 +226,27 @@ TEST_F(InputsVyr, CalibrationIsQueuedInANewExchange)
     form->CalibrateBtn->click();
     EXPECT_EQ(engine.ConfigQueue.Count(), 0);
 }
+
+// A zone number the device holds above the field's maximum (the Jux GSM
+// panel's page ends it at 8; the nibble holds up to 16): shown as it is,
+// marked, kept by an apply of another field; a key in it brings it within.
+TEST_F(InputsVyr, AStoredZoneNumberAboveTheMaximumIsShownAndKept)
+{
+    TInputCfgVyrForm* form = Make(true);
+    form->ZoneUpDown->setMaximum(8);
+    Guard(2, 1);
+    Rec(ShortInputs, 2)[ShortInputRecord::PartitionByte] = 0xF1;  // zone 16, partition 2
+    Bind(form, 2, 56);
+    EXPECT_EQ(form->ZoneUpDown->text(), "16");
+    EXPECT_TRUE(form->ZoneUpDown->toolTip().contains("Значение в приборе: 16")) << form->ZoneUpDown->toolTip().toStdString();
+    EXPECT_TRUE(form->ZoneUpDown->toolTip().contains("1…8"));
+    Type(form->DelayInEdit, "2");
+    form->Apply();
+    EXPECT_EQ(Rec(ShortInputs, 2)[ShortInputRecord::PartitionByte], 0xF1);
+    EXPECT_EQ(In(2).EntryDelay(), 2);
+
+    form->ZoneUpDown->setFocus();
+    QTest::keyClick(form->ZoneUpDown, Qt::Key_Down);
+    form->Apply();
+    EXPECT_EQ(Rec(ShortInputs, 2)[ShortInputRecord::PartitionByte], 0x71);  // zone 8
+}

@@ -139,10 +139,11 @@ TEST_F(PartPrForm, BindShowsCountNamesAndCommons)
     EXPECT_EQ(Checked(), QList<int>({1}));
     EXPECT_EQ(form->Label2->text(), "1");
 
-    // A count beyond the model's maximum is shown clamped.
+    // A count beyond the model's maximum is shown as it is; the list has
+    // the partitions the image holds.
     *count = 0x0F;
     form->BindPartitions(count, Rec(Partitions), 4, Rec(PartitionNames));
-    EXPECT_EQ(form->MaxPUpDown->value(), 4);
+    EXPECT_EQ(form->MaxPUpDown->value(), 16);
     EXPECT_EQ(form->CheckListBox1->count(), 4);
     form->BindPartitions(count, Rec(Partitions), 40, Rec(PartitionNames));
     EXPECT_EQ(form->CheckListBox1->count(), 16);

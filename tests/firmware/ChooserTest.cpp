@@ -223,3 +223,57 @@ TEST_F(Chooser, ThePageOpensTheChooserAndLoadsTheChosenFile)
     EXPECT_TRUE(page.Dialogue.DialogFileName.isEmpty());
     EXPECT_TRUE(ui.Messages.isEmpty());
 }
+
+// Return in "Папка" goes to the folder typed there as leaving the field does,
+// and leaves the chooser open; the folder opens selected, so that a folder
+// typed at the next opening replaces it.
+TEST_F(Chooser, ReturnInTheFolderGoesThereAndATypedFolderReplacesTheLastOne)
+{
+    TSessionEngine engine;
+    TScriptedUi ui;
+    engine.SetUi(&ui);
+    engine.Timer2.stop();
+    QString folder = root;
+    TFormProgFrm page(engine, folder);
+    struct Seen
+    {
+        bool focused = false;
+        bool openAfterReturn = false;
+        QString text;
+        QStringList files;
+    };
+    const auto typeFolder = [](const QString& typed, Seen& seen) {
+        QTimer::singleShot(0, [typed, &seen] {
+            auto* chooser = qobject_cast<TOpenFirmwareForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+            seen.focused = QApplication::focusWidget() == chooser->DirEdit;
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            seen.openAfterReturn = chooser->isVisible();
+            seen.text = chooser->DirEdit->text();
+            for (int i = 0; i < chooser->ListView->topLevelItemCount(); ++i)
+                seen.files << chooser->ListView->topLevelItem(i)->text(0);
+            seen.files.sort();
+            if (chooser->isVisible())
+                QTest::mouseClick(chooser->Button2, Qt::LeftButton);
+        });
+    };
+    Seen first;
+    typeFolder(root + "/sub", first);
+    QTest::mouseClick(page.OpenList, Qt::LeftButton);
+    EXPECT_TRUE(first.focused);
+    EXPECT_TRUE(first.openAfterReturn);
+    EXPECT_EQ(first.text, root + "/sub");
+    EXPECT_EQ(first.files, (QStringList{"b.bsk", "c.Bsk"}));
+    EXPECT_EQ(folder, root + "/sub");
+
+    Seen second;
+    typeFolder(root + "/sub/deeper", second);
+    QTest::mouseClick(page.OpenList, Qt::LeftButton);
+    EXPECT_TRUE(second.openAfterReturn);
+    EXPECT_EQ(second.text, root + "/sub/deeper");
+    EXPECT_EQ(second.files, QStringList{"c.Bsk"});
+    EXPECT_EQ(folder, root + "/sub/deeper");
+    EXPECT_TRUE(ui.Messages.isEmpty());
+}

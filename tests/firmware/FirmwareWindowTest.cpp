@@ -29,7 +29,12 @@ struct TestWindow : TMainForm
     QStringList Messages;
     QStringList Questions;
     std::deque<bool> Answers;
-    void ShowMessage(const QString& text) override { Messages << text; }
+    // The status line says it as the window does; the box is left out.
+    void ShowMessage(const QString& text) override
+    {
+        Messages << text;
+        ShowStatus(text);
+    }
     bool AskYesNo(const QString& text) override
     {
         Questions << text;
@@ -167,6 +172,32 @@ TEST_F(FirmwareWindow, WholeUpdateThroughTheWindow)
     EXPECT_EQ(page->ProgressBar1->value(), 10);
     EXPECT_TRUE(page->BitBtn1->isEnabled());
     EXPECT_FALSE(page->Button1->isEnabled());
+}
+
+// The update's long outcome on the status line leaves the progress bar its
+// width: the line shows as much of the text as fits, the hint all of it.
+TEST_F(FirmwareWindow, TheProgressBarKeepsItsWidthAfterTheUpdate)
+{
+    form->resize(1000, 700);
+    TFormProgFrm* page = FirmwareMode();
+    ASSERT_NE(page, nullptr);
+    Start(page);
+    ASSERT_TRUE(WaitUntil([&] { return !form->Messages.isEmpty(); }, 10000));
+    ASSERT_EQ(form->Messages, QStringList{TBootDialogue::SuccessText});
+    Spin(50);
+    const QString whole = QString(TBootDialogue::SuccessText).replace('\n', ' ').simplified();
+    EXPECT_EQ(form->ProgressBar1->width(), TMainForm::kProgressWidth);
+    EXPECT_TRUE(form->ProgressBar1->isVisible());
+    const QString shown = form->StatusText->text();
+    EXPECT_TRUE(shown == whole || form->StatusText->toolTip() == whole) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("Загрузка успешно завершена!")) << shown.toStdString();
+    EXPECT_LE(form->StatusText->geometry().right(), form->ProgressBar1->geometry().left());
+    EXPECT_LE(form->ProgressBar1->mapTo(form.get(), QPoint(form->ProgressBar1->width(), 0)).x(), form->width());
+    // Resized, the same.
+    form->resize(800, 700);
+    Spin(50);
+    EXPECT_EQ(form->ProgressBar1->width(), TMainForm::kProgressWidth);
+    EXPECT_LE(form->StatusText->geometry().right(), form->ProgressBar1->geometry().left());
 }
 
 TEST_F(FirmwareWindow, StopAfterThreeOfTenPagesIsIncomplete)

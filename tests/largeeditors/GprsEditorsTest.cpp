@@ -165,12 +165,12 @@ TEST_F(GprsTest, UnusualStoredValues)
     std::memset(page->Record(89, 0), 0, 32);
     PutText(page->Record(89, 0), "  \x01spaced\t ");
     form->Revert();
-    EXPECT_EQ(form->SMSTelemUpDown->value(), 1);
+    EXPECT_EQ(form->SMSTelemUpDown->value(), 0);  // shown as stored, not as 1
     EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
     EXPECT_EQ(form->SocketPortUD->value(), 0);  // shown as stored, not as 1
     EXPECT_EQ(form->AccessPointEdit->text(), "spaced");
     form->Apply();
-    EXPECT_EQ(page->Record(101)[0], 1);
+    EXPECT_EQ(page->Record(101)[0], 0);  // untouched: kept
     EXPECT_EQ(page->Record(101)[1], 0x0F);         // no mode chosen: 15, limit and relay off
     EXPECT_EQ(page->Record(63)[4], 0x81);          // the 8-input page marks its system record
     EXPECT_EQ(Field(page->Record(90, 0) + 16, 6), QByteArray(6, '\0'));  // untouched: kept

@@ -292,13 +292,16 @@ TEST_F(SystemTest, UpDownsKeepTheirRanges)
     QTest::keyClicks(form->AdrUpDown, "9999");
     EXPECT_LE(form->AdrUpDown->value(), 4095);
     EXPECT_TRUE(form->Modified);
-    // A stored value outside the range is shown at its limit.
+    // A stored value outside the range is shown as it is and kept.
     system[0] = 0;
     system[1] = 0;
     system[2] = 5;
     form->Revert();
-    EXPECT_EQ(form->AdrUpDown->value(), 1);
-    EXPECT_EQ(form->RepeatPeriodUpDown->value(), 15);
+    EXPECT_EQ(form->AdrUpDown->text(), "0");
+    EXPECT_EQ(form->RepeatPeriodUpDown->text(), "5");
+    form->Apply();
+    EXPECT_EQ(GetLe16(system), 0);
+    EXPECT_EQ(system[2], 5);
 }
 
 TEST_F(SystemTest, TheDifferenceFieldIsTheClockReadsTargetWhileOpen)

@@ -116,6 +116,23 @@ TEST(DeviceSimulator, ReadsAndWritesRecordsOfTheModel)
     EXPECT_EQ(dev.Record(9, 0), H("B1 B2 B3"));
 }
 
+TEST(DeviceSimulator, ChosenBytesGoIntoARecordWithinItsSize)
+{
+    TDeviceSimulator dev;
+    dev.SetModel({{32, 4, 1}});
+    ASSERT_TRUE(dev.SetRecord(32, 0, H("0F 01 00 3C")));
+    EXPECT_TRUE(dev.SetRecordBytes(32, 0, 0, H("00 00")));
+    EXPECT_TRUE(dev.SetRecordBytes(32, 0, 3, H("05")));
+    EXPECT_EQ(dev.Record(32, 0), H("00 00 00 05"));
+    // No such record, or bytes past its end: nothing changes.
+    EXPECT_FALSE(dev.SetRecordBytes(32, 1, 0, H("01")));
+    EXPECT_FALSE(dev.SetRecordBytes(9, 0, 0, H("01")));
+    EXPECT_FALSE(dev.SetRecordBytes(32, 0, 3, H("01 02")));
+    EXPECT_FALSE(dev.SetRecordBytes(32, 0, 5, H("01")));
+    EXPECT_FALSE(dev.SetRecordBytes(32, 0, -1, H("01")));
+    EXPECT_EQ(dev.Record(32, 0), H("00 00 00 05"));
+}
+
 TEST(DeviceSimulator, ServiceRecords)
 {
     TDeviceSimulator dev;

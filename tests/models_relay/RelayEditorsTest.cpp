@@ -93,8 +93,10 @@ TEST_F(RelayEditors, RelaySystemSettingsCheckFrequencyInHertzAndStoreEveryField)
     EXPECT_FALSE(form->RemindEdit->isEnabled());
     form->RemindEdit->setText("");  // an empty reminder period is 0, stored while unticked
     EXPECT_EQ(ApplyError(form), "");
+    // The repeat period and count were left alone: the record's 0 and 0,
+    // outside their fields' ranges, stay.
     const QByteArray stored(reinterpret_cast<const char*>(Qop()->RelaySystemSettings()), 13);
-    EXPECT_EQ(stored.toHex(), "a0f1e519" "0c00" "2c01" "3c" "0f" "01" "00" "04");
+    EXPECT_EQ(stored.toHex(), "a0f1e519" "0c00" "2c01" "3c" "00" "00" "00" "04");
     EXPECT_FALSE(form->Modified);
     EXPECT_EQ(Queue(), (QStringList{"L", "i0", "r17.0", "w88.0"}));
 }

@@ -200,8 +200,9 @@ TEST(TimeForm, RangesGroupsAndModified)
     TTimeForm form;
     form.show();
     form.BindSystem(settings.data(), 0x18);
-    EXPECT_EQ(form.RepeatPeriodUpDown->value(), 15);
-    EXPECT_EQ(form.NumRepeatUpDown->value(), 1);
+    // Stored values outside the ranges are shown as they are and kept.
+    EXPECT_EQ(form.RepeatPeriodUpDown->value(), 5);
+    EXPECT_EQ(form.NumRepeatUpDown->value(), 0);
     EXPECT_FALSE(form.AddGroup->isHidden());
     EXPECT_FALSE(form.SendCfgCheckBox->isHidden());
     // The group grows to hold the sending rows, each row with its full height.
@@ -213,7 +214,7 @@ TEST(TimeForm, RangesGroupsAndModified)
     EXPECT_TRUE(form.Modified);
     QTest::mouseClick(form.ResetIsEventCheckBox, Qt::LeftButton, {}, QPoint(5, 5));
     form.Apply();
-    EXPECT_EQ(settings, (std::array<quint8, 4>{15, 1, 0xF9, 61}));
+    EXPECT_EQ(settings, (std::array<quint8, 4>{5, 0, 0xF9, 61}));
 
     std::array<quint8, 4> plain{5, 0, 0xF8, 60};
     form.BindSystem(plain.data(), 0x08);

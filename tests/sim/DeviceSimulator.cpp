@@ -111,6 +111,16 @@ bool TDeviceSimulator::SetRecord(quint8 type, quint8 index, const QByteArray& by
     return true;
 }
 
+bool TDeviceSimulator::SetRecordBytes(quint8 type, quint8 index, int offset, const QByteArray& bytes)
+{
+    const auto it = storage_.find(Key(type, index));
+    if (it == storage_.end() || offset < 0 || offset > it->second.size() ||
+        bytes.size() > it->second.size() - offset)
+        return false;
+    it->second.replace(offset, bytes.size(), bytes);
+    return true;
+}
+
 void TDeviceSimulator::SetSerial(quint32 serial)
 {
     QByteArray b(4, '\0');
@@ -193,8 +203,12 @@ QList<TSimWrite> TDeviceSimulator::Receive(const QByteArray& bytes)
             continue;
         }
         const QByteArray reply = Answer(frame, crcOk);
-        if (!reply.isEmpty())
-            writes.append(Shape(reply));
+        if (reply.isEmpty())
+            continue;
+        QList<TSimWrite> shaped = Shape(reply);
+        if (ByteAt(frame, 3) == CmdInitDevice && !shaped.isEmpty())
+            shaped.first().DelayMs += qMax(InitDelayMs, 0);
+        writes.append(shaped);
     }
     return writes;
 }

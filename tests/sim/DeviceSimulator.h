@@ -40,7 +40,8 @@
 // - State query (command 13, type 4, index = state block): the configured
 //   state record of that block, else 255.  Key read (command 14, type 1,
 //   index = user): the configured key bytes, or 255 ("not read") while none
-//   are set.  Initialisation (command 3): a good reply, nothing changes.
+//   are set.  Initialisation (command 3): a good reply, nothing changes;
+//   the answer comes InitDelayMs late, as a device answers once it has reset.
 //   Calibration (command 17, type = sub-code, index = input): Calibrate runs
 //   when set; a good reply with the 2-byte failure mask.
 //   Every other command fails with 255.
@@ -156,6 +157,10 @@ public:
     // Stores a record; false when the model has no such record or the size
     // differs.
     bool SetRecord(quint8 type, quint8 index, const QByteArray& bytes);
+    // Puts bytes into the record of (type, index) from offset on; false (and
+    // nothing changed) when the model has no such record or they would run
+    // past its end.
+    bool SetRecordBytes(quint8 type, quint8 index, int offset, const QByteArray& bytes);
     void SetSerial(quint32 serial);
     quint32 Serial() const;
     void SetRange(quint32 start, quint32 width);
@@ -179,6 +184,9 @@ public:
     std::function<quint16(quint8 subCode, quint8 input)> Calibrate;
 
     TSimFaults Faults;
+    // How much later than other replies the answer to the initialise command
+    // goes out (the device resets first).
+    int InitDelayMs = 0;
     // Writes the device refuses, stored nothing: (type << 8 | index) → the
     // answer code of the failure reply.  Code 0 ("<ОК>") refuses nothing:
     // such a write is stored, and only its reply has the failure bit.

@@ -7,6 +7,7 @@
 #include "editors/InputsFormXar.h"
 #include "firmware/DeviceInit.h"
 #include "firmware/FormProgFrm.h"
+#include "InitWaitDriver.h"
 #include "protocol/CompactRecords.h"
 #include "support/PanelWindow.h"
 #include "support/Typing.h"
@@ -71,7 +72,18 @@ TEST(XarWindow, ReadEditAnInputApplyItAndInitialise)
         ASSERT_NE(init, nullptr);
         sim.Device.ClearLog();
         form.Answer = true;
+        // The device answers once it has reset, after the response time-out.
+        form.Main.ResponseTimeout = 50;
+        sim.Device.InitDelayMs = 300;
+        TInitWaitDriver wait;
+        wait.Ready = [&] {
+            return sim.PendingWrites() == 0 && !sim.Device.Replies.isEmpty() && !form.Main.InitPending();
+        };
         QTest::mouseClick(init->InitButton, Qt::LeftButton);
+        EXPECT_TRUE(wait.ReadyInTime);
+        // Ten seconds: a hundred steps of 100 ms.
+        EXPECT_EQ(wait.Interval, 100);
+        EXPECT_EQ(wait.FirstValue + wait.Steps, 101);
         EXPECT_EQ(init->LastOutcome, TInitOutcome::Done);
         EXPECT_EQ(sim.Device.Frames, QList<QByteArray>{QByteArray::fromHex("1BD004030000889D")});
         ASSERT_FALSE(form.Messages.isEmpty());
@@ -135,7 +147,13 @@ TEST(XarWindow, TheFirmwarePageInitialisesThroughTheSameAction)
         EXPECT_EQ(form.Questions, QStringList{kInitQuestion});
         EXPECT_TRUE(form.Messages.isEmpty());
         form.Answer = true;
+        TInitWaitDriver wait;
+        wait.Ready = [&] { return form.Main.ConfigQueue.IsEmpty(); };
         page->ActionInitExecute();
+        EXPECT_TRUE(wait.ReadyInTime);
+        // Fifty seconds: a hundred steps of 500 ms.
+        EXPECT_EQ(wait.Interval, 500);
+        EXPECT_EQ(wait.FirstValue + wait.Steps, 101);
         EXPECT_EQ(sim.Device.Frames, QList<QByteArray>{QByteArray::fromHex("1BD004030000889D")});
         EXPECT_EQ(form.Messages, QStringList{kInitDone});
         delete page;

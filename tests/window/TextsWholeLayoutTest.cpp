@@ -1,7 +1,8 @@
 // Lists and boxes show their texts whole with the font the window has: the
 // relay/router's routes and local objects, a UDP network's device list and
-// its search window, the network bar's device box; and an editor opened in
-// the editor host shows its top, wherever the editor before was scrolled.
+// its search window, the network bar's device box, the firmware chooser; and
+// an editor opened in the editor host shows its top, wherever the editor
+// before was scrolled.
 // With FYX_SCREENSHOT_DIR set (e.g. under xvfb-run) each is also saved as a
 // picture.
 
@@ -12,6 +13,8 @@
 #include "connection/ProfilesForm.h"
 #include "connection/RemEdForm.h"
 #include "connection/RemoteProfile.h"
+#include "firmware/BootFileBuilder.h"
+#include "firmware/OpenFirmwareForm.h"
 #include "models/relay/RelayLists.h"
 #include "models/relay/RelayPage.h"
 #include "pages/EditorArea.h"
@@ -20,11 +23,14 @@
 #include "support/LayoutCheck.h"
 #include "window/WindowSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 
 namespace {
@@ -304,6 +310,27 @@ TEST_F(TextsWhole, TheDeviceBoxShowsItsNameFromTheStart)
         LayoutCheck::ExpectNoFaults(w.NetworkBar, "network bar");
         LayoutCheck::Screenshot(&w, "texts-whole-device-box");
     }
+}
+
+// The firmware chooser's captions show whole, "Аппаратная версия " among
+// them, and so do the cells of a file it lists.
+TEST(TextsWholeChooser, TheFirmwareChoosersCaptionsAndCells)
+{
+    QTemporaryDir dir;
+    TBootFileSpec spec;
+    spec.HardwareFirst = 9;
+    spec.HardwareMiddle = 68;
+    spec.HardwareLast = 3;
+    ASSERT_TRUE(WriteFile(dir.filePath("Прошивка прибора.bsk"), BuildBootFile(spec)));
+    TOpenFirmwareForm chooser;
+    chooser.DirEdit->setText(dir.path());
+    chooser.ShowAllCheckBox->setChecked(false);
+    chooser.ScanFolder(dir.path(), true);
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    ExpectTextsWhole(chooser.ListView, {"Имя файла", "Тип прибора", "Аппаратная версия ", "Программная версия"},
+                     {"Прошивка прибора.bsk", "Varsk Vek Радио", "9.68.3"}, "chooser");
+    LayoutCheck::Screenshot(&chooser, "texts-whole-firmware-chooser");
 }
 
 TEST_F(WindowFixture, AnEditorOpensAtItsTop)

@@ -252,8 +252,16 @@ int main(int argc, char* argv[])
                                            QStringLiteral("Answer the read of TYPE:INDEX with LENGTH data bytes: the "
                                                           "record cut short, or followed by zero bytes (repeatable)."),
                                            QStringLiteral("text"));
+    const QCommandLineOption setOpt(QStringLiteral("set"),
+                                    QStringLiteral("Start with these bytes in a record: TYPE:INDEX:OFFSET:HEX "
+                                                   "(repeatable; after --model or --record)."),
+                                    QStringLiteral("text"));
     const QCommandLineOption delayOpt(QStringLiteral("delay"), QStringLiteral("Reply delay in ms (default 20)."),
                                       QStringLiteral("ms"), QStringLiteral("20"));
+    const QCommandLineOption initDelayOpt(QStringLiteral("init-delay"),
+                                          QStringLiteral("Answer the initialise command this many ms late, as a "
+                                                         "device that resets first (default 0)."),
+                                          QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption baudOpt(QStringLiteral("baud"),
                                      QStringLiteral("Pace the line at this speed, ten bits a byte, both ways "
                                                     "(default 0: bytes move at once)."),
@@ -348,8 +356,8 @@ int main(int argc, char* argv[])
                                                           "reply (default 1000, 0 never)."),
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
-                       calibrationOpt, shortReadOpt, readLengthOpt,
-                       delayOpt, baudOpt, stallOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
+                       calibrationOpt, shortReadOpt, readLengthOpt, setOpt,
+                       delayOpt, initDelayOpt, baudOpt, stallOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
                        bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, loginAnswerOpt, refuseWriteOpt, refuseNodeOpt, dropOpt,
                        endMarkOpt,
                        udpOpt, macOpt, udpCrcOpt});
@@ -438,7 +446,18 @@ int main(int argc, char* argv[])
         const quint16 key = quint16(Number(parts[0], "record type", 255) << 8 | Number(parts[1], "record index", 255));
         dev.Faults.ReadLengths.insert(key, int(Number(parts[2], "record length", TDeviceSimulator::MaxData)));
     }
+    for (const QString& item : parser.values(setOpt)) {
+        const QStringList parts = item.split(u':');
+        if (parts.size() != 4)
+            Refuse(QStringLiteral("bad record bytes: ") + item);
+        const QByteArray bytes = FromHexLine(parts[3]);
+        if (bytes.isEmpty() ||
+            !dev.SetRecordBytes(quint8(Number(parts[0], "record type", 255)), quint8(Number(parts[1], "record index", 255)),
+                                int(Number(parts[2], "offset", TDeviceSimulator::MaxData)), bytes))
+            Refuse(QStringLiteral("no such record or bytes past its end: ") + item);
+    }
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
+    dev.InitDelayMs = int(Number(parser.value(initDelayOpt), "init delay", 600000));
     sim.PaceBaud = int(Number(parser.value(baudOpt), "speed", 10'000'000));
     if (parser.isSet(stallOpt)) {
         const QStringList parts = parser.value(stallOpt).split(u':');

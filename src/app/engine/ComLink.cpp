@@ -132,14 +132,12 @@ void TSessionEngine::EndTO()
     // A period of silence: what the device had still to answer before the
     // head is lost.
     answersDue_.KeepOnly(ConfigQueue.HeadId());
-    // An initialisation that someone waits for is not repeated: the waiter
-    // reports the silence.
-    if (OnInitAnswer && !ConfigQueue.IsEmpty() && ConfigQueue.Head().startsWith(QByteArray::fromHex("D00403"))) {
-        ConfigQueue.Clear();
-        auto handler = OnInitAnswer;
-        handler(-1);
+    // A device answers the initialise command once it has reset, long after
+    // a reply is due: the command stays the head, so that its late answer
+    // still counts, and it is not sent again into a device that is resetting.
+    // Its waiter bounds the wait.
+    if (OnInitAnswer && InitPending())
         return;
-    }
     // A device that stops answering on an automatically found COM port is
     // looked for again.
     if (DirectFraming && AutoPort && !IsIPLink()) {

@@ -153,6 +153,22 @@ void TSessionEngine::InitDevice()
     SendQueueHead();
 }
 
+bool TSessionEngine::InitPending() const
+{
+    if (ConfigQueue.IsEmpty())
+        return false;
+    const QByteArray& head = ConfigQueue.Head();
+    return head.size() >= 3 && quint8(head.at(0)) == kConfigChannel && quint8(head.at(2)) == CmdInitDevice;
+}
+
+void TSessionEngine::DropPendingInit()
+{
+    if (!InitPending())
+        return;
+    ClearConfigQueue();
+    StopResponseTimer();
+}
+
 // ---- sending --------------------------------------------------------------
 
 void TSessionEngine::SendNext()

@@ -142,9 +142,14 @@ public:
     void ClearScriptQueue() { ScriptQueue.Clear(); }
     void RecordRequests();
     void InitDevice();
+    // The initialise command is the head of ConfigQueue: sent, not answered.
+    bool InitPending() const;
+    // Drops an initialise command that is still unanswered (its wait is over).
+    void DropPendingInit();
     // The answer to the initialise command while someone waits for it: 0 the
-    // device initialised, an answer code when it refused, -1 when it did not
-    // answer in time (the request is dropped then).
+    // device initialised, an answer code when it refused.  While it is set
+    // the response time-out neither sends the command again nor gives up:
+    // the device answers once it has reset, and the waiter bounds the wait.
     std::function<void(int answer)> OnInitAnswer;
 
     // ---- remote-node requests (RemoteNode.cpp) ------------------------------

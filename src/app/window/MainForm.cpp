@@ -472,9 +472,10 @@ void TMainForm::FitStatusLine()
     // The message and the bar share the room the other panels leave: the
     // message takes the width of its fullest form that shows whole, the bar
     // what is left, up to its usual width.  While a transfer runs the bar
-    // keeps its width: it shows the transfer.
+    // keeps its width: it shows the transfer; so it does in the firmware
+    // mode, whose update and its outcome the line tells at length.
     const int shared = StatusText->width() + ProgressBar1->width();
-    const bool transfer = transfer_ != TTransfer::None;
+    const bool transfer = transfer_ != TTransfer::None || PageControl1->currentWidget() == UpdTabSheet;
     const int room = transfer ? shared - kProgressWidth : shared;
     QString shown = statusForms_.value(0);
     // A window not yet laid out has no width to fit to.
@@ -1746,6 +1747,8 @@ void TMainForm::SelectComboClick()
         PageControl1->setCurrentWidget(UpdTabSheet);
         break;
     }
+    // The mode decides whether the progress bar keeps its width.
+    FitStatusLine();
     PageControl1->repaint();
 }
 

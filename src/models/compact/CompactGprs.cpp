@@ -1,5 +1,6 @@
 #include "models/compact/CompactGprs.h"
 
+#include "pages/StoredValue.h"
 #include "protocol/Bytes.h"
 #include "protocol/CompactRecords.h"
 
@@ -80,7 +81,7 @@ void TGprsModForm::BindModem(quint8* record, int stateIndex)
         return;
     binding_ = true;
     Bitrate485->setCurrentIndex(record_[2] < Bitrate485->count() ? record_[2] : -1);
-    PeriodUpDown->setValue(GetLe16(record_));
+    ShowStoredValue(PeriodUpDown, GetLe16(record_));
     ModeComboBox->setCurrentIndex(record_[3] & 1);
     binding_ = false;
     Modified = false;
@@ -93,8 +94,9 @@ void TGprsModForm::Apply()
         return;
     // No rate chosen (a stored rate beyond the list) is stored as 255.
     record_[2] = quint8(Bitrate485->currentIndex());
-    PeriodUpDown->interpretText();
-    PutLe16(record_, quint16(PeriodUpDown->value()));
+    // A stored period outside 1-10000 and left alone stays.
+    if (!KeepsStoredValue(PeriodUpDown))
+        PutLe16(record_, quint16(TakeFieldValue(PeriodUpDown)));
     if (ModeComboBox->currentIndex() >= 0)
         record_[3] = quint8((record_[3] & 0xFE) | (ModeComboBox->currentIndex() & 1));
     if (OnApplied)

@@ -1,5 +1,6 @@
 #include "models/relay/RelayEditors.h"
 
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
 
@@ -118,12 +119,20 @@ void TRelayTimeForm::ShowCommon(int sender, int receiver, int repeats, int perio
 {
     SenderEdit->setText(QString::number(sender));
     RecEdit->setText(QString::number(receiver));
-    NumRepeatUpDown->setValue(repeats);
-    RepeatPeriodUpDown->setValue(period);
-    TelemUpDown->setValue(telemetry);
+    // A stored number the field's range would not take is shown as it is.
+    ShowStoredValue(NumRepeatUpDown, repeats);
+    ShowStoredValue(RepeatPeriodUpDown, period);
+    ShowStoredValue(TelemUpDown, telemetry);
     Disable_transmit_eeror_trans->setChecked(flags & 2);
     Enable_short_pack->setChecked(flags & 1);
     RemoteCheckBox->setChecked(flags & 4);
+}
+
+// A stored number shown outside the field's range and left alone stays.
+void TRelayTimeForm::StoreCount(quint8* field, QSpinBox* box)
+{
+    if (!KeepsStoredValue(box))
+        *field = quint8(TakeFieldValue(box));
 }
 
 quint8 TRelayTimeForm::StoreFlags(quint8 flags) const
@@ -213,9 +222,9 @@ void TTimeFormQop::Apply()
     PutLe16(s + 4, quint16(sender));
     PutLe16(s + 6, quint16(receiver));
     PutLe32(s, quint32(*frequency));
-    s[8] = quint8(TelemUpDown->value());
-    s[10] = quint8(NumRepeatUpDown->value());
-    s[9] = quint8(RepeatPeriodUpDown->value());
+    StoreCount(&s[8], TelemUpDown);
+    StoreCount(&s[10], NumRepeatUpDown);
+    StoreCount(&s[9], RepeatPeriodUpDown);
     quint8 flags = StoreFlags(s[12]) & quint8(~0x08);
     if (RemindCheckBox1->isChecked())
         flags |= 8;
@@ -265,9 +274,9 @@ void TTimeFormTX::Apply()
     quint8* t = transmitter_;
     PutLe16(t + 2, quint16(sender));
     PutLe16(t, quint16(receiver));
-    t[4] = quint8(TelemUpDown->value());
-    eventSend_[1] = quint8(NumRepeatUpDown->value());
-    eventSend_[0] = quint8(RepeatPeriodUpDown->value());
+    StoreCount(&t[4], TelemUpDown);
+    StoreCount(&eventSend_[1], NumRepeatUpDown);
+    StoreCount(&eventSend_[0], RepeatPeriodUpDown);
     t[5] = StoreFlags(t[5]);
     Modified = false;
     if (OnApplied)

@@ -3,6 +3,7 @@
 #include "models/large/editors/EditorSupport.h"
 #include "models/large/editors/LargeRecords.h"
 #include "pages/CommForm.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Cp1251.h"
 #include "protocol/Text.h"
@@ -15,7 +16,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cstring>
 
 using namespace GsmRecords;
@@ -41,20 +41,6 @@ QLineEdit* TextEdit(int maxLength, bool masked = false)
 }
 
 constexpr int kPortMin = 1, kPortMax = 32000;
-
-// A stored port the up-down would not take (0, above 32000, no number) is
-// shown as it is and kept until the user changes it; what the user enters
-// stays within the up-down's range.
-void ShowStoredPort(QSpinBox* box, int port)
-{
-    box->setRange(std::min(port, kPortMin), std::max(port, kPortMax));
-    box->setValue(port);
-}
-
-bool PortOutsideRange(const QSpinBox* box)
-{
-    return box->minimum() < kPortMin || box->maximum() > kPortMax;
-}
 
 QSpinBox* UpDown(int minimum, int maximum, QLineEdit** edit)
 {
@@ -181,12 +167,9 @@ TLargeGprsForm::TLargeGprsForm(TCommForm* owner, const TVariant& variant) : TEdi
     WatchChanges(this);
     for (QSpinBox* box : {SocketPortUD, AddSocketPortUD, SMSTelemUpDown, UpdatePortUDown})
         if (box)
-            connect(box, &QSpinBox::valueChanged, this, [this, box] {
-                if (binding_)
-                    return;
-                Modified = true;
-                if (box != SMSTelemUpDown && PortOutsideRange(box))
-                    box->setRange(kPortMin, kPortMax);
+            connect(box, &QSpinBox::valueChanged, this, [this] {
+                if (!binding_)
+                    Modified = true;
             });
 }
 
@@ -237,11 +220,13 @@ void TLargeGprsForm::Load()
     }
     SocketEdit->setText(ReadTrimmedField(r.Server[0] + AddressOffset, AddressSize));
     AddSocketEdit->setText(ReadTrimmedField(r.Server[1] + AddressOffset, AddressSize));
-    ShowStoredPort(SocketPortUD, FieldNumber(r.Server[0] + PortOffset, PortSize));
-    ShowStoredPort(AddSocketPortUD, FieldNumber(r.Server[1] + PortOffset, PortSize));
+    // A stored number the field would not take (a port of 0, above 32000 or
+    // no number; a period outside 1-200) is shown as it is.
+    ShowStoredValue(SocketPortUD, FieldNumber(r.Server[0] + PortOffset, PortSize));
+    ShowStoredValue(AddSocketPortUD, FieldNumber(r.Server[1] + PortOffset, PortSize));
     if (r.Update) {
         UpdateServerEdit->setText(ReadTrimmedField(r.Update + AddressOffset, AddressSize));
-        ShowStoredPort(UpdatePortUDown, FieldNumber(r.Update + PortOffset, PortSize));
+        ShowStoredValue(UpdatePortUDown, FieldNumber(r.Update + PortOffset, PortSize));
     }
     if (r.Delivery) {
         QLineEdit* const phones[4] = {SMS1PhoneEdit, SMS2PhoneEdit, SMS1PhoneEdit2, SMS2PhoneEdit2};
@@ -253,7 +238,7 @@ void TLargeGprsForm::Load()
             RetrTelem->setChecked(flags & 0x20);
         const int mode = flags & 0x0F;
         SMS_GPRS_Mode->setCurrentIndex(mode < SMS_GPRS_Mode->count() ? mode : -1);
-        SMSTelemUpDown->setValue(r.Delivery[0]);
+        ShowStoredValue(SMSTelemUpDown, r.Delivery[0]);
     }
     binding_ = false;
     Modified = false;
@@ -279,14 +264,11 @@ void TLargeGprsForm::Apply()
     StoreKeepingTail(r.Server[1] + AddressOffset, AddressSize, AddSocketEdit->text());
     // A port typed but not yet taken by its spin box counts as typed; one
     // that is no number in 1-32000 leaves the box at its last valid value.
-    for (QSpinBox* box : {SocketPortUD, AddSocketPortUD, UpdatePortUDown})
-        if (box)
-            box->interpretText();
     // A port is at most five characters and always ends with its NUL; a
     // stored port shown as it was and left alone is kept as it was.
-    const auto storePort = [&](quint8* field, const QSpinBox* box) {
-        if (!PortOutsideRange(box))
-            StoreKeepingTail(field, PortSize, QString::number(box->value()).left(PortSize - 1));
+    const auto storePort = [&](quint8* field, QSpinBox* box) {
+        if (!KeepsStoredValue(box))
+            StoreKeepingTail(field, PortSize, QString::number(TakeFieldValue(box)).left(PortSize - 1));
     };
     storePort(r.Server[0] + PortOffset, SocketPortUD);
     storePort(r.Server[1] + PortOffset, AddSocketPortUD);
@@ -307,7 +289,8 @@ void TLargeGprsForm::Apply()
         if (RetrTelem)
             flags = quint8((flags & ~0x20) | (RetrTelem->isChecked() ? 0x20 : 0));
         r.Delivery[1] = flags;
-        r.Delivery[0] = quint8(SMSTelemUpDown->value());
+        if (!KeepsStoredValue(SMSTelemUpDown))
+            r.Delivery[0] = quint8(TakeFieldValue(SMSTelemUpDown));
     }
     if (OnApplied)
         OnApplied(nodeState_, 0);

@@ -4,6 +4,7 @@
 #include "models/large/editors/LargeRecords.h"
 #include "pages/PageHost.h"
 #include "pages/SmallDialogs.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 
 #include <QAction>
@@ -269,8 +270,9 @@ void TLargeSystemForm::BindRecords(quint8* system, quint8* channel, bool showGro
     const LargeSystemRecord record(system);
 
     binding_ = true;
-    NumRepeatUpDown->setValue(record.RepeatCount());
-    RepeatPeriodUpDown->setValue(record.RepeatPeriod());
+    // A stored number the field's range would not take is shown as it is.
+    ShowStoredValue(NumRepeatUpDown, record.RepeatCount());
+    ShowStoredValue(RepeatPeriodUpDown, record.RepeatPeriod());
     for (int bit = 0; bit < 8; ++bit) {
         if (QCheckBox* box = Box(variant_.Byte4[size_t(bit)]))
             box->setChecked(record.Option(LargeSystemRecord::OptionByte, bit));
@@ -278,7 +280,7 @@ void TLargeSystemForm::BindRecords(quint8* system, quint8* channel, bool showGro
             if (QCheckBox* box = Box(variant_.Byte5[size_t(bit)]))
                 box->setChecked(record.Option(LargeSystemRecord::ExtraOptionByte, bit));
     }
-    AdrUpDown->setValue(record.Address());
+    ShowStoredValue(AdrUpDown, record.Address());
 
     // The group number is chosen among every number a group count can offer,
     // then the list is cut to the stored count (which may reset it to 0).
@@ -305,9 +307,13 @@ void TLargeSystemForm::Apply()
     if (!system_)
         return;
     const LargeSystemRecord record(system_);
-    record.SetRepeatPeriod(quint8(RepeatPeriodUpDown->value()));
-    record.SetRepeatCount(quint8(NumRepeatUpDown->value()));
-    record.SetAddress(quint16(AdrUpDown->value()));
+    // A stored number shown outside the field's range and left alone stays.
+    if (!KeepsStoredValue(RepeatPeriodUpDown))
+        record.SetRepeatPeriod(quint8(TakeFieldValue(RepeatPeriodUpDown)));
+    if (!KeepsStoredValue(NumRepeatUpDown))
+        record.SetRepeatCount(quint8(TakeFieldValue(NumRepeatUpDown)));
+    if (!KeepsStoredValue(AdrUpDown))
+        record.SetAddress(quint16(TakeFieldValue(AdrUpDown)));
     for (int bit = 0; bit < 8; ++bit) {
         if (QCheckBox* box = Box(variant_.Byte4[size_t(bit)]))
             record.SetOption(LargeSystemRecord::OptionByte, bit, box->isChecked());
