@@ -1,5 +1,6 @@
 #include "protocol/Request.h"
 
+#include <algorithm>
 #include <atomic>
 
 std::optional<QByteArray> MakeRequest(quint8 command, const quint8* data, int count, quint8 type, quint8 index)
@@ -78,6 +79,16 @@ quint64 TRequestQueue::NewId()
     return ++last;
 }
 
+bool TRequestQueue::RemoveOne(const QByteArray& request)
+{
+    const auto it = std::find(items_.begin(), items_.end(), request);
+    if (it == items_.end())
+        return false;
+    ids_.erase(ids_.begin() + (it - items_.begin()));
+    items_.erase(it);
+    return true;
+}
+
 void TAnswersDue::Sent(const QByteArray& request, quint64 id)
 {
     if (request.size() < 5 || quint8(request.at(0)) != kConfigChannel || id == 0)
@@ -91,21 +102,29 @@ void TAnswersDue::Sent(const QByteArray& request, quint64 id)
 TAnswersDue::TMatch TAnswersDue::Take(quint8 command, quint8 type, quint8 index, quint64 headId)
 {
     command &= 0x7F;
+    auto dropped = due_.end();
     for (auto it = due_.begin(); it != due_.end(); ++it) {
         if (it->Command != command || it->Type != type || it->Index != index)
             continue;
-        const TDue due = *it;
-        due_.erase(due_.begin(), it + 1);
-        if (due.Answered)
-            return TMatch::Repeat;
-        if (headId != 0 && due.Id == headId)
-            return TMatch::Head;
-        // A request dropped unanswered: its answer came late; copies of it
-        // still due are repeats of that answer.
-        Answered(due.Id);
-        return TMatch::Dropped;
+        if (it->Answered || (headId != 0 && it->Id == headId)) {
+            const TMatch match = it->Answered ? TMatch::Repeat : TMatch::Head;
+            due_.erase(due_.begin(), it + 1);
+            return match;
+        }
+        // A request given up or stopped may never be answered (a device
+        // switched off does not answer later): its answer does not stand in
+        // the way of the head's own.
+        if (dropped == due_.end())
+            dropped = it;
     }
-    return TMatch::Unasked;
+    if (dropped == due_.end())
+        return TMatch::Unasked;
+    // The late answer to a request no longer queued: the copies of it still
+    // due are repeats of that answer.
+    const quint64 id = dropped->Id;
+    due_.erase(due_.begin(), dropped + 1);
+    Answered(id);
+    return TMatch::Dropped;
 }
 
 void TAnswersDue::Answered(quint64 id)

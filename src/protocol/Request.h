@@ -101,6 +101,9 @@ public:
         items_.clear();
         ids_.clear();
     }
+    // Takes the first request of these bytes out; the others keep their
+    // places and ids.  False when the queue holds none such.
+    bool RemoveOne(const QByteArray& request);
     const QByteArray& At(int i) const { return items_.at(size_t(i)); }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
@@ -114,9 +117,12 @@ private:
 // The answers a link still waits for: one for every transmission of a
 // configuration request (0xD0), a resend being a transmission of its own, in
 // the order they went out.  A device answers in the order it received, so a
-// reply is the answer to the oldest transmission it fits: the same command
-// (without the failure bit), type and index.  Transmissions ahead of that one
-// were lost on the way and are waited for no more.
+// reply is the answer to the oldest transmission it fits (the same command
+// without the failure bit, type and index) of the request at the head or of
+// a request already answered (a further answer to a request sent more than
+// once); only a reply that fits neither is the late answer to a request
+// given up or stopped, whose answer may never come.  Transmissions ahead of
+// the one answered were lost on the way and are waited for no more.
 class TAnswersDue
 {
 public:

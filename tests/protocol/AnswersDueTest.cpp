@@ -88,22 +88,28 @@ TEST_F(AnswersDue, WhatAReplyAnswersIsTheOldestTransmissionItFits)
     SendHead();
     EXPECT_EQ(Reply(7, 0, 0), TMatch::Head);
 
-    // A request given up (the queue emptied) after three transmissions; the
-    // next session asks the same: the late answers are the dropped
-    // request's, the fourth is the new request's.
+    // A request given up (the queue emptied) after three transmissions: its
+    // late answer answers nothing, its further answers are repeats.
     queue.QueueReadInfo(0);
     SendHead();
     SendHead();
     SendHead();
     queue.Clear();
-    queue.QueueReadInfo(0);
-    SendHead();
     EXPECT_EQ(Reply(7, 0, 0), TMatch::Dropped);
     EXPECT_EQ(Reply(7, 0, 0), TMatch::Repeat);
     EXPECT_EQ(Reply(7, 0, 0), TMatch::Repeat);
-    EXPECT_EQ(queue.Count(), 1);
+    EXPECT_EQ(due.Count(), 0);
+    // Given up again, and the next session asks the same: the device that
+    // did not answer then (switched off) is not waited for, the answer is
+    // the new request's.
+    queue.QueueReadInfo(0);
+    SendHead();
+    queue.Clear();
+    queue.QueueReadInfo(0);
+    SendHead();
     EXPECT_EQ(Reply(7, 0, 0), TMatch::Head);
     EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_EQ(due.Count(), 0);
 
     // The answer to a later transmission: those ahead of it were lost and
     // are not waited for.
@@ -138,4 +144,22 @@ TEST_F(AnswersDue, ATimeOutKeepsTheHeadsTransmissionsOnly)
     due.Sent(QByteArray::fromHex("D1080000"), 99);
     due.Sent(QByteArray::fromHex("D004"), 99);
     EXPECT_EQ(due.Count(), TAnswersDue::kMaxDue);
+}
+
+// A request taken out of the middle: the others keep their places and ids.
+TEST(RequestQueue, RemovingOneRequestLeavesTheOthersAsTheyWere)
+{
+    TRequestQueue q;
+    q.QueueReadParam(9, 0);
+    q.QueueReadParam(4, 5);
+    q.QueueReadParam(9, 0);
+    const quint64 head = q.HeadId();
+    EXPECT_TRUE(q.RemoveOne(MakeShortRequest(2, 4, 5)));
+    EXPECT_FALSE(q.RemoveOne(MakeShortRequest(2, 4, 5)));
+    EXPECT_EQ(q.Count(), 2);
+    EXPECT_EQ(q.HeadId(), head);
+    EXPECT_TRUE(q.RemoveOne(MakeShortRequest(2, 9, 0)));  // the first of the two
+    EXPECT_EQ(q.Count(), 1);
+    EXPECT_NE(q.HeadId(), head);
+    EXPECT_EQ(q.Head(), MakeShortRequest(2, 9, 0));
 }
