@@ -1,6 +1,9 @@
 #include "EngineFixture.h"
 
+#include "protocol/LogMask.h"
+
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 namespace {
 struct Parsing : EngineFixture
@@ -129,6 +132,9 @@ TEST_F(Parsing, BusyIsResentAfter200msAndCrcErrorAfter100ms)
         EXPECT_GE(clock.elapsed(), c.wait - 10) << int(c.code);
         EXPECT_LT(clock.elapsed(), c.wait + 150) << int(c.code);
         EXPECT_EQ(TakeWritten(), OnWire(MakeShortRequest(2, 5, 0)));
+        // The resend's answer: the request has its answer, nothing waits.
+        Deliver(DirectReply(2, 5, 0));
+        EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
     }
 }
 
@@ -524,4 +530,69 @@ TEST_F(Parsing, RepliesThatComeAfterTheExchangeWasGivenUpChangeNothing)
     EXPECT_EQ(engine.IdleFlag(), 1);
     EXPECT_EQ(log.filter("когда запроса не было").size(), 2) << log.join('\n').toStdString();
     EXPECT_EQ(ui.Messages.size(), 1);
+}
+
+// Over the adaptor, as on the serial line: a request sent again after a
+// time-out and answered twice has one answer, the second one takes nothing
+// off the queue; an identity that comes after its exchange was given up
+// identifies no device.
+TEST_F(Network, EveryReplyIsTheAnswerToItsOwnRequestOnly)
+{
+    auto* page = new RecordingPage(&engine);
+    engine.SetPage(page);
+    engine.QueueReadParam(5, 0);
+    engine.QueueReadParam(6, 0);
+    engine.SendNext();
+    engine.EndTO();  // no answer in time: sent again
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0], sent[1]);
+    Receive(NetReply(5, 2, 5, 0, Hex("01")));
+    ASSERT_TRUE(WaitUntil([&] { return sent.size() == 3; }));
+    Receive(NetReply(5, 2, 5, 0, Hex("01")));
+    EXPECT_TRUE(LogHas("Повторный ответ прибора на запрос, на который он уже ответил, не учтён."));
+    EXPECT_EQ(engine.ConfigQueue.Count(), 1);
+    EXPECT_EQ(page->replies.size(), 1);
+    Receive(NetReply(5, 2, 6, 0, Hex("02")));
+    EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+    ASSERT_EQ(page->replies.size(), 2);
+    EXPECT_EQ(page->replies[1].first, 6);
+
+    // The identification given up after its ten transmissions.
+    engine.DeviceInfo.SetTypeCode(70);
+    engine.SetIdleFlag(0);
+    engine.QueueReadInfo(InfoTypeCode);
+    engine.SendNext();
+    for (int i = 0; i < 10; ++i)
+        engine.EndTO();
+    ASSERT_TRUE(engine.ConfigQueue.IsEmpty());
+    ASSERT_EQ(engine.IdleFlag(), 1);
+    log.clear();
+    Receive(NetReply(5, 7, InfoTypeCode, 0, Hex("43 00")));
+    EXPECT_EQ(engine.DeviceInfo.TypeCode(), 70);
+    EXPECT_EQ(engine.CurrentPage(), page);
+    EXPECT_TRUE(LogHas("Ответ прибора пришёл, когда запроса не было, и не учтён."));
+}
+
+// A reply that arrives a byte at a time (a slow line) is logged once, when
+// it is whole: during an exchange and after "Стоп" alike.
+TEST_F(Parsing, AReplyInPiecesIsLoggedOnceWhole)
+{
+    auto* page = new RecordingPage(&engine);
+    engine.SetPage(page);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        engine.SetIdleFlag(0);
+        StartReads({5});
+        if (stopped)
+            engine.ActionStopExecute();
+        log.clear();
+        const QByteArray reply = DirectReply(2, 5, 0, QByteArray(20, '\x42'));
+        // The user record's code is masked, as in any reply.
+        for (qsizetype i = 0; i < reply.size(); ++i)
+            Deliver(reply.mid(i, 1));
+        EXPECT_EQ(log.filter(QRegularExpression("^<<")), QStringList{"<<" + LogMask::MaskedHexLine(reply)});
+        EXPECT_EQ(log.filter("когда запроса не было").size(), stopped ? 1 : 0) << log.join('\n').toStdString();
+        EXPECT_TRUE(engine.ConfigQueue.IsEmpty());
+    }
+    EXPECT_EQ(page->replies.size(), 1);
 }

@@ -2,12 +2,17 @@
 
 #include <QTimer>
 
+#include <utility>
+
 TSimTransport::TSimTransport(QObject* parent) : QObject(parent)
 {
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &TSimTransport::Pump);
+    stallTimer_ = new QTimer(this);
+    stallTimer_->setSingleShot(true);
+    connect(stallTimer_, &QTimer::timeout, this, &TSimTransport::EndStall);
     clock_.start();
 }
 
@@ -28,6 +33,29 @@ void TSimTransport::Received(const QByteArray& bytes)
     const QList<TSimWrite> writes = Device.Receive(bytes);
     for (qsizetype i = before; i < Device.Frames.size(); ++i)
         Q_EMIT frameReceived(Device.Frames.at(i));
+    requests_ += int(Device.Frames.size() - before);
+    if (stallAt_ >= 0 && requests_ > stallAt_ && Device.Frames.size() > before && !Stalling()) {
+        stallAt_ = -1;
+        stalling_ = true;
+        stallTimer_->start(stallMs_);
+    }
+    if (Stalling()) {
+        held_ += writes;
+        return;
+    }
+    Schedule(writes);
+}
+
+void TSimTransport::StallAfter(int requests, int ms)
+{
+    stallAt_ = requests_ + qMax(0, requests);
+    stallMs_ = qMax(0, ms);
+}
+
+void TSimTransport::EndStall()
+{
+    stalling_ = false;
+    const QList<TSimWrite> writes = std::exchange(held_, {});
     Schedule(writes);
 }
 
@@ -90,4 +118,7 @@ void TSimTransport::DropPending()
 {
     queue_.clear();
     timer_->stop();
+    held_.clear();
+    stallTimer_->stop();
+    stalling_ = false;
 }

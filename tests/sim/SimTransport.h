@@ -31,6 +31,15 @@ public:
     // one at that pace.  0: bytes move at once.
     int PaceBaud = 0;
 
+    // A device busy with its own work: once it has answered that many
+    // further requests, it stays silent for ms from the next request on,
+    // then answers every request it received meanwhile, in order (carried
+    // out as they came).  Once for each call.
+    void StallAfter(int requests, int ms);
+    bool Stalling() const { return stalling_; }
+    // The frames received so far.
+    int RequestsReceived() const { return requests_; }
+
     // Writes scheduled but not yet on the line.
     int PendingWrites() const { return int(queue_.size()); }
 
@@ -70,4 +79,11 @@ private:
     QTimer* timer_ = nullptr;
     QElapsedTimer clock_;
     qint64 inFreeUs_ = 0;  // paced: when the incoming line is free again
+    void EndStall();
+    QTimer* stallTimer_ = nullptr;
+    bool stalling_ = false;
+    int stallAt_ = -1;        // the stall comes after this many frames; -1: none
+    int stallMs_ = 0;
+    int requests_ = 0;        // frames received so far
+    QList<TSimWrite> held_;   // the answers held while stalled
 };

@@ -266,6 +266,11 @@ int main(int argc, char* argv[])
                                      QStringLiteral("Pace the line at this speed, ten bits a byte, both ways "
                                                     "(default 0: bytes move at once)."),
                                      QStringLiteral("speed"), QStringLiteral("0"));
+    const QCommandLineOption stallOpt(QStringLiteral("stall-after"),
+                                      QStringLiteral("N:MS: after answering N requests, stay silent for MS ms from "
+                                                     "the next request on, then answer every request received "
+                                                     "meanwhile, in order (once)."),
+                                      QStringLiteral("text"));
     const QCommandLineOption quietOpt({QStringLiteral("q"), QStringLiteral("quiet")},
                                       QStringLiteral("Do not print the frames."));
     const QCommandLineOption vanishOpt(QStringLiteral("vanish-after"),
@@ -356,7 +361,7 @@ int main(int argc, char* argv[])
                                            QStringLiteral("ms"), QStringLiteral("1000"));
     parser.addOptions({typeOpt, codeOpt, serialOpt, nameOpt, hwOpt, swOpt, modelOpt, recordOpt, stateOpt, keyOpt,
                        calibrationOpt, shortReadOpt, readLengthOpt, setOpt,
-                       delayOpt, initDelayOpt, baudOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
+                       delayOpt, initDelayOpt, baudOpt, stallOpt, quietOpt, bootOpt, bootHwOpt, bootSwOpt, bootStopOpt, bootFaultOpt, bootBadOpt,
                        bootRepeatOpt, receiverOpt, objectOpt, remoteOpt, silentOpt, loginAnswerOpt, refuseWriteOpt, refuseNodeOpt, dropOpt,
                        endMarkOpt, vanishOpt,
                        udpOpt, macOpt, udpCrcOpt});
@@ -458,6 +463,12 @@ int main(int argc, char* argv[])
     sim.ReplyDelayMs = int(Number(parser.value(delayOpt), "delay", 60000));
     dev.InitDelayMs = int(Number(parser.value(initDelayOpt), "init delay", 600000));
     sim.PaceBaud = int(Number(parser.value(baudOpt), "speed", 10'000'000));
+    if (parser.isSet(stallOpt)) {
+        const QStringList parts = parser.value(stallOpt).split(u':');
+        if (parts.size() != 2)
+            Refuse(QStringLiteral("bad stall: ") + parser.value(stallOpt));
+        sim.StallAfter(int(Number(parts[0], "request count", 1'000'000)), int(Number(parts[1], "stall", 600'000)));
+    }
 
     if (parser.isSet(receiverOpt))
         return RunReceiver(app, parser, dev, parser.isSet(modelOpt));

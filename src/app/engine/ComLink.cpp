@@ -155,6 +155,9 @@ void TSessionEngine::EndTO()
 {
     StopResponseTimer();
     Log("Таймаут!");
+    // A period of silence: what the device had still to answer before the
+    // head is lost.
+    answersDue_.KeepOnly(ConfigQueue.HeadId());
     // A device answers the initialise command once it has reset, long after
     // a reply is due: the command stays the head, so that its late answer
     // still counts, and it is not sent again into a device that is resetting.

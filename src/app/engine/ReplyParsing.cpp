@@ -20,10 +20,37 @@ constexpr quint8 kMissingCode = 1;
 constexpr quint8 kAnswerOk = 0;
 // The log's line for a reply that came when no request waited for one.
 constexpr const char* kLateReply = "Ответ прибора пришёл, когда запроса не было, и не учтён.";
+// The log's line for a further answer to a request sent more than once.
+constexpr const char* kRepeatedReply = "Повторный ответ прибора на запрос, на который он уже ответил, не учтён.";
 
 int IndexOf(const QByteArray& b, quint8 value, int from = 0)
 {
     return int(b.indexOf(char(value), from));
+}
+
+// The bytes at the front of a direct reply buffer that hold no frame still
+// waiting for its rest: a reply that arrives in pieces is logged once, when
+// it is whole.
+int WholePart(const QByteArray& b)
+{
+    int esc = IndexOf(b, kEsc);
+    while (esc >= 0) {
+        const int d0 = IndexOf(b, kConfigChannel, esc);
+        if (d0 < 0)
+            return int(b.size()) - 1;  // the last byte stays for the next delivery
+        const int start = d0 - 1;
+        if (b.size() - start < 5)
+            return start;
+        const int length = ByteAt(b, start + 2);
+        if (length < 4) {
+            esc = IndexOf(b, kEsc, start + 3);
+            continue;
+        }
+        if (b.size() - start - 2 < length + 2)
+            return start;
+        esc = IndexOf(b, kEsc, start + length + 4);
+    }
+    return int(b.size());
 }
 
 }  // namespace
@@ -33,6 +60,54 @@ QString TSessionEngine::FrameDescription(const NetFrameHeader& h)
     return "[" + QString::number(h.source) + "->" + QString::number(h.firstHop) + "->" +
            QString::number(h.destination) + "][порт:" + QString::number(h.port) + "][протокол:" +
            QString::number(h.frameClass) + "]";
+}
+
+// ---- the head's answer ----------------------------------------------------
+
+bool TSessionEngine::IsRefusal(bool failure, quint8 code)
+{
+    return failure && code != kAnswerOk;
+}
+
+bool TSessionEngine::AnswersHead(quint8 command, quint8 type, quint8 index)
+{
+    // A bulk transfer's records come unasked while its request waits, and
+    // its end says in the index how the transfer went.
+    if (RereadMode)
+        return true;
+    const TAnswersDue::TMatch match = answersDue_.Take(command, type, index, ConfigQueue.HeadId());
+    if (match == TAnswersDue::TMatch::Head)
+        return true;
+    // A further answer to a resent request, or the answer to a request
+    // given up or stopped: it answers nothing that waits, so it neither
+    // takes a request off the queue nor fills, identifies or ends anything.
+    LogRaw(QString());
+    LogAlways(TimePrefix() + (match == TAnswersDue::TMatch::Repeat ? kRepeatedReply : kLateReply));
+    return false;
+}
+
+void TSessionEngine::NoteHeadAnswer(quint8 command, quint8 type, quint8 index, bool failure, quint8 code,
+                                    const QString& answer, bool refusalNoted)
+{
+    if (!IsRefusal(failure, code)) {
+        NoteWriteAnswer(command, type, index, QString());
+        return;
+    }
+    ++FailedReplies;
+    if (refusalNoted)
+        NoteRefusedRequest(command, type, index, answer);
+}
+
+void TSessionEngine::RemoveAnsweredHead(quint64 headId, bool failure, quint8 code, const QString& answer)
+{
+    answersDue_.Answered(headId);
+    // The handling of the answer may have emptied or rebuilt the queue (a
+    // refused access code): then the head has gone already.
+    if (headId == 0 || ConfigQueue.HeadId() != headId)
+        return;
+    if (IsRefusal(failure, code))
+        Q_EMIT requestRefused(ConfigQueue.Head(), answer);
+    ConfigQueue.RemoveHead();
 }
 
 // ---- the queue step --------------------------------------------------------
@@ -126,9 +201,6 @@ void TSessionEngine::BulkTransferEnd(quint8 index)
 
 void TSessionEngine::HandleDirectFailure(quint8 code, quint8 command)
 {
-    if (code == kAnswerOk)
-        return;
-    ++FailedReplies;
     if (code == 255 && (command & 0x7F) == CmdLogin) {
         AccessCode = 0;
         ConfigQueue.Clear();
@@ -219,7 +291,8 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
         return;
     const TReplyScope handling(*this);
     try {
-        LogReceived(int(buffer.size()), buffer);
+        if (const int whole = WholePart(buffer); whole > 0)
+            LogReceived(whole, buffer.left(whole));
         int esc = IndexOf(buffer, kEsc);
         while (esc >= 0) {
             const int d0 = IndexOf(buffer, kConfigChannel, esc);
@@ -253,18 +326,12 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
                 return;
             }
             LogCommand(command, type, index);
-            if (ConfigQueue.IsEmpty() && idleFlag_ == 1) {
-                // No exchange runs and nothing was asked (a bulk load's
-                // records come while its exchange runs): the reply comes
-                // after its exchange was given up or stopped.  It answers no
-                // request, so it neither identifies a device nor fills a
-                // record.
-                LogRaw(QString());
-                LogAlways(TimePrefix() + kLateReply);
+            if (!AnswersHead(command, type, index)) {
                 buffer.remove(0, length + 4);
                 esc = IndexOf(buffer, kEsc);
                 continue;
             }
+            const quint64 headId = ConfigQueue.HeadId();
             StopResponseTimer();
             StartResponseTimer();
 
@@ -274,27 +341,17 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
             const int count = int(body.size());
             const bool failure = (command & 0x80) != 0;
             const quint8 code = failure ? (count > 0 ? data[0] : kMissingCode) : 0;
-            if (failure) {
-                if (LogShown)
-                    Q_EMIT logAppend("..." + DirectAnswerText(code, command));
-                if (code == kAnswerOk)
-                    NoteWriteAnswer(command, type, index, QString());
-                else if (code != 8 && code != 9)
-                    NoteRefusedRequest(command, type, index, DirectAnswerText(code, command));
+            const bool keepHead = failure && (code == 8 || code == 9);
+            const QString answer = failure ? DirectAnswerText(code, command) : QString();
+            if (LogShown)
+                Q_EMIT logAppend(failure ? "..." + answer : QStringLiteral("...OK"));
+            NoteHeadAnswer(command, type, index, failure, code, answer, !keepHead);
+            if (failure)
                 HandleDirectFailure(code, command);
-            } else {
-                NoteWriteAnswer(command, type, index, QString());
-                if (LogShown)
-                    Q_EMIT logAppend("...OK");
-            }
             LogRaw(QString());
 
-            const bool keepHead = failure && (code == 8 || code == 9);
-            if (!keepHead) {
-                if (failure && code != kAnswerOk && !ConfigQueue.IsEmpty())
-                    Q_EMIT requestRefused(ConfigQueue.Head(), DirectAnswerText(code, command));
-                ConfigQueue.RemoveHead();
-            }
+            if (!keepHead)
+                RemoveAnsweredHead(headId, failure, code, answer);
             const quint64 sentBefore = sendCount_;
             try {
                 DispatchReply(command, type, index, data, count, false);
@@ -490,21 +547,24 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
     const quint8* data = reply + 4;
     const int count = length - 4;
     LogCommand(command & 0x7F, type, index);
+    if (!AnswersHead(command, type, index))
+        return;
+    const quint64 headId = ConfigQueue.HeadId();
     const bool failure = (command & 0x80) != 0;
     const quint8 code = failure ? (count > 0 ? data[0] : kMissingCode) : 0;
+    const bool keepHead = failure && (code == 8 || code == 9);
+    const QString answer = failure ? NetAnswerText(code) : QString();
+    Log(failure ? "<<..." + answer : QStringLiteral("CFG<<...OK"));
+    // A wrong or blocked password is the session's, not the request's.
+    NoteHeadAnswer(command, type, index, failure, code, answer, !keepHead && code != 21 && code != 22);
     int wait = NetSendWait;
-    bool keepHead = false;
-    bool rebuilt = false;
     if (failure) {
-        if (code != kAnswerOk)
-            ++FailedReplies;
         switch (code) {
         case 3:
             wait += InitBusyWait;
             break;
         case 8:
         case 9:
-            keepHead = true;
             wait += BusyWait;
             break;
         case 19:
@@ -527,7 +587,6 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
                 EndObjectOrDropContinuation(ScriptLoginRefused);
                 SetIdleFlag(1);
             }
-            rebuilt = true;
             break;
         }
         case 22:
@@ -546,31 +605,15 @@ void TSessionEngine::OnConfigReply(const quint8* reply, int payloadLength)
         default:
             break;
         }
-        Log("<<..." + NetAnswerText(code));
-        if (code == kAnswerOk)
-            NoteWriteAnswer(command, type, index, QString());
-        else if (!keepHead && code != 21 && code != 22)
-            NoteRefusedRequest(command, type, index, NetAnswerText(code));
-    } else {
-        NoteWriteAnswer(command, type, index, QString());
-        Log("CFG<<...OK");
     }
     StopResponseTimer();
     StartResponseTimer();
 
     const quint64 sentBefore = sendCount_;
-    if (failure) {
-        if (!keepHead && !rebuilt && !ConfigQueue.IsEmpty()) {
-            if (code != kAnswerOk)
-                Q_EMIT requestRefused(ConfigQueue.Head(), NetAnswerText(code));
-            ConfigQueue.RemoveHead();
-        }
-        if (command == (0x80 | CmdReadParam) || command == (0x80 | CmdReadInfo))
-            DispatchReply(command, type, index, data, count, true);
-    } else {
-        ConfigQueue.RemoveHead();
+    if (!keepHead)
+        RemoveAnsweredHead(headId, failure, code, answer);
+    if (!failure || command == (0x80 | CmdReadParam) || command == (0x80 | CmdReadInfo))
         DispatchReply(command, type, index, data, count, true);
-    }
     if (sendCount_ != sentBefore)
         return;  // a handler has already sent the next request
     if (!ConfigQueue.IsEmpty()) {

@@ -222,6 +222,7 @@ void TSessionEngine::SendQueueHead()
         Log(QTime::currentTime().toString("hh:mm:ss") + ">>");
         if (IOUnit)
             IOUnit->Send(frame);
+        answersDue_.Sent(head, ConfigQueue.HeadId());
     } else {
         if (!ObjectNumberToAddress(RemoteInfo.ObjectNumber)) {
             // An object number without a network address: nothing can be
@@ -230,6 +231,7 @@ void TSessionEngine::SendQueueHead()
             return;
         }
         frame = BuildRequestNetFrame(head, SelectedRoute(false));
+        answersDue_.Sent(head, ConfigQueue.HeadId());
         if (PortName == "USB") {
             if (UsbLink)
                 UsbLink->Send(frame);

@@ -632,6 +632,24 @@ private:
     // BeginSession; wholeWrite: the session is a whole write's, and an
     // editor it applies writes as part of that write.
     bool BeginWholeWriteSession(bool wholeWrite);
+    // The one rule of every link: a failure reply refuses its request unless
+    // its answer code is 0 ("<ОК>").
+    static bool IsRefusal(bool failure, quint8 code);
+    // Whether a reply of (command, type, index) answers the head of
+    // ConfigQueue; a reply that does not (a further answer to a resent
+    // request, a late answer to one given up or stopped, an answer to nothing
+    // asked) is logged, and is to be left alone.
+    bool AnswersHead(quint8 command, quint8 type, quint8 index);
+    // The head's answer in the records of the exchange: a taken write, or a
+    // counted failure, noted as a refusal when refusalNoted.
+    void NoteHeadAnswer(quint8 command, quint8 type, quint8 index, bool failure, quint8 code, const QString& answer,
+                        bool refusalNoted);
+    // The head of that id has its answer: it leaves the queue (said refused
+    // unless the answer takes it), unless handling the answer took it
+    // already.
+    void RemoveAnsweredHead(quint64 headId, bool failure, quint8 code, const QString& answer);
+    // The transmissions of configuration requests that wait for an answer.
+    TAnswersDue answersDue_;
     void HandleDirectFailure(quint8 code, quint8 command);
     void DispatchReply(quint8 command, quint8 type, quint8 index, const quint8* data, int count, bool network);
     void BulkTransferEnd(quint8 index);

@@ -562,21 +562,12 @@ void TStatistDetailForm::Timer1Timer()
 void TStatistDetailForm::DropOwnRequests()
 {
     // Only the requests of earlier polls go: another exchange's requests stay.
+    // The others keep their places, and a request under way stays the one
+    // its answer is waited for.
     const auto drop = [](TRequestQueue& queue, std::vector<QByteArray>& own) {
-        if (own.empty())
-            return;
-        std::vector<QByteArray> keep;
-        for (const QByteArray& r : queue) {
-            const auto it = std::find(own.begin(), own.end(), r);
-            if (it != own.end())
-                own.erase(it);
-            else
-                keep.push_back(r);
-        }
+        for (const QByteArray& r : own)
+            queue.RemoveOne(r);
         own.clear();
-        queue.Clear();
-        for (const QByteArray& r : keep)
-            queue.Append(r);
     };
     drop(main_->ConfigQueue, ownConfig_);
     drop(main_->ControlQueue, ownControl_);
