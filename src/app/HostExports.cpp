@@ -23,7 +23,8 @@ Q_DECL_EXPORT int _InitDLL(int tag)
         new TApplication(g_Argc, g_Argv);
     }
     // A host's own application object: the fields of the configurator's
-    // windows take the wheel as they do in the program.
+    // windows take the wheel as they do in the program; the host's own
+    // windows keep theirs.
     InstallWheelGuard();
     ApplicationTag = tag;
     ApplicationTitle = QStringLiteral("Tovrin Fyx ПО Конфигурирование объектового прибора");

@@ -221,11 +221,19 @@ bool TBatchRunner::GoAll(QString* error)
     }
     if (!CheckObjects(error))
         return false;
+    // A run that would send no request of the script (an empty script, or
+    // one of reads and logins alone, none of which is replayed) writes
+    // nothing: no object is contacted, none is ticked.
+    PrepareOutScript();
+    if (WriteScript.Count() == 0) {
+        if (error)
+            *error = "В скрипте на запись нет ни одного запроса: объектам нечего записывать";
+        return false;
+    }
     // On a serial port the requests go to the device on it: the port must
     // open before the run begins (the reason has been shown otherwise).
     if (engine_.DirectFraming && !engine_.EnsurePortOpen())
         return false;
-    PrepareOutScript();
     Done = QList<bool>(Objects.size(), false);
     Results = QStringList();
     for (int i = 0; i < Objects.size(); ++i)

@@ -3,6 +3,7 @@
 #include "app/engine/SessionEngine.h"
 #include "pages/SmallDialogs.h"
 #include "pages/TreeNodes.h"
+#include "pages/WheelGuard.h"
 #include "protocol/Names.h"
 #include "protocol/Request.h"
 
@@ -169,6 +170,7 @@ QPointer<TShowMsgFrm>& NoticeInstance()
 
 TShowMsgFrm::TShowMsgFrm() : QDialog(nullptr)
 {
+    MarkOwnWindow(this);
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     setWindowTitle(kApplicationTitle);
     Label1 = new QLabel(kPowerOnText, this);

@@ -2,6 +2,7 @@
 
 #include "pages/CommForm.h"
 #include "pages/TreeNodes.h"
+#include "pages/WheelGuard.h"
 #include "protocol/Records.h"
 
 #include <QAbstractButton>
@@ -46,6 +47,9 @@ public:
 
 TEditForm::TEditForm(TCommForm* owner) : QWidget(nullptr), owner_(owner)
 {
+    // Made before it joins a window: its fields are the configurator's own
+    // from the start.
+    MarkOwnWindow(this);
     if (owner_)
         owner_->AdoptEditor(this);
 }

@@ -5,6 +5,7 @@
 // refused write, the channel lost) is left unticked with its reason, and the
 // run goes on to the end of the list.
 
+#include "batch/BatchForm.h"
 #include "batch/BatchRunner.h"
 #include "batch/BatchScript.h"
 #include "protocol/Cp1251.h"
@@ -12,7 +13,9 @@
 #include "sim/SimRelayNode.h"
 #include "support/ReceiverFixture.h"
 
+#include <QAction>
 #include <QFile>
+#include <QListWidget>
 
 namespace {
 
@@ -361,4 +364,60 @@ TEST_F(BatchRun, SmallGsmRecordCarriesEachObjectsNumber)
         EXPECT_EQ(sent[1].toHex(), expected.toHex()) << number;
         EXPECT_EQ(receiver.Object(number)->Device.Record(9, 0), expected.mid(5)) << number;
     }
+}
+
+// A script that holds nothing a run would send (its head lines alone, or
+// reads and a login, which are never replayed) still loads, but starting a
+// run says so on the page: no object is contacted and none is ticked.  A
+// script with a write then goes to the object as ever: its login and that
+// write are all the object ever got.
+TEST_F(BatchRun, AScriptWithNothingToSendIsNotRun)
+{
+    TBatchForm page(engine, dir.path());
+    page.show();
+    ui.Texts = {QString("5")};
+    page.ActionAddObject->trigger();
+    ASSERT_EQ(page.ObjectsListBox->count(), 1);
+    QString file;
+    page.AskScriptFile = [&](bool) { return file; };
+    const auto load = [&](const char* name, const QByteArray& lines) {
+        file = dir.filePath(name);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\n0\n" + lines);
+    };
+    const struct {
+        const char* name;
+        QByteArray lines;
+        int listed;
+    } empty[] = {
+        {"head.sc", QByteArray(), 0},
+        {"reads.sc", "D004021100\r\n" + Login(kAccess).toHex().toUpper() + "\r\nD004022000\r\n", 3},
+    };
+    for (const auto& c : empty) {
+        SCOPED_TRACE(c.name);
+        ui.Messages.clear();
+        load(c.name, c.lines);
+        page.ActionLoadFile->trigger();
+        EXPECT_TRUE(ui.Messages.isEmpty());
+        EXPECT_EQ(page.CommandList->count(), c.listed);
+        ASSERT_TRUE(page.ActionGoAll->isEnabled());
+        page.ActionGoAll->trigger();
+        EXPECT_EQ(ui.Messages, QStringList{"В скрипте на запись нет ни одного запроса: объектам нечего записывать"});
+        EXPECT_FALSE(page.Runner->Running());
+        EXPECT_TRUE(page.ObjectsListBox->isEnabled());
+        EXPECT_TRUE(page.ActionGoAll->isEnabled());
+        EXPECT_EQ(page.ObjectsListBox->item(0)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(page.ObjectsListBox->item(0)->text(), "5");
+    }
+    EXPECT_FALSE(LogHas("Выполнение скрипта для объекта"));
+
+    ui.Messages.clear();
+    load("write.sc", channelWrite.toHex().toUpper() + "\r\n");
+    page.ActionLoadFile->trigger();
+    page.ActionGoAll->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !page.Runner->Running(); }, 30000));
+    EXPECT_EQ(ui.Messages, QStringList{"Запись скрипта завершена!"});
+    EXPECT_EQ(page.ObjectsListBox->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(RequestsTo(5), (QList<QByteArray>{Login(kAccess), BatchScript::PatchForObject(channelWrite, 5)}));
 }

@@ -1,7 +1,13 @@
 // A host program that loads the configurator library, as the monitoring
-// station's software does.
+// station's software does.  The configurator's wheel guard keeps to its
+// own windows: the host's fields take the wheel as the toolkit gives it.
+
+#include "../support/Wheel.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QWindow>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
@@ -36,13 +42,22 @@ TEST(HostInterface, LoadInitialiseShowAndRelease)
     auto* window = static_cast<QWidget*>(form);
     EXPECT_EQ(window->windowTitle(), "Tovrin Fyx ПО Конфигурирование объектового прибора");
 
-    // The wheel guard is in place under a host too: the wheel alone gives a
-    // spin box no focus.
+    // The host's own spin box keeps the toolkit's wheel: polished, it still
+    // takes the focus from the wheel, and the wheel over it changes it.
     {
-        QSpinBox box;
-        EXPECT_EQ(box.focusPolicy(), Qt::WheelFocus);
-        box.ensurePolished();
-        EXPECT_EQ(box.focusPolicy(), Qt::StrongFocus);
+        QWidget hostWindow;
+        auto* box = new QSpinBox(&hostWindow);
+        box->setRange(0, 10);
+        box->setValue(5);
+        auto* other = new QSpinBox(&hostWindow);
+        other->move(0, 40);
+        hostWindow.resize(200, 100);
+        hostWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&hostWindow));
+        EXPECT_EQ(box->focusPolicy(), Qt::WheelFocus);
+        other->setFocus();
+        ASSERT_TRUE(TurnWheel(box, 1));
+        EXPECT_EQ(box->value(), 6);
     }
 
     char buffer[16];
@@ -51,9 +66,31 @@ TEST(HostInterface, LoadInitialiseShowAndRelease)
     for (char c : buffer)
         EXPECT_EQ(c, 0x5A);
 
-    // The modal window ends with its close button: Cancel.
-    QTimer::singleShot(100, [window] { window->close(); });
+    // The configurator's own field is guarded in its window: the mode
+    // selector, not focused, neither takes the focus from the wheel nor
+    // changes its mode.  The modal window then ends with its close button:
+    // Cancel.
+    QComboBox* modes = nullptr;
+    for (QComboBox* combo : window->findChildren<QComboBox*>())
+        if (combo->count() > 1 && combo->itemText(0) == "Конфигурация")
+            modes = combo;
+    ASSERT_NE(modes, nullptr);
+    bool turned = false;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (!window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed())
+            return;
+        check.stop();
+        if (modes->hasFocus())
+            window->setFocus();
+        turned = TurnWheel(modes, -1);
+        window->close();
+    });
+    check.start(20);
     EXPECT_EQ(show(), 2);
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(modes->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(modes->currentIndex(), 0);
     EXPECT_EQ(destroy(), 0);
     EXPECT_EQ(mainForm(), form);  // the window object stays
 }

@@ -2,7 +2,13 @@
 // way to the device's state stays out of the configuration and the device:
 // the state panel's polls write nothing, no write is left running, and the
 // editor shows the configuration's value again when the user comes back.
+// Two things keep it so, each pinned on its own: the answer drops the change
+// from the editor at once (before the state panel that polls as it opens has
+// taken the editor's place), and a state poll's session never applies an
+// editor's pending change.
 
+#include "models/compact/StatistDetail.h"
+#include "models/older/StatWuzForm.h"
 #include "protocol/Request.h"
 #include "window/FamilyWindow.h"
 
@@ -22,6 +28,18 @@ struct QuestionBoxWindow : UserWindow
     {
         Questions << text;
         return TMainForm::AskYesNo(text);
+    }
+};
+
+// The access-code prompt, with what the window showed when it came up.
+struct CodePromptWindow : QuestionBoxWindow
+{
+    std::function<void()> OnCodePrompt;
+    std::optional<QString> AskAccessCode() override
+    {
+        if (OnCodePrompt)
+            OnCodePrompt();
+        return QuestionBoxWindow::AskAccessCode();
     }
 };
 
@@ -153,7 +171,8 @@ TEST_F(DeclinedChange, OnTheWayToTheStateNodeNothingIsWritten)
 }
 
 // The mode selector's "Состояние прибора" asks the same question: "Нет"
-// keeps the change out, and the state view's polls write nothing.
+// keeps the change out, and the state view's polls write nothing.  (Here
+// the editor closes before the state view's panel opens and polls.)
 TEST_F(DeclinedChange, OnTheWayToTheStateViewNothingIsWritten)
 {
     ASSERT_TRUE(StartFamily(68));
@@ -182,4 +201,91 @@ TEST_F(DeclinedChange, OnTheWayToTheStateViewNothingIsWritten)
     Select("Системные настройки");
     ASSERT_NE(Counter(), nullptr);
     EXPECT_EQ(Counter()->value(), before);
+}
+
+// The panel whose first poll goes out as it opens (type 14): with the access
+// code forgotten, that poll asks for it while the system settings editor is
+// still shown behind the prompt.  By then "Нет" or Escape has dropped the
+// change: the editor shows the configuration's value, unmarked.
+TEST_F(DeclinedChange, TheAnswerDropsTheChangeBeforeTheStatePanelPolls)
+{
+    ASSERT_TRUE(StartFamily(14));
+    auto& w = static_cast<CodePromptWindow&>(OpenConnected<CodePromptWindow>());
+    ASSERT_TRUE(Read());
+    for (const TNo how : {TNo::Button, TNo::Escape}) {
+        SCOPED_TRACE(how == TNo::Escape ? "Escape" : "Нет");
+        const int before = ChangeSystemSettings();
+        ASSERT_GE(before, 0);
+        QPointer<TEditForm> editor = w.ShownEditor();
+        QPointer<QSpinBox> counter = Counter();
+        int prompts = 0;
+        w.OnCodePrompt = [&] {
+            ++prompts;
+            ASSERT_EQ(w.ShownEditor(), editor.data());
+            ASSERT_FALSE(editor.isNull());
+            EXPECT_FALSE(editor->Modified);
+            ASSERT_FALSE(counter.isNull());
+            EXPECT_EQ(counter->value(), before);
+        };
+        w.Main.AccessCode = 0;
+        sim.Device.ClearLog();
+        {
+            NoSayer no(how);
+            Select("Состояние прибора");
+            ASSERT_TRUE(w.ShownEditor()->IsStatusPage());
+            EXPECT_EQ(no.texts, QStringList{kUnsaved});
+        }
+        EXPECT_EQ(prompts, 1);
+        w.OnCodePrompt = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ExpectPollsWithoutWrites());
+    }
+}
+
+// A state poll that starts while an editor holds a change the user has not
+// applied (the panel's first poll as it opens; the detail panel's poll on
+// its tick) leaves the change where it is: nothing is written, the change
+// stays pending in the editor and the configuration is untouched.
+TEST_F(DeclinedChange, AStatePollNeverAppliesAPendingChange)
+{
+    const struct
+    {
+        quint16 type;
+        std::function<std::unique_ptr<TEditForm>(TSessionEngine*)> poll;
+    } cases[] = {
+        {14, [](TSessionEngine* main) { return std::make_unique<TStatWuzForm>(main); }},
+        {68,
+         [](TSessionEngine* main) {
+             auto panel = std::make_unique<TStatistXebDForm>(main, std::vector<bool>(5, false));
+             panel->Timer1.stop();
+             panel->TickCounter = panel->Spacing + 1;
+             panel->Timer1Timer();
+             return std::unique_ptr<TEditForm>(std::move(panel));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(StartFamily(c.type));
+        UserWindow& w = OpenConnected();
+        ASSERT_TRUE(Read());
+        auto* page = dynamic_cast<TCommForm*>(w.Main.CurrentPage());
+        ASSERT_NE(page, nullptr);
+        const std::vector<quint8> image = page->ConfigBlock;
+        const int before = ChangeSystemSettings();
+        ASSERT_GE(before, 0);
+        TEditForm* editor = w.ShownEditor();
+        sim.Device.ClearLog();
+        const std::unique_ptr<TEditForm> panel = c.poll(&w.Main);
+        ASSERT_TRUE(WaitUntil([&] { return StateQueries() >= 1 && w.Main.ConfigQueue.IsEmpty(); }, 20000));
+        Spin(50);
+        EXPECT_EQ(Writes(), 0);
+        EXPECT_FALSE(w.Main.SingleWriteRuns());
+        EXPECT_FALSE(w.Main.ChangesUnsaved);
+        EXPECT_EQ(page->ConfigBlock, image);
+        EXPECT_EQ(w.ShownEditor(), editor);
+        EXPECT_TRUE(editor->Modified);
+        ASSERT_NE(Counter(), nullptr);
+        EXPECT_EQ(Counter()->value(), before + 1);
+        form.reset();
+        sim.Stop();
+    }
 }

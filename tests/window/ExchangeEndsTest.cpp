@@ -94,6 +94,33 @@ TEST_F(TransferEnd, TheWholeWritesEndStandsAndNothingFollowsIt)
     }
 }
 
+// An import that ends with "Системные настройки" selected opens its editor
+// again as a click would: the device connected has its clock read at once
+// (only a whole write's end keeps the node from starting an exchange of its
+// own).
+TEST_F(TransferEnd, AnImportThatSelectsTheSystemSettingsAgainReadsTheClock)
+{
+    ASSERT_TRUE(StartFamily(50));
+    DialogWatcher dialogs;
+    UserWindow& w = OpenConnected();
+    ASSERT_TRUE(Read());
+    ASSERT_NO_FATAL_FAILURE(SelectSystem());
+    const QString file = dir.path() + "/system.vkf";
+    ASSERT_TRUE(w.ExportFile(file));
+    w.AskOpenFile = [file] { return file; };
+    sim.Device.ClearLog();
+    w.StatusText->clear();
+    w.ActionLoadFromFile->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && w.StatusText->text() == "Время прибора прочитано."; }, 20000))
+        << w.StatusText->text().toStdString();
+    ASSERT_NE(Tree()->currentItem(), nullptr);
+    EXPECT_EQ(Tree()->currentItem()->text(0), "Системные настройки");
+    const QList<QByteArray> requests = sim.Device.Requests();
+    EXPECT_EQ(requests.count(kClockRead), 1);
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.last(), kClockRead);
+}
+
 // The change applied with OK, or left pending and applied by the clock
 // read's own session start: either way the change's write goes first, the
 // clock read behind it, each request once, and both end.

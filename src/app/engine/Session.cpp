@@ -645,8 +645,8 @@ void TSessionEngine::TXQueueIsEmptyEvent()
         // The exchange has ended before the tree is built anew: what the
         // node selected again starts (a state panel's poll) is an exchange
         // of its own, which nothing here cuts short.
-        treeRebuilding_ = true;
-        const auto rebuilt = qScopeGuard([this] { treeRebuilding_ = false; });
+        rebuildingAfterWholeWrite_ = writeEnded;
+        const auto rebuilt = qScopeGuard([this] { rebuildingAfterWholeWrite_ = false; });
         Ui->RebuildTree();
     } catch (...) {
         Log("Ошибка при выводе конфигурации");

@@ -323,11 +323,12 @@ public:
     void BeginWriteAll();
     void StartTransfer();
     void TXQueueIsEmptyEvent();
-    // The tree is being built anew at the end of a whole read, write or
-    // import (TXQueueIsEmptyEvent): the node selected again opens its editor
-    // and starts no exchange of its own that would say something else than
-    // the transfer's end on the status line.
-    bool TreeRebuilding() const { return treeRebuilding_; }
+    // The tree is being built anew at the end of a whole write
+    // (TXQueueIsEmptyEvent): the node selected again opens its editor and
+    // starts no exchange of its own that would say something else than the
+    // write's end on the status line.  Not so after a whole read or an
+    // import: there the node's editor does as it does whenever it opens.
+    bool RebuildingAfterWholeWrite() const { return rebuildingAfterWholeWrite_; }
     // The writes that follow an editor's apply begin: a session, then the
     // device's type code and serial number, so that the records never go
     // into a device of another type or another device than the one the
@@ -700,7 +701,7 @@ private:
     // behind the write's and its continuation replaces the write's, so the
     // write ends when that queue drains.
     bool singleWriteJoined_ = false;
-    bool treeRebuilding_ = false;
+    bool rebuildingAfterWholeWrite_ = false;
     // The short exchange being begun queues behind a request under way.
     bool shortExchangeBehind_ = false;
     int singleWriteTypeChecks_ = 0;  // type-code reads of single writes still unanswered

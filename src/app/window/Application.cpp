@@ -13,70 +13,15 @@
 #include "models/smallradio/SmallRadioPage.h"
 #include "pages/EditForm.h"
 
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPointer>
-#include <QScrollBar>
 #include <QTranslator>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     InstallStandardDialogTexts();
     InstallWheelGuard();
-}
-
-namespace {
-// The fields that change a value when the wheel turns over them.
-bool ChangesValueByWheel(const QWidget* widget)
-{
-    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
-           (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget));
-}
-
-class TWheelGuard : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!watched->isWidgetType())
-            return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Polish) {
-            // The wheel alone never gives a field the focus.
-            if (widget->focusPolicy() == Qt::WheelFocus)
-                widget->setFocusPolicy(Qt::StrongFocus);
-        } else if (event->type() == QEvent::Wheel && ChangesValueByWheel(widget)) {
-            const QWidget* focused = QApplication::focusWidget();
-            if (!focused || (focused != widget && !widget->isAncestorOf(focused))) {
-                // Not taken: the toolkit hands the wheel on to the field's
-                // parents, and the scroll area around it scrolls.
-                event->ignore();
-                return true;
-            }
-        }
-        return false;
-    }
-};
-}  // namespace
-
-bool InstallWheelGuard()
-{
-    static QPointer<TWheelGuard> installed;
-    if (installed)
-        return true;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return false;
-    installed = new TWheelGuard(app);
-    app->installEventFilter(installed);
-    return true;
 }
 
 bool InstallStandardDialogTexts()

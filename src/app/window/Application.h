@@ -2,6 +2,8 @@
 // The application object: an exception that reaches the event loop is shown
 // with its text instead of ending the program.
 
+#include "pages/WheelGuard.h"
+
 #include <QApplication>
 #include <functional>
 
@@ -18,14 +20,6 @@ public:
 // installed, else the program's own.  Installed once; true when a
 // translation is in place.
 bool InstallStandardDialogTexts();
-
-// Combo boxes, spin boxes (the date and time fields among them) and sliders
-// take the mouse wheel only once they have the focus, from a click or Tab:
-// over a field without it the wheel scrolls the editor the field sits in,
-// and never changes a value the user did not choose; nor does the wheel
-// alone give any widget the focus.  Installed once on the application
-// object, for every window and dialog; true when in place.
-bool InstallWheelGuard();
 
 // Russian dates, month names and number formats in the toolkit's dialogs
 // (the file dialogs' dates) and in every widget, whatever the system's

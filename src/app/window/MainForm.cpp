@@ -17,6 +17,7 @@
 #include "pages/EditorArea.h"
 #include "pages/SmallDialogs.h"
 #include "pages/TreeNodes.h"
+#include "pages/WheelGuard.h"
 #include "batch/BatchForm.h"
 #include "batch/BatchRunner.h"
 #include "batch/BatchScript.h"
@@ -201,6 +202,7 @@ QString ErrorText(const std::exception& e)
 
 TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner)
 {
+    MarkOwnWindow(this);
     Main.SetUi(this);
     TCommForm::DefaultHost = this;
     BuildUi();

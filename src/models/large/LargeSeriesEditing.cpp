@@ -101,8 +101,9 @@ void TLargeSeriesPage::OpenSystem()
         form->WinterSummerCheckBox->setText("Экономия трафика");
     // The clock of the device connected is read at once, whatever the
     // configuration came from; not when the editor opens again in the tree
-    // built anew at a transfer's end, whose report stays on the status line.
-    if (main_->TreeRebuilding())
+    // built anew at a whole write's end, whose report stays on the status
+    // line.
+    if (main_->RebuildingAfterWholeWrite())
         return;
     if (e.FirstClockRead == TLargeClockRead::Always ||
         (e.FirstClockRead == TLargeClockRead::WhenIdle && !main_->IsBusy()))
