@@ -1,6 +1,7 @@
 #include "pages/StoredValue.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QPalette>
 #include <QSpinBox>
 #include <QVariant>
@@ -141,4 +142,106 @@ int TakeFieldValue(QSpinBox* box)
     }
     UpdateMark(box);
     return value;
+}
+
+// ---- lists ---------------------------------------------------------------------
+
+namespace {
+// The extra item that shows a stored value carries this role.
+constexpr int kStoredItemRole = Qt::UserRole + 0x5701;
+constexpr const char* kChoiceValues = "fyxChoiceValues";
+constexpr const char* kChoiceWatched = "fyxChoiceWatched";
+
+int StoredItem(const QComboBox* combo)
+{
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (combo->itemData(i, kStoredItemRole).toBool())
+            return i;
+    return -1;
+}
+
+void MarkChoice(QComboBox* combo)
+{
+    const int item = StoredItem(combo);
+    const bool marked = item >= 0 && item == combo->currentIndex();
+    if (marked) {
+        if (!combo->property("fyxMarked").toBool())
+            combo->setProperty(kPlainHint, combo->toolTip());
+        combo->setProperty("fyxMarked", true);
+        QPalette palette = combo->palette();
+        palette.setColor(QPalette::Base, QColor(255, 224, 178));
+        palette.setColor(QPalette::Button, QColor(255, 224, 178));
+        combo->setPalette(palette);
+        QString hint = QString("Значение в приборе: %1, его нет в списке поля (%2). "
+                               "Оно остаётся прежним, пока не выбран пункт списка.")
+                           .arg(combo->itemData(item, kStoredItemRole + 1).toInt())
+                           .arg(combo->property(kChoiceValues).toString());
+        const QString plain = combo->property(kPlainHint).toString();
+        if (!plain.isEmpty())
+            hint = plain + "\n" + hint;
+        combo->setToolTip(hint);
+    } else if (combo->property("fyxMarked").toBool()) {
+        combo->setProperty("fyxMarked", false);
+        combo->setPalette(QPalette());
+        combo->setToolTip(combo->property(kPlainHint).toString());
+    }
+}
+
+// A listed item chosen: the stored value's item goes.
+void ChoiceChanged(QComboBox* combo)
+{
+    const int item = StoredItem(combo);
+    if (item >= 0 && item != combo->currentIndex()) {
+        const QSignalBlocker block(combo);
+        const int current = combo->currentIndex();
+        combo->removeItem(item);
+        if (current > item)
+            combo->setCurrentIndex(current - 1);
+    }
+    MarkChoice(combo);
+}
+} // namespace
+
+void ShowStoredChoice(QComboBox* combo, int storedValue, int index)
+{
+    const int listed = ListedChoices(combo);
+    ShowStoredChoice(combo, storedValue, index,
+                     listed > 0 ? QString("%1…%2").arg(0).arg(listed - 1) : QString("пусто"));
+}
+
+void ShowStoredChoice(QComboBox* combo, int storedValue, int index, const QString& values)
+{
+    if (!combo->property(kChoiceWatched).toBool()) {
+        combo->setProperty(kChoiceWatched, true);
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { ChoiceChanged(combo); });
+    }
+    combo->setProperty(kChoiceValues, values);
+    {
+        const QSignalBlocker block(combo);
+        if (const int old = StoredItem(combo); old >= 0)
+            combo->removeItem(old);
+    }
+    if (index >= 0 && index < combo->count()) {
+        combo->setCurrentIndex(index);
+    } else {
+        {
+            const QSignalBlocker block(combo);
+            combo->addItem(QString("%1 (вне списка)").arg(storedValue));
+            combo->setItemData(combo->count() - 1, true, kStoredItemRole);
+            combo->setItemData(combo->count() - 1, storedValue, kStoredItemRole + 1);
+        }
+        combo->setCurrentIndex(combo->count() - 1);
+    }
+    MarkChoice(combo);
+}
+
+bool KeepsStoredChoice(const QComboBox* combo)
+{
+    const int item = StoredItem(combo);
+    return item >= 0 && item == combo->currentIndex();
+}
+
+int ListedChoices(const QComboBox* combo)
+{
+    return combo->count() - (StoredItem(combo) >= 0 ? 1 : 0);
 }
