@@ -206,7 +206,7 @@ void ShowStoredChoice(QComboBox* combo, int storedValue, int index)
 {
     const int listed = ListedChoices(combo);
     ShowStoredChoice(combo, storedValue, index,
-                     listed > 0 ? QString("%1…%2").arg(0).arg(listed - 1) : QString("пусто"));
+                     listed > 1 ? QString("0…%1").arg(listed - 1) : listed == 1 ? QString("0") : QString("нет"));
 }
 
 void ShowStoredChoice(QComboBox* combo, int storedValue, int index, const QString& values)
