@@ -8,6 +8,7 @@
 #include "editors/CompactTimeForm.h"
 #include "editors/OutputsFormBase.h"
 #include "editors/TimerForm.h"
+#include "models/large/editors/SystemEditors.h"
 #include "pages/StoredValue.h"
 #include "support/RequestTokens.h"
 #include "window/FamilyWindow.h"
@@ -186,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Fields, StoredChoice, ::testing::Values(
                "2c", "3c", "11 (вне списка)", "0", TimerActive, "00"},
     // A compact panel's group number (record 97).
     ChoiceCase{"CompactGroup", 65, "Системные настройки", -1, Combo<TCompactTimeForm, &TCompactTimeForm::AddAdrEdit>,
-               97, 0, 0, "05", "ff", "5 (вне списка)", "0", RestoreIsEvent, "00"}),
+               97, 0, 0, "05", "ff", "5 (вне списка)", "0", RestoreIsEvent, "00"},
+    // The large series' GSM system settings: the group number (record 97).
+    ChoiceCase{"LargeGroup", 70, "Системные настройки", -1, Combo<TLargeSystemForm, &TLargeSystemForm::AddAdrEdit>,
+               97, 0, 0, "09", "ff", "9 (вне списка)", "0", RestoreIsEvent, "00"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 // clang-format on
