@@ -9,6 +9,7 @@
 #include "protocol/Records.h"
 
 #include "pages/SmallDialogs.h"
+#include "pages/StoredValue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -207,7 +208,10 @@ TAccessEditFrm::TAccessEditFrm(TCommForm* owner) : TEditForm(owner)
     connect(DallAccessLevel, &QComboBox::activated, this, &TAccessEditFrm::DallAccessLevelClick);
     connect(PartNamesCombo, &QComboBox::activated, this, [this] {
         PartNamesComboChange();
-        DallAccessLevelClick();
+        // The actions follow the partition; a key action kept as the device
+        // holds it stays kept.
+        RebuildKeyActions(KeepsStoredChoice(KeyAction));
+        Modified = true;
     });
     for (QLineEdit* e : KeyEdits)
         connect(e, &QLineEdit::editingFinished, this, &TAccessEditFrm::EKEdit6Exit);
@@ -267,13 +271,18 @@ void TAccessEditFrm::BindUser(QTreeWidgetItem* node, quint8* userRecord, quint8*
     while (name.endsWith(' '))
         name.chop(1);
     NameEdit->setText(name);
+    // A key partition, a level or a key action that no item stands for is
+    // shown as it is and kept until the user picks an item.  A panel without
+    // a partition choice has the one partition; level 0, a new user's, shows
+    // the first level, as the user is created with it.
     const int keyPartition = rec.KeyPartition();
-    PartNamesCombo->setCurrentIndex(keyPartition < PartNamesCombo->count() ? keyPartition : 0);
+    const bool listed = PartitionCount == 0 || keyPartition < ListedChoices(PartNamesCombo);
+    ShowStoredChoice(PartNamesCombo, keyPartition, listed ? (PartitionCount > 0 ? keyPartition : 0) : -1);
 
-    // Keypad code and its level (0 and unknown levels show the first level).
+    // Keypad code and its level.
     ShowWhole(KodeEdit, 6, QStringLiteral("%1").arg(rec.KeypadCode(), 6, 10, QLatin1Char('0')));
     const int codeLevel = rec.CodeLevel();
-    AccessLevel->setCurrentIndex(codeLevel >= 1 && codeLevel <= 8 ? codeLevel - 1 : 0);
+    ShowStoredChoice(AccessLevel, codeLevel, codeLevel <= 8 ? std::max(codeLevel - 1, 0) : -1, "1…8");
 
     // Partitions the code reaches.
     CheckListBox2->clear();
@@ -295,8 +304,8 @@ void TAccessEditFrm::BindUser(QTreeWidgetItem* node, quint8* userRecord, quint8*
 
     // Key level and action.
     const int keyLevel = rec.KeyLevel();
-    DallAccessLevel->setCurrentIndex(keyLevel >= 1 && keyLevel <= 8 ? keyLevel - 1 : 0);
-    RebuildKeyActions();
+    ShowStoredChoice(DallAccessLevel, keyLevel, keyLevel <= 8 ? std::max(keyLevel - 1, 0) : -1, "1…8");
+    RebuildKeyActions(true);
 
     RefreshCaptions();
     if (BoundNode)
@@ -388,7 +397,8 @@ void TAccessEditFrm::Apply()
     if (BoundNode)
         BoundNode->setText(0, NumberedText(StateIndex(BoundNode), name.trimmed()));
     rec.SetKeypadCode(code);
-    rec.SetCodeLevel(quint8(std::max(AccessLevel->currentIndex(), 0) + 1));
+    if (!KeepsStoredChoice(AccessLevel))
+        rec.SetCodeLevel(quint8(std::max(AccessLevel->currentIndex(), 0) + 1));
     quint8 denied = 0;
     for (int n = 0; n < 4; ++n)
         if (!IsChecked(CheckListBox1, n))
@@ -397,14 +407,17 @@ void TAccessEditFrm::Apply()
     if (BoundMask) {
         // The partitions the key partition list offers; higher bits stay.
         quint16 mask = GetLe16(BoundMask);
-        for (int n = 0; n < std::min({PartNamesCombo->count(), CheckListBox2->count(), 16}); ++n)
+        for (int n = 0; n < std::min({ListedChoices(PartNamesCombo), CheckListBox2->count(), 16}); ++n)
             mask = quint16(IsChecked(CheckListBox2, n) ? (mask | (1u << n)) : (mask & ~(1u << n)));
         PutLe16(BoundMask, mask);
     }
     rec.SetKeyCode(key);
-    rec.SetKeyLevel(quint8(std::max(DallAccessLevel->currentIndex(), 0) + 1));
-    rec.SetKeyPartition(quint8(std::max(PartNamesCombo->currentIndex(), 0)));
-    rec.SetKeyAction(quint8(std::max(KeyAction->currentIndex(), 0)));
+    if (!KeepsStoredChoice(DallAccessLevel))
+        rec.SetKeyLevel(quint8(std::max(DallAccessLevel->currentIndex(), 0) + 1));
+    if (!KeepsStoredChoice(PartNamesCombo))
+        rec.SetKeyPartition(quint8(std::max(PartNamesCombo->currentIndex(), 0)));
+    if (!KeepsStoredChoice(KeyAction))
+        rec.SetKeyAction(quint8(std::max(KeyAction->currentIndex(), 0)));
     rec.SetKeypadOnKeyInterface(IsKeyCheckBox->isChecked());
 
     RefreshCaptions();
@@ -496,19 +509,26 @@ QString TAccessEditFrm::ArmingTypeName(int partition, int type) const
     return NameSlot(const_cast<quint8*>(SetTypeNames) + slot * NameSlot::Size).Raw();
 }
 
-void TAccessEditFrm::RebuildKeyActions()
+void TAccessEditFrm::RebuildKeyActions(bool keepStored)
 {
     const QSignalBlocker block(KeyAction);
     KeyAction->clear();
+    const int stored = BoundRecord ? UserRecord(BoundRecord).KeyAction() : 0;
+    // A level the list has no item for (the stored one kept) offers the
+    // arming types, as every level past the room-access ones does.
     if (DallAccessLevel->currentIndex() < 2) {
         KeyAction->addItem(kRoomEvent);
-        KeyAction->setCurrentIndex(0);
+        // A room-access key bound with another action than the event's keeps
+        // it until the user chooses; choosing a room-access level stores 0.
+        ShowStoredChoice(KeyAction, stored, keepStored && stored != 0 ? -1 : 0, "0");
         return;
     }
+    // With the key partition kept beyond the list the names are the last
+    // partition's, as for any partition the names do not reach.
     const int partition = std::max(PartNamesCombo->currentIndex(), 0);
     for (int t = 0; t < 4; ++t)
         KeyAction->addItem(ArmingTypeName(partition, t));
-    KeyAction->setCurrentIndex(BoundRecord ? UserRecord(BoundRecord).KeyAction() : 0);
+    ShowStoredChoice(KeyAction, stored, stored);
 }
 
 void TAccessEditFrm::TickAllPartitions()

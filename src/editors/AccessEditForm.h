@@ -148,7 +148,9 @@ private:
     };
     bool HasKey();
     void RefreshCaptions();
-    void RebuildKeyActions();
+    // keepStored: a room-access key's action other than the event's is shown
+    // and kept as the device holds it (at bind), not replaced by the event.
+    void RebuildKeyActions(bool keepStored = false);
     void ShowKeyDigits(quint64 key);
     void TickAllPartitions();
     int LastSearchedUser() const;

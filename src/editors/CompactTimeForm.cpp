@@ -416,6 +416,10 @@ void TCompactTimeForm::BindSystem(quint8* first, quint8* second, quint8* group, 
             NumGroupsComboBox->setCurrentIndex(count < NumGroupsComboBox->count() ? count : -1);
         }
         NumGroupsComboBoxClick();
+        // A group number no list offers is shown as it is and kept until
+        // the user picks a group or a number of groups.
+        if (group_ && *group_ >= 4)
+            ShowStoredChoice(AddAdrEdit, *group_, -1);
         if (showGroups)
             ShowGroupControls(true);
     }
@@ -426,7 +430,7 @@ void TCompactTimeForm::NumGroupsComboBoxClick()
 {
     if (!AddAdrEdit)
         return;
-    const int old = AddAdrEdit->currentIndex();
+    const int old = KeepsStoredChoice(AddAdrEdit) && group_ ? *group_ : AddAdrEdit->currentIndex();
     const int chosen = NumGroupsComboBox->currentIndex();
     {
         const QSignalBlocker block(AddAdrEdit);
@@ -436,11 +440,12 @@ void TCompactTimeForm::NumGroupsComboBoxClick()
             const int n = chosen == 0 ? 1 : 2 * chosen;
             for (int i = 0; i < n; ++i)
                 AddAdrEdit->addItem(QString::number(i));
+            // (A group kept as stored gives way to the one selected here.)
             if (old >= n) {
                 Message(kGroupReset);
-                AddAdrEdit->setCurrentIndex(0);
+                ShowStoredChoice(AddAdrEdit, 0, 0);
             } else {
-                AddAdrEdit->setCurrentIndex(old);
+                ShowStoredChoice(AddAdrEdit, old, old);
             }
         }
     }
@@ -528,7 +533,7 @@ void TCompactTimeForm::Apply()
     if (NumGroupsComboBox && NumGroupsComboBox->currentIndex() >= 0) {
         if (groups_)
             PutLe16(groups_, quint16(NumGroupsComboBox->currentIndex()));
-        if (group_ && AddAdrEdit->currentIndex() >= 0)
+        if (group_ && AddAdrEdit->currentIndex() >= 0 && !KeepsStoredChoice(AddAdrEdit))
             *group_ = quint8(AddAdrEdit->currentIndex());
     }
     if (ProtoCombo)

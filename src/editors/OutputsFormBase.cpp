@@ -8,6 +8,7 @@
 #include "protocol/Records.h"
 
 #include "pages/SmallDialogs.h"
+#include "pages/StoredValue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -269,9 +270,13 @@ void TOutputsFormBase::BindOutput(quint8* records, quint8* partitionByte, const 
     UsedCheckBox->setChecked(true);
     Panel1->setVisible(true);
 
-    // A partition beyond the list shows the first item, which Apply stores.
+    // A partition beyond the list is shown as it is and kept until the user
+    // picks one; a page without partitions has the one partition.
     const int partition = store_.Partition(BoundPartitionByte);
-    PartNamesCombo->setCurrentIndex(partition < PartNamesCombo->count() ? partition : 0);
+    ShowStoredChoice(PartNamesCombo, partition,
+                     PartitionCount == 0                          ? 0
+                     : partition < ListedChoices(PartNamesCombo) ? partition
+                                                                 : -1);
 
     if (FSelListBox->count() != FunctionCount) {
         FSelListBox->clear();
@@ -364,7 +369,8 @@ void TOutputsFormBase::Apply()
     // chosen and, with full records, the active flag of the (always checked)
     // hidden box.
     Panel1->setVisible(UsedCheckBox->isChecked());
-    const int partition = std::max(PartNamesCombo->currentIndex(), 0);
+    const int partition =
+        KeepsStoredChoice(PartNamesCombo) ? store_.Partition(BoundPartitionByte) : std::max(PartNamesCombo->currentIndex(), 0);
     store_.SetPartition(BoundPartitionByte, partition);
     store_.SetActive(BoundPartitionByte, UsedCheckBox->isChecked());
     for (int k = 0; k < FunctionCount; ++k)

@@ -4,6 +4,7 @@
 #include "editors/ZoneFunctions.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Records.h"
+#include "pages/StoredValue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,8 +88,8 @@ void TPartForm::FillCommon()
     const PartitionRecord rec(Record());
     TFrame11->Fill(names_, count_, rec.ArmMask(), partition_);
     Frame11->Fill(names_, count_, rec.DisarmMask(), partition_);
-    if (rec.ArmingType() < SettTypeComboBox->count())
-        SettTypeComboBox->setCurrentIndex(rec.ArmingType());
+    ShowStoredChoice(SettTypeComboBox, rec.ArmingType(),
+                     rec.ArmingType() < ListedChoices(SettTypeComboBox) ? rec.ArmingType() : -1);
 }
 
 void TPartForm::CommonPartCBoxClick()
@@ -113,7 +114,8 @@ void TPartForm::Apply()
         quint16 arm = 0, disarm = 0;
         TFrame11->Store(&arm);
         Frame11->Store(&disarm);
-        rec.SetArmingType(quint8(std::max(0, SettTypeComboBox->currentIndex())));
+        if (!KeepsStoredChoice(SettTypeComboBox))
+            rec.SetArmingType(quint8(std::max(0, SettTypeComboBox->currentIndex())));
         rec.SetCommon(true);
         rec.SetArmMask(arm);
         rec.SetDisarmMask(disarm);

@@ -8,6 +8,7 @@
 #include "protocol/Records.h"
 
 #include "pages/SmallDialogs.h"
+#include "pages/StoredValue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,9 +112,13 @@ void TTimerForm::BindTimer(QTreeWidgetItem* node, quint8* record, int partitionC
 
     ActivityCBox1->setChecked(rec.Active());
     Panel1->setVisible(rec.Active());
-    PartNamesCombo->setCurrentIndex(rec.Partition() < PartNamesCombo->count() ? rec.Partition()
-                                    : PartNamesCombo->count() > 0            ? 0
-                                                                             : -1);
+    // A partition beyond the list is shown as it is and kept until the user
+    // picks one.
+    const int listed = ListedChoices(PartNamesCombo);
+    if (count_ > 0)
+        ShowStoredChoice(PartNamesCombo, rec.Partition(), rec.Partition() < listed ? rec.Partition() : -1);
+    else
+        PartNamesCombo->setCurrentIndex(rec.Partition() < listed ? rec.Partition() : listed > 0 ? 0 : -1);
     if (node_)
         SetNodeActive(node_, rec.Active());
     Modified = false;
@@ -133,9 +138,10 @@ void TTimerForm::FillActions(int partition, int action)
 
 void TTimerForm::ActionComboBoxDropDown()
 {
-    const int partition = PartNamesCombo->currentIndex() >= 0 ? PartNamesCombo->currentIndex()
-                          : record_                          ? TimerRecord(record_).Partition()
-                                                             : 0;
+    const int partition = PartNamesCombo->currentIndex() >= 0 && !KeepsStoredChoice(PartNamesCombo)
+                              ? PartNamesCombo->currentIndex()
+                          : record_ ? TimerRecord(record_).Partition()
+                                    : 0;
     FillActions(partition, ActionComboBox->currentIndex());
 }
 
@@ -257,7 +263,7 @@ void TTimerForm::Apply()
         rec.SetDay(day);
         rec.SetHour(hour);
         rec.SetMinute(minute);
-        if (const int chosen = ChosenPartition(PartNamesCombo); chosen >= 0) {
+        if (const int chosen = ChosenPartition(PartNamesCombo); chosen >= 0 && !KeepsStoredChoice(PartNamesCombo)) {
             partition = chosen;
             rec.SetPartition(quint8(partition));
             partitionStored = true;

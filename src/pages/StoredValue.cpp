@@ -1,6 +1,7 @@
 #include "pages/StoredValue.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPalette>
 #include <QSpinBox>
@@ -39,10 +40,36 @@ QString OutsideHint(const QSpinBox* box)
                        .arg(box->property(kStored).toInt())
                        .arg(FieldMinimum(box))
                        .arg(FieldMaximum(box));
-    const QString plain = box->property(kPlainHint).toString();
-    if (!plain.isEmpty())
-        hint = plain + "\n" + hint;
     return hint;
+}
+
+// One mark for every kind of field: its colour (the edit inside a spin box or
+// an editable list paints the field, so it takes the colour too) and a hint
+// that adds the stored value's text to the field's own.
+void SetMark(QWidget* field, bool marked, const QString& hint)
+{
+    const bool was = field->property("fyxMarked").toBool();
+    if (marked && !was)
+        field->setProperty(kPlainHint, field->toolTip());
+    if (!marked && !was)
+        return;
+    field->setProperty("fyxMarked", marked);
+    QLineEdit* edit = field->findChild<QLineEdit*>();
+    if (marked) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, QColor(255, 224, 178));
+        palette.setColor(QPalette::Button, QColor(255, 224, 178));
+        field->setPalette(palette);
+        if (edit)
+            edit->setPalette(palette);
+        const QString plain = field->property(kPlainHint).toString();
+        field->setToolTip(plain.isEmpty() ? hint : plain + "\n" + hint);
+    } else {
+        field->setPalette(QPalette());
+        if (edit)
+            edit->setPalette(QPalette());
+        field->setToolTip(field->property(kPlainHint).toString());
+    }
 }
 
 // The mark follows what the box shows: marked while it shows the stored value
@@ -50,24 +77,7 @@ QString OutsideHint(const QSpinBox* box)
 void UpdateMark(QSpinBox* box)
 {
     const bool marked = ShowsStoredOutside(box);
-    if (marked == box->property("fyxMarked").toBool())
-        return;
-    box->setProperty("fyxMarked", marked);
-    if (marked) {
-        box->setProperty(kPlainHint, box->toolTip());
-        // The spin box's edit paints the field: it takes the mark too.
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, QColor(255, 224, 178));
-        box->setPalette(palette);
-        if (QLineEdit* edit = box->findChild<QLineEdit*>())
-            edit->setPalette(palette);
-        box->setToolTip(OutsideHint(box));
-    } else {
-        box->setPalette(QPalette());
-        if (QLineEdit* edit = box->findChild<QLineEdit*>())
-            edit->setPalette(QPalette());
-        box->setToolTip(box->property(kPlainHint).toString());
-    }
+    SetMark(box, marked, marked ? OutsideHint(box) : QString());
 }
 
 // At the end of an edit that left the stored value, the field's own range
@@ -108,8 +118,6 @@ void ShowStoredValue(QSpinBox* box, int value, int minimum, int maximum)
     box->setRange(std::min(value, minimum), std::max(value, maximum));
     box->setValue(value);
     UpdateMark(box);
-    if (outside && box->property("fyxMarked").toBool())
-        box->setToolTip(OutsideHint(box)); // the value may differ from the last mark's
 }
 
 bool KeepsStoredValue(QSpinBox* box)
@@ -147,4 +155,91 @@ int TakeFieldValue(QSpinBox* box)
     }
     UpdateMark(box);
     return value;
+}
+
+// ---- lists ---------------------------------------------------------------------
+
+namespace {
+// The extra item that shows a stored value carries this role.
+constexpr int kStoredItemRole = Qt::UserRole + 0x5701;
+constexpr const char* kChoiceValues = "fyxChoiceValues";
+constexpr const char* kChoiceWatched = "fyxChoiceWatched";
+
+int StoredItem(const QComboBox* combo)
+{
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (combo->itemData(i, kStoredItemRole).toBool())
+            return i;
+    return -1;
+}
+
+void MarkChoice(QComboBox* combo)
+{
+    const int item = StoredItem(combo);
+    const bool marked = item >= 0 && item == combo->currentIndex();
+    SetMark(combo, marked,
+            marked ? QString("Значение в приборе: %1, его нет в списке поля (%2). "
+                             "Оно остаётся прежним, пока не выбран пункт списка.")
+                         .arg(combo->itemData(item, kStoredItemRole + 1).toInt())
+                         .arg(combo->property(kChoiceValues).toString())
+                   : QString());
+}
+
+// A listed item chosen: the stored value's item goes.
+void ChoiceChanged(QComboBox* combo)
+{
+    const int item = StoredItem(combo);
+    if (item >= 0 && item != combo->currentIndex()) {
+        const QSignalBlocker block(combo);
+        const int current = combo->currentIndex();
+        combo->removeItem(item);
+        if (current > item)
+            combo->setCurrentIndex(current - 1);
+    }
+    MarkChoice(combo);
+}
+} // namespace
+
+void ShowStoredChoice(QComboBox* combo, int storedValue, int index)
+{
+    const int listed = ListedChoices(combo);
+    ShowStoredChoice(combo, storedValue, index,
+                     listed > 1 ? QString("0…%1").arg(listed - 1) : listed == 1 ? QString("0") : QString("нет"));
+}
+
+void ShowStoredChoice(QComboBox* combo, int storedValue, int index, const QString& values)
+{
+    if (!combo->property(kChoiceWatched).toBool()) {
+        combo->setProperty(kChoiceWatched, true);
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { ChoiceChanged(combo); });
+    }
+    combo->setProperty(kChoiceValues, values);
+    {
+        const QSignalBlocker block(combo);
+        if (const int old = StoredItem(combo); old >= 0)
+            combo->removeItem(old);
+    }
+    if (index >= 0 && index < combo->count()) {
+        combo->setCurrentIndex(index);
+    } else {
+        {
+            const QSignalBlocker block(combo);
+            combo->addItem(QString("%1 (вне списка)").arg(storedValue));
+            combo->setItemData(combo->count() - 1, true, kStoredItemRole);
+            combo->setItemData(combo->count() - 1, storedValue, kStoredItemRole + 1);
+        }
+        combo->setCurrentIndex(combo->count() - 1);
+    }
+    MarkChoice(combo);
+}
+
+bool KeepsStoredChoice(const QComboBox* combo)
+{
+    const int item = StoredItem(combo);
+    return item >= 0 && item == combo->currentIndex();
+}
+
+int ListedChoices(const QComboBox* combo)
+{
+    return combo->count() - (StoredItem(combo) >= 0 ? 1 : 0);
 }

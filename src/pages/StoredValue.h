@@ -39,3 +39,29 @@ int FieldMaximum(const QSpinBox* box);
 //     if (!KeepsStoredValue(PeriodUpDown))
 //         record[0] = quint8(TakeFieldValue(PeriodUpDown));
 int TakeFieldValue(QSpinBox* box);
+
+// The same for a list: a stored number that none of a drop-down list's items
+// stands for (an access level of 0, a partition beyond the list) is shown as
+// it is, in an extra item at the list's end ("7 (вне списка)"), marked, with
+// a hint naming the value and the values the field takes.  While that item is
+// current, an Apply stores nothing into the field.  Once the user picks an
+// item of the list, the extra item goes and the list holds.
+//
+//     ShowStoredChoice(LevelCombo, level, level >= 1 && level <= 8 ? level - 1 : -1, "1…8");  // in Bind
+//     if (!KeepsStoredChoice(LevelCombo))                                                      // in Apply
+//         record[0] = quint8(LevelCombo->currentIndex() + 1);
+
+class QComboBox;
+class QString;
+
+// Shows the list's item index, or where index is not one of the list's items
+// (-1), storedValue as it is.  values names what the field takes (by default
+// the item positions, "0…count-1").
+void ShowStoredChoice(QComboBox* combo, int storedValue, int index);
+void ShowStoredChoice(QComboBox* combo, int storedValue, int index, const QString& values);
+
+// True while combo shows a stored value that none of its items stands for.
+bool KeepsStoredChoice(const QComboBox* combo);
+
+// The number of the list's own items (a stored value's item not counted).
+int ListedChoices(const QComboBox* combo);

@@ -6,6 +6,7 @@
 #include "compacteditors/CompactEditorsSupport.h"
 #include "editors/CompactTimeForm.h"
 #include "protocol/Bytes.h"
+#include "pages/StoredValue.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -207,7 +208,8 @@ TEST(CompactSystemEditors, GroupListsFollowTheNumberOfGroups)
     EXPECT_EQ(GetLe16(r.groups.data()), 0);
 
     // A stored group the stored number of groups lacks: the notice while the
-    // page opens; a group of 4 or more: group 0 without it.
+    // page opens; a group of 4 or more, which no list offers: shown as it is
+    // without the notice and kept by an apply.
     bench.hosted.ui.Messages.clear();
     r.group = 3;
     PutLe16(r.groups.data(), 1);
@@ -219,7 +221,17 @@ TEST(CompactSystemEditors, GroupListsFollowTheNumberOfGroups)
     PutLe16(r.groups.data(), 2);
     form->BindSystem(r.events.data(), r.channels.data(), &r.group, r.groups.data());
     EXPECT_TRUE(bench.hosted.ui.Messages.isEmpty());
+    EXPECT_EQ(form->AddAdrEdit->currentText(), "7 (вне списка)");
+    EXPECT_TRUE(KeepsStoredChoice(form->AddAdrEdit));
+    EXPECT_EQ(ApplyText(*form), "");
+    EXPECT_EQ(r.group, 7);
+    EXPECT_EQ(GetLe16(r.groups.data()), 2);
+    // A number of groups chosen: the notice and group 0.
+    Choose(form->NumGroupsComboBox, 1);
+    EXPECT_EQ(bench.hosted.ui.Messages, QStringList{kGroupReset});
     EXPECT_EQ(form->AddAdrEdit->currentIndex(), 0);
+    EXPECT_EQ(form->AddAdrEdit->count(), 2);
+    EXPECT_FALSE(KeepsStoredChoice(form->AddAdrEdit));
 
     // A stored number of groups the list does not offer: nothing to choose,
     // and both group records stay.

@@ -1,6 +1,7 @@
 #include "AccessOutputsPage.h"
 
 #include "editors/AccessEditForm.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Cp1251.h"
 #include "support/Typing.h"
@@ -127,8 +128,8 @@ TEST_F(AccessEditorTest, ANewUserIsAppliedAsShown)
 
 TEST_F(AccessEditorTest, ApplyWithoutEditStoresWhatIsShown)
 {
-    // Values the controls cannot show: unknown key level 0, a key action
-    // beside a room level, a key partition beyond the partitions, an
+    // Values the lists have no item for: a new user's key level 0, a key
+    // action beside a room level, a key partition beyond the partitions, an
     // administrator whose mask lacks partitions; spare bits set.
     const UserRecord u = User(4);
     u.SetCodeLevel(TAccessEditFrm::kAdministrator);
@@ -146,16 +147,19 @@ TEST_F(AccessEditorTest, ApplyWithoutEditStoresWhatIsShown)
     EXPECT_EQ(editor->FakeKodeEdit->text(), "280223976814164");  // unsigned, never 0
     EXPECT_TRUE(Ticked(editor->CheckListBox2, 3));             // the administrator reaches all
     EXPECT_EQ(editor->DallAccessLevel->currentIndex(), 0);
-    EXPECT_EQ(editor->KeyAction->currentText(), "Формирование события");
-    EXPECT_EQ(editor->PartNamesCombo->currentIndex(), 0);
+    // The action and the partition as the device holds them, marked.
+    EXPECT_EQ(editor->KeyAction->currentText(), "3 (вне списка)");
+    EXPECT_TRUE(KeepsStoredChoice(editor->KeyAction));
+    EXPECT_EQ(editor->PartNamesCombo->currentText(), "9 (вне списка)");
+    EXPECT_TRUE(KeepsStoredChoice(editor->PartNamesCombo));
     EXPECT_EQ(ApplyError(*editor), "");
-    // Level 8, key level 1, the code and key kept, action 0 (the event),
-    // key partition 0; bits 6-7 of byte 12 and 5-7 of byte 13 kept.
-    EXPECT_EQ(RecordBytes(Rec(Users, 4)), QByteArray::fromHex("080100286bee547698badcfec0e0"));
+    // Level 8, key level 1, the code and key kept, action 3 and key
+    // partition 9 kept; bits 6-7 of byte 12 and 5-7 of byte 13 kept.
+    EXPECT_EQ(RecordBytes(Rec(Users, 4)), QByteArray::fromHex("080100286bee547698badcfef0e9"));
     // Every partition shown ticked, the bits above them as they were.
     EXPECT_EQ(GetLe16(Rec(Masks, 4)), 0xF00F);
     ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0], std::make_pair(4, 0));
+    EXPECT_EQ(applied[0], std::make_pair(4, 9));
     EXPECT_TRUE(partitionChanges.empty());
     EXPECT_EQ(userNodes[3]->text(0), "<4> Пользователь 4");
 }

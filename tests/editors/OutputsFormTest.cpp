@@ -1,4 +1,5 @@
 #include "OutputsTestFixture.h"
+#include "pages/StoredValue.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -115,19 +116,19 @@ TEST_F(OutputEditorTest, ApplyWithoutEditStoresWhatIsShown)
             BindPacked(editor, 1);
         else
             BindFull(editor, 1, c.functions);
-        // A partition beyond the list shows partition 1, and Apply writes
-        // it: the packed byte 0; the full byte partition 0 with the output
-        // active (0x01).  Nothing else changes.
-        EXPECT_EQ(editor->PartNamesCombo->currentIndex(), 0);
-        EXPECT_EQ(editor->PartNamesCombo->currentText(), "Раздел 1");
+        // A partition beyond the list is shown as it is, marked, and Apply
+        // keeps it: the packed byte 13; the full byte partition 13 with the
+        // output active (0x1B).  Nothing else changes.
+        EXPECT_EQ(editor->PartNamesCombo->currentText(), "13 (вне списка)");
+        EXPECT_TRUE(KeepsStoredChoice(editor->PartNamesCombo));
         applied.clear();
         EXPECT_EQ(ApplyError(*editor), "");
         std::vector<quint8> expected = before;
         expected[size_t(PageLayout().Find(c.packed ? PackedPartitions : FullPartitions)->Offset + 1)] =
-            c.packed ? 0x00 : 0x01;
+            c.packed ? 0x0D : 0x1B;
         EXPECT_EQ(Image(), expected);
         ASSERT_EQ(applied.size(), 1u);
-        EXPECT_EQ(applied[0], std::make_pair(1, 1));
+        EXPECT_EQ(applied[0], std::make_pair(1, 14));
         EXPECT_TRUE(partitionChanges.empty());
     }
 }

@@ -1,5 +1,6 @@
 #include "pages/StoredValue.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -113,4 +114,94 @@ TEST_F(PeriodField, AValueTakenByAnApplyIsShownAsStoredWithoutAChangeSignal)
         EXPECT_FALSE(KeepsStoredValue(&box));
         EXPECT_EQ(TakeFieldValue(&box), c.taken);
     }
+}
+
+namespace {
+// An access level list as the user editor builds it: stored value = position + 1.
+struct LevelList : ::testing::Test
+{
+    QComboBox combo;
+    LevelList()
+    {
+        combo.addItems({"Доступ помещ.1", "Доступ помещ.2", "Пользователь", "Администратор"});
+        combo.setToolTip("Уровень доступа");
+    }
+    static int IndexOf(int level) { return level >= 1 && level <= 4 ? level - 1 : -1; }
+    // The user picks an item from the open list with the keyboard.
+    void Pick(int row)
+    {
+        combo.setFocus();
+        QTest::keyClick(&combo, Qt::Key_Home);
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(&combo, Qt::Key_Down);
+    }
+};
+} // namespace
+
+TEST_F(LevelList, AStoredValueNoItemStandsForIsShownAsItIsMarkedAndKept)
+{
+    struct Case
+    {
+        int stored;
+        const char* values; // as the caller names them ("" for the default)
+        const char* hint;
+    };
+    for (const Case c : {Case{0, "1…4", "(1…4)"}, Case{9, "1…4", "(1…4)"}, Case{200, "", "(0…3)"}}) {
+        SCOPED_TRACE(c.stored);
+        if (*c.values)
+            ShowStoredChoice(&combo, c.stored, IndexOf(c.stored), QString::fromUtf8(c.values));
+        else
+            ShowStoredChoice(&combo, c.stored, -1);
+        EXPECT_EQ(combo.count(), 5);
+        EXPECT_EQ(ListedChoices(&combo), 4);
+        EXPECT_EQ(combo.currentIndex(), 4);
+        EXPECT_EQ(combo.currentText(), QString::number(c.stored) + " (вне списка)");
+        EXPECT_TRUE(KeepsStoredChoice(&combo));
+        EXPECT_TRUE(combo.toolTip().startsWith("Уровень доступа\n")) << combo.toolTip().toStdString();
+        EXPECT_TRUE(combo.toolTip().contains(QString("Значение в приборе: %1,").arg(c.stored)));
+        EXPECT_TRUE(combo.toolTip().contains(QString::fromUtf8(c.hint))) << combo.toolTip().toStdString();
+    }
+
+    // Bound again to a listed value: the extra item goes, plain.
+    ShowStoredChoice(&combo, 2, IndexOf(2), "1…4");
+    EXPECT_EQ(combo.count(), 4);
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_FALSE(KeepsStoredChoice(&combo));
+    EXPECT_EQ(combo.toolTip(), "Уровень доступа");
+    EXPECT_EQ(combo.palette(), QPalette());
+}
+
+TEST_F(LevelList, OnceTheUserPicksAListedItemTheExtraItemGoesAndTheListHolds)
+{
+    for (int row : {0, 3}) {
+        SCOPED_TRACE(row);
+        ShowStoredChoice(&combo, 7, -1, "1…4");
+        ASSERT_TRUE(KeepsStoredChoice(&combo));
+        int activated = -1;
+        const QMetaObject::Connection watch =
+            QObject::connect(&combo, &QComboBox::activated, [&](int index) { activated = index; });
+        Pick(row);
+        QObject::disconnect(watch);
+        EXPECT_EQ(combo.currentIndex(), row);
+        EXPECT_EQ(activated, row); // the editor's handler sees the item picked
+        EXPECT_FALSE(KeepsStoredChoice(&combo));
+        EXPECT_EQ(combo.count(), 4);
+        EXPECT_EQ(ListedChoices(&combo), 4);
+        EXPECT_EQ(combo.toolTip(), "Уровень доступа");
+        // Down at the list's end stays on its last item: nothing brings the value back.
+        QTest::keyClick(&combo, Qt::Key_End);
+        QTest::keyClick(&combo, Qt::Key_Down);
+        EXPECT_EQ(combo.currentIndex(), 3);
+    }
+}
+
+TEST_F(LevelList, AListRebuiltByItsEditorLosesTheStoredItemWithItsMark)
+{
+    ShowStoredChoice(&combo, 7, -1, "1…4");
+    combo.clear();
+    combo.addItems({"Раздел 1", "Раздел 2"});
+    combo.setCurrentIndex(0);
+    EXPECT_FALSE(KeepsStoredChoice(&combo));
+    EXPECT_EQ(ListedChoices(&combo), 2);
+    EXPECT_EQ(combo.toolTip(), "Уровень доступа");
 }

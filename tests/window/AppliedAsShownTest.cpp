@@ -48,13 +48,13 @@ struct AppliedAsShown : FamilyWindowFixture
         form->ActionOK->trigger();
         return WaitUntil([&] { return Idle(); }, 10000);
     }
-    // The output at that path shows partition 1; a step of its polarity
-    // and OK write it, its partition byte as given.
-    void ExpectOutputPartitionWritten(const QStringList& path, quint8 output, const char* hex)
+    // The output at that path shows its partition as the device holds it;
+    // a step of its polarity and OK write it, its partition byte as given.
+    void ExpectOutputPartitionWritten(const QStringList& path, quint8 output, const char* shown, const char* hex)
     {
         auto* editor = Open<TOutputsFormBase>(path);
         ASSERT_TRUE(editor);
-        EXPECT_EQ(editor->PartNamesCombo->currentIndex(), 0);
+        EXPECT_EQ(editor->PartNamesCombo->currentText(), QString::fromUtf8(shown));
         editor->PolarityComboBox->setFocus();
         QTest::keyClick(editor->PolarityComboBox, Qt::Key_Down);
         ASSERT_TRUE(Ok());
@@ -71,8 +71,8 @@ struct AppliedAsShown : FamilyWindowFixture
 
 // A 16-input GSM panel: a new user (all zeros) shows level 1 for the code
 // and the key and reaches the device with levels 1; an output whose
-// partition byte (13) lies beyond the four partitions shows partition 1
-// and reaches the device as 0.
+// partition byte (13) lies beyond the four partitions shows 13, marked, and
+// keeps it.
 TEST_F(AppliedAsShown, LargeSeriesUserAndPackedOutput)
 {
     ASSERT_TRUE(StartFamily(70));
@@ -97,12 +97,12 @@ TEST_F(AppliedAsShown, LargeSeriesUserAndPackedOutput)
     EXPECT_EQ(sim.Device.Record(5, 2), QByteArray::fromHex("0101000000000000000000000000"));
     EXPECT_EQ(sim.Device.Record(6, 2), NameBytes("\xc3\xee\xf1\xf2\xe8"));  // "Гости"
 
-    ExpectOutputPartitionWritten({"Выходы", "<3> Выход 1"}, 2, "00");
+    ExpectOutputPartitionWritten({"Выходы", "<3> Выход 1"}, 2, "13 (вне списка)", "0d");
 }
 
 // An older panel's output with full records whose partition bits say 13
-// (byte 0x1A, inactive): it shows partition 1 and reaches the device as
-// 0x01, partition index 0 and active.
+// (byte 0x1A, inactive): it shows 13, marked, and reaches the device as
+// 0x1B, partition 13 kept and active.
 TEST_F(AppliedAsShown, OlderPanelFullRecordOutput)
 {
     ASSERT_TRUE(StartFamily(27));
@@ -111,5 +111,5 @@ TEST_F(AppliedAsShown, OlderPanelFullRecordOutput)
     OpenConnected();
     DialogWatcher dialogs;
     ASSERT_TRUE(Read());
-    ExpectOutputPartitionWritten({"Выходы", "<1> Выход 1"}, 0, "01");
+    ExpectOutputPartitionWritten({"Выходы", "<1> Выход 1"}, 0, "13 (вне списка)", "1b");
 }

@@ -167,14 +167,28 @@ TEST_F(SimWindowFixture, StopInTheMiddleOfAReadLeavesAnIncompleteConfigurationTh
 {
     ASSERT_TRUE(Start(70));
     UserWindow& w = OpenConnected();
+    // The device answers a number of requests and then falls silent, and
+    // the program waits for it: "Стоп" comes in the middle of the read
+    // however fast or slow the machine is.
+    constexpr int kAnswered = 30;
+    int received = 0;
+    QObject::connect(&sim, &TSimTransport::frameReceived, &sim, [&] {
+        if (++received == kAnswered)
+            sim.Device.Faults.Silent = 1000000;
+    });
+    const int timeout = w.Main.ResponseTimeout;
+    w.Main.ResponseTimeout = 600000;
     w.ActionLoadFromDevice->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return w.Main.ProgressPos() > 30; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return received > kAnswered && w.Main.ProgressPos() > 0; }, 60000));
+    ASSERT_FALSE(Idle(w));
     w.ActionStop->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return Idle(w); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return Idle(w); }, 10000));
     Spin(100);
     EXPECT_LT(w.ProgressBar1->value(), w.ProgressBar1->maximum());
     EXPECT_GT(w.ProgressBar1->value(), 0);
     ASSERT_TRUE(w.Main.ReadIncomplete);
+    sim.Device.Faults.Silent = 0;
+    w.Main.ResponseTimeout = timeout;
 
     ExpectSaveAndWriteAskFirst(dir.path() + "/part.vkf");
     EXPECT_TRUE(Idle(w));

@@ -291,6 +291,10 @@ void TLargeSystemForm::BindRecords(quint8* system, quint8* channel, bool showGro
         AddAdrEdit->setCurrentIndex(0);
     SelectIndex(NumGroupsComboBox, groupCount_ ? int(GetLe16(groupCount_)) : 0);
     AddAdrEditClick();
+    // A group number no list offers is shown as it is and kept until the
+    // user picks a group or a number of groups.
+    if (groupNumber_ && (qint8(*groupNumber_) < 0 || *groupNumber_ >= 4))
+        ShowStoredChoice(AddAdrEdit, *groupNumber_, -1);
 
     if (variant_.Gsm) {
         const bool udp = channel_ && ChannelSettingsRecord(channel_).ProtocolCode() == ChannelSettingsRecord::UdpCode;
@@ -323,7 +327,7 @@ void TLargeSystemForm::Apply()
     }
     if (variant_.Gsm) {
         // Nothing chosen in a list: its stored value stays.
-        if (groupNumber_ && AddAdrEdit->currentIndex() >= 0)
+        if (groupNumber_ && AddAdrEdit->currentIndex() >= 0 && !KeepsStoredChoice(AddAdrEdit))
             *groupNumber_ = quint8(AddAdrEdit->currentIndex());
         if (groupCount_ && NumGroupsComboBox->currentIndex() >= 0)
             PutLe16(groupCount_, quint16(NumGroupsComboBox->currentIndex()));
@@ -351,7 +355,8 @@ void TLargeSystemForm::Revert()
 
 void TLargeSystemForm::RebuildGroups(const QString& resetMessage, bool markModified)
 {
-    const int remembered = AddAdrEdit->currentIndex();
+    // A group kept as stored gives way to the one selected here.
+    const int remembered = KeepsStoredChoice(AddAdrEdit) && groupNumber_ ? *groupNumber_ : AddAdrEdit->currentIndex();
     const QSignalBlocker block(AddAdrEdit);
     AddAdrEdit->clear();
     // Two entries per step of the count, at least one ("0").
@@ -360,9 +365,9 @@ void TLargeSystemForm::RebuildGroups(const QString& resetMessage, bool markModif
         AddAdrEdit->addItem(QString::number(i));
     if (remembered >= AddAdrEdit->count()) {
         ShowMessage(resetMessage);
-        AddAdrEdit->setCurrentIndex(0);
+        ShowStoredChoice(AddAdrEdit, 0, 0);
     } else {
-        AddAdrEdit->setCurrentIndex(qMax(0, remembered));
+        ShowStoredChoice(AddAdrEdit, qMax(0, remembered), qMax(0, remembered));
     }
     if (markModified)
         Modified = true;
