@@ -258,7 +258,7 @@ bool TSessionEngine::TableChangesPending() const
     return page && !page->PendingTableChanges.IsEmpty();
 }
 
-QStringList TSessionEngine::EarlierRefusedTableChanges(QStringList* answered) const
+TStillRefused TSessionEngine::StillRefusedTableChanges() const
 {
     const TDevicePage* page = ConfigurationPage();
     if (!page)
@@ -268,14 +268,13 @@ QStringList TSessionEngine::EarlierRefusedTableChanges(QStringList* answered) co
         refusedNow << w.Name;
     QStringList all;
     const QStringList names = page->PendingTableChanges.Names(&all);
-    QStringList earlier;
+    TStillRefused still;
     for (int i = 0; i < names.size(); ++i)
         if (!refusedNow.contains(names[i])) {
-            earlier << names[i];
-            if (answered)
-                *answered << all[i];
+            still.Names << names[i];
+            still.Answered << all[i];
         }
-    return earlier;
+    return still;
 }
 
 void TSessionEngine::RemoteGroupStep(const quint8* reply, int, bool status)

@@ -8,6 +8,7 @@
 // every asynchronous step ends by installing its continuation in
 // OnQueueEmpty or by sending the next request.
 
+#include "app/engine/StatusForms.h"
 #include "app/engine/DevicePage.h"
 #include "app/engine/EngineUi.h"
 #include "app/engine/WriteCut.h"
@@ -394,8 +395,8 @@ public:
     bool TableChangesPending() const;
     // The pending table changes that the write under way has not refused
     // again (refused by an earlier one), named as the lists name them, each
-    // once; with the node's answers when asked.
-    QStringList EarlierRefusedTableChanges(QStringList* answered = nullptr) const;
+    // once, and with the node's answers.
+    TStillRefused StillRefusedTableChanges() const;
     // The device's refusal as the user is told it: "Прибор ответил «answer»",
     // then " на запрос «request»" where the request is named, and a full stop.
     static QString RefusalText(const QString& answer, const QString& request = QString());

@@ -951,21 +951,6 @@ int TMainForm::StatusTextWidth(const QString& text) const
            margins.left() + margins.right() + 2 * StatusText->margin();
 }
 
-QStringList TMainForm::NamedForms(const QString& head, const QStringList& names, const QString& tail,
-                                  const QString& bare)
-{
-    constexpr int kNamed = 3;
-    QStringList forms;
-    for (int named = std::min<int>(kNamed, int(names.size())); named >= 1; --named) {
-        QString text = head + names.mid(0, named).join(", ");
-        if (names.size() > named)
-            text += " и ещё " + QString::number(names.size() - named);
-        forms << text + tail;
-    }
-    forms << bare;
-    return forms;
-}
-
 void TMainForm::NameRefusedWrites(QStringList& named, QStringList& answered) const
 {
     for (const TSessionEngine::TWriteOutcome& w : Main.RefusedWrites()) {
@@ -1022,20 +1007,10 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     if (transfer_ == TTransfer::SingleWrite)
         transfer_ = TTransfer::None;
     transferProblem_.clear();
-    // Relay table changes the node refused before and has still not taken:
-    // said with every later write, which is then never all written.
-    QStringList earlierLong;
-    const QStringList earlier = Main.EarlierRefusedTableChanges(&earlierLong);
-    const QString still = " Прибор по-прежнему не принял: ";
-    const QString stillLogged =
-        earlier.isEmpty() ? QString() : still + earlierLong.join("; ") + ". Непринятое осталось в конфигурации.";
+    const TStillRefused still = Main.StillRefusedTableChanges();
     if (written) {
         const QString head = "Изменение записано в прибор.";
-        if (earlier.isEmpty())
-            ShowAndLog(head);
-        else
-            ShowAndLog(NamedForms(head + still, earlier, ".", head + " Прибор по-прежнему не принял часть изменений."),
-                       head + stillLogged);
+        ShowAndLog(still.WrittenForms(head), head + still.Logged());
         UpdateTitle();
         return;
     }
@@ -1064,7 +1039,7 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
     if (!reason.isEmpty() && (refusedLong.isEmpty() || !why.isEmpty()))
         logged += " " + QString(reason).replace('\n', ' ').simplified();
     logged += taken.isEmpty() ? " Оно осталось в конфигурации." : " Изменение осталось в конфигурации.";
-    logged += stillLogged;
+    logged += still.Logged();
     QStringList status;
     if (!refusedShort.isEmpty() && why.isEmpty())
         status = NamedForms(head + " Прибор не принял: ", refusedShort, ".", head);
@@ -1072,9 +1047,7 @@ void TMainForm::SingleWriteEnded(bool written, const QString& why)
         status = QStringList{head + " " + reason, head};
     else
         status = QStringList{head};
-    if (!earlier.isEmpty())
-        status.prepend(status.first() + still + earlier.join(", ") + ".");
-    ShowAndLog(status, logged);
+    ShowAndLog(still.Added(status), logged);
     UpdateTitle();
 }
 

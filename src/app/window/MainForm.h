@@ -285,11 +285,6 @@ private:
     void ShowAndLog(const QStringList& forms, const QString& logged);
     // The width the status line's label asks for the text.
     int StatusTextWidth(const QString& text) const;
-    // The forms of a message that names things: head + the first three, two
-    // or one of the names + tail, "и ещё N" counting the rest, and last the
-    // bare text without names.
-    static QStringList NamedForms(const QString& head, const QStringList& names, const QString& tail,
-                                  const QString& bare);
     // The records the device refused in the write just ended: as the status
     // line names them, and as the log does, with the device's answer.
     void NameRefusedWrites(QStringList& named, QStringList& answered) const;
