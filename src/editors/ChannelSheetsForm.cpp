@@ -1,6 +1,7 @@
 #include "editors/ChannelSheetsForm.h"
 
 #include "pages/FieldError.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 
 #include <QCheckBox>
@@ -39,20 +40,24 @@ void Sheet(QTabWidget* pages, const QString& title, QCheckBox* box, QWidget* pan
     panel->setVisible(box->isChecked());
 }
 
-// A shown gateway byte: its item, or none when it lies beyond the list.
+// A shown gateway byte: its item, or where it lies beyond the list, the
+// stored number as it is, marked, kept until the user picks a gateway.
 void LoadGateways(QComboBox* box, const QStringList& names, int selected)
 {
-    const QSignalBlocker block(box);
-    box->clear();
-    box->addItems(names);
-    box->setCurrentIndex(selected < names.size() ? selected : -1);
+    {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(names);
+    }
+    ShowStoredChoice(box, selected, selected < names.size() ? selected : -1);
 }
 
-// The byte is the box's item index; with no gateway chosen (a stored byte
-// beyond the list, not chosen again) that is 255, no gateway.
+// The byte is the box's item index; a stored byte beyond the list, not
+// chosen again, stays.
 void StoreGateway(quint8* byte, const QComboBox* box)
 {
-    *byte = quint8(box->currentIndex());
+    if (!KeepsStoredChoice(box) && box->currentIndex() >= 0)
+        *byte = quint8(box->currentIndex());
 }
 
 void SetBit(quint8* byte, int bit, bool on)

@@ -2,6 +2,7 @@
 
 #include "app/engine/SessionEngine.h"
 #include "pages/FieldError.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/CompactRecords.h"
 #include "protocol/Request.h"
@@ -244,20 +245,18 @@ void TCompactInputForm::BindInput(QTreeWidgetItem* node, quint8* record, int ind
     ResetDelayEdit->setText(QString::number(r.RestoreTime()));
     TreshEdit->setText(QString::number(r.Threshold()));
     {
-        // A stored function the list lacks: the positional list shows no
-        // choice and keeps the code; a list of codes shows its first item,
-        // which Apply then stores.
         const QSignalBlocker block(FuncComboBox);
         FuncComboBox->clear();
         for (const TFunction& f : Functions(index))
             FuncComboBox->addItem(f.Text, f.Code);
-        int shown = FuncComboBox->findData(int(r.Function()));
-        if (shown < 0 && !variant_.ListB.empty())
-            shown = 0;
-        FuncComboBox->setCurrentIndex(shown);
     }
-    // The delays show with the function shown: a function the list lacks
-    // shows them when its replacement uses them.
+    // A stored function the list lacks is shown as its code, marked, and
+    // kept until the user picks a function.
+    QStringList codes;
+    for (const TFunction& f : Functions(index))
+        codes << QString::number(f.Code);
+    ShowStoredChoice(FuncComboBox, r.Function(), FuncComboBox->findData(int(r.Function())), codes.join(", "));
+    // The delays show with the function shown.
     DelayPanel->setVisible(Delayed(ChosenCode()));
     UseCheckBox->setChecked(r.Enabled());
     Panel1->setVisible(r.Enabled());

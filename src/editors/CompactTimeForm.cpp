@@ -401,8 +401,13 @@ void TCompactTimeForm::BindSystem(quint8* first, quint8* second, quint8* group, 
         box->setChecked((Rec(b.Rec)[b.Byte] >> b.Bit) & 1);
         box->setVisible(BoxApplies(b));
     }
-    if (ProtoCombo)
-        ProtoCombo->setCurrentIndex((second_[5] >> 2) == kUdp ? 1 : 0);
+    // A stored transport code other than TCP's or UDP's is shown as it is and
+    // kept until the user picks a protocol.
+    if (ProtoCombo) {
+        const int code = second_[5] >> 2;
+        ShowStoredChoice(ProtoCombo, code, code == kTcp ? 0 : code == kUdp ? 1 : -1,
+                         QString("TCP — %1, UDP — %2").arg(kTcp).arg(kUdp));
+    }
     if (AddAdrEdit) {
         {
             const QSignalBlocker block(AddAdrEdit);
@@ -536,7 +541,7 @@ void TCompactTimeForm::Apply()
         if (group_ && AddAdrEdit->currentIndex() >= 0 && !KeepsStoredChoice(AddAdrEdit))
             *group_ = quint8(AddAdrEdit->currentIndex());
     }
-    if (ProtoCombo)
+    if (ProtoCombo && !KeepsStoredChoice(ProtoCombo))
         second_[5] = quint8((second_[5] & 0x03) | ((ProtoCombo->currentIndex() == 1 ? kUdp : kTcp) << 2));
     Modified = false;
     if (OnApplied)

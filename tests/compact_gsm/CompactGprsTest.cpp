@@ -1,3 +1,4 @@
+#include "pages/StoredValue.h"
 #include "models/compact/CompactGprs.h"
 #include "models/compact/CompactGsmModels.h"
 
@@ -132,7 +133,7 @@ TEST_F(CompactGprs, ApplyStoresTextsKeepingTheBytesBehindTheirNulsAndMarksTheCha
     EXPECT_EQ(page->Record(GsmDelivery)[1], 0xE2);
 }
 
-TEST_F(CompactGprs, AModeBeyondTheListShowsNoModeAndIsStoredAsFifteen)
+TEST_F(CompactGprs, AModeBeyondTheListIsShownAsItIsAndKept)
 {
     struct Case
     {
@@ -151,11 +152,11 @@ TEST_F(CompactGprs, AModeBeyondTheListShowsNoModeAndIsStoredAsFifteen)
         page->ConfigBlock[size_t(c.DeliveryOffset) + 1] = 0x25;
         form->Revert();
         form->show();
-        EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
-        EXPECT_EQ(form->SMS_GPRS_Mode->currentText(), "");
+        EXPECT_TRUE(KeepsStoredChoice(form->SMS_GPRS_Mode));
+        EXPECT_EQ(form->SMS_GPRS_Mode->currentText(), "5 (вне списка)");
         EXPECT_FALSE(form->SMSLimit->isChecked());
         form->Apply();
-        EXPECT_EQ(page->ConfigBlock[size_t(c.DeliveryOffset) + 1], 0x2F);
+        EXPECT_EQ(page->ConfigBlock[size_t(c.DeliveryOffset) + 1], 0x25);
         EXPECT_EQ(page->ConfigBlock[size_t(c.DeliveryOffset)], 12);
         EXPECT_EQ(applied.back(), std::make_pair(0, 0));
     }
@@ -230,20 +231,20 @@ TEST_F(CompactGprs, TheOwnDesignVariantHasAnUpdateServerAndNoPhones)
     EXPECT_EQ(applied.size(), 1u);
 }
 
-TEST_F(CompactGprs, ModemEditorStoresNoRateAs255)
+TEST_F(CompactGprs, ModemEditorKeepsARateBeyondTheList)
 {
     quint8 modem[4] = {0x10, 0x27, 6, 0xFE};  // period 10000, rate index 6 (none), mode 0
     TGprsModForm form;
     std::vector<int> applies;
     form.OnApplied = [&](int i, int) { applies.push_back(i); };
     form.BindModem(modem, 3);
-    EXPECT_EQ(form.Bitrate485->currentIndex(), -1);
+    EXPECT_EQ(form.Bitrate485->currentText(), "6 (вне списка)");
     EXPECT_EQ(form.PeriodUpDown->value(), 10000);
     EXPECT_EQ(form.ModeComboBox->currentIndex(), 0);
     form.ModeComboBox->setCurrentIndex(1);
     EXPECT_TRUE(form.Modified);
     form.Apply();
-    EXPECT_EQ(modem[2], 255);   // no rate chosen
+    EXPECT_EQ(modem[2], 6);     // the stored rate, left alone
     EXPECT_EQ(modem[3], 0xFF);  // bit 0 the mode, bits 1-7 kept
     EXPECT_EQ(applies, std::vector<int>{3});
     form.Bitrate485->setCurrentIndex(2);

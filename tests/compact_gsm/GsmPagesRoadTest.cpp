@@ -2,6 +2,7 @@
 // against the simulated device on a pseudo-terminal: whole reads and writes,
 // the GPRS node, files, state replies and the remote access code.
 
+#include "pages/StoredValue.h"
 #include "compact_gsm/GsmPagesSupport.h"
 
 #include "editors/AcEditFrmXeb.h"
@@ -126,7 +127,7 @@ TEST_F(Road, TheGprsNodeEditsAndWritesTheSimServerAndPhoneRecords)
     }
 }
 
-TEST_F(Road, ADeliveryModeBeyondTheListShowsNoModeAndReachesTheDeviceAsFifteen)
+TEST_F(Road, ADeliveryModeBeyondTheListIsShownAsItIsAndReachesTheDeviceUnchanged)
 {
     for (int code : {67, 68}) {
         SCOPED_TRACE(code);
@@ -136,14 +137,14 @@ TEST_F(Road, ADeliveryModeBeyondTheListShowsNoModeAndReachesTheDeviceAsFifteen)
         ASSERT_NE(ReadAll(), nullptr);
         auto* form = dynamic_cast<TLargeGprsForm*>(Select(Top("Настройки GPRS")));
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
+        EXPECT_EQ(form->SMS_GPRS_Mode->currentText(), "5 (вне списка)");
         EXPECT_FALSE(form->SMSLimit->isChecked());
         EXPECT_EQ(form->SMSTelemUpDown->value(), 12);
         sim.Device.ClearLog();
         form->Apply();
         ASSERT_TRUE(WaitIdle());
         EXPECT_TRUE(SentAfter("w89.0").contains("w101.0"));
-        EXPECT_EQ(sim.Device.Record(101, 0), QByteArray::fromHex("0C2F"));
+        EXPECT_EQ(sim.Device.Record(101, 0), QByteArray::fromHex("0C25"));
         engine.SetPage(nullptr);
     }
 }

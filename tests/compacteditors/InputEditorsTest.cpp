@@ -2,6 +2,7 @@
 // function, the limits, the lists each member offers per input, a stored
 // function the list lacks, and the calibration request.
 
+#include "pages/StoredValue.h"
 #include "compacteditors/CompactEditorsSupport.h"
 #include "editors/CompactInputForm.h"
 #include "pages/TreeNodes.h"
@@ -249,16 +250,17 @@ TEST(CompactInputEditors, APositionalListKeepsAStoredFunctionItLacks)
         Record record = MakeRecord(c.Code);
         form->BindInput(nullptr, record.data(), c.Index);
         form->show();
-        EXPECT_EQ(form->FuncComboBox->currentIndex(), -1);
+        EXPECT_TRUE(KeepsStoredChoice(form->FuncComboBox));
+        EXPECT_EQ(form->FuncComboBox->currentText(), QString("%1 (вне списка)").arg(c.Code));
         EXPECT_FALSE(form->DelayPanel->isVisible());
         Type(form->TreshEdit, "77");
         EXPECT_EQ(ApplyText(*form), "");
         EXPECT_EQ(record, (Record{0xA1, 0xA2, 0xA3, 0xA4, 10, 20, 30, 40, 77, quint8(0xC0 | c.Code)}));
-        EXPECT_EQ(form->FuncComboBox->currentIndex(), -1);
+        EXPECT_TRUE(KeepsStoredChoice(form->FuncComboBox));
     }
 }
 
-TEST(CompactInputEditors, AListOfCodesShowsItsFirstItemForAStoredFunctionItLacksAndStoresIt)
+TEST(CompactInputEditors, AListOfCodesShowsAStoredFunctionItLacksAsItIsAndKeepsIt)
 {
     struct Case
     {
@@ -278,23 +280,21 @@ TEST(CompactInputEditors, AListOfCodesShowsItsFirstItemForAStoredFunctionItLacks
         Record record = MakeRecord(c.Code);
         form->BindInput(nullptr, record.data(), c.Index);
         form->show();
-        EXPECT_EQ(form->FuncComboBox->currentIndex(), 0);
-        EXPECT_EQ(form->FuncComboBox->currentText(), "Зона с задержкой");
+        EXPECT_TRUE(KeepsStoredChoice(form->FuncComboBox));
+        EXPECT_EQ(form->FuncComboBox->currentText(), QString("%1 (вне списка)").arg(c.Code));
+        EXPECT_TRUE(form->FuncComboBox->toolTip().contains("(0, ")) << form->FuncComboBox->toolTip().toStdString();
         EXPECT_FALSE(form->Modified);
-        // The delays of the zone shown are shown with it.
-        EXPECT_TRUE(form->DelayPanel->isVisible());
-        EXPECT_EQ(form->DelayInEdit->text(), "10");
-        EXPECT_EQ(form->DelayOutEdit->text(), "20");
+        EXPECT_FALSE(form->DelayPanel->isVisible());
         Type(form->TreshEdit, "77");
         EXPECT_EQ(ApplyText(*form), "");
-        // Code 0 with bits 6-7 kept.
-        EXPECT_EQ(record, (Record{0xA1, 0xA2, 0xA3, 0xA4, 10, 20, 30, 40, 77, 0xC0}));
+        // The stored code with bits 6-7 kept.
+        EXPECT_EQ(record, (Record{0xA1, 0xA2, 0xA3, 0xA4, 10, 20, 30, 40, 77, quint8(0xC0 | c.Code)}));
         EXPECT_EQ(applied, c.Index);
-        EXPECT_EQ(form->FuncComboBox->currentIndex(), 0);
+        EXPECT_TRUE(KeepsStoredChoice(form->FuncComboBox));
     }
 }
 
-TEST(CompactInputEditors, TheFirstItemShownForAFunctionTheListLacksChecksItsDelays)
+TEST(CompactInputEditors, AStoredFunctionTheListLacksChecksNoDelaysUntilADelayedZoneIsPicked)
 {
     TInputsFormWyv form;
     Record record = MakeRecord(4);
@@ -302,6 +302,11 @@ TEST(CompactInputEditors, TheFirstItemShownForAFunctionTheListLacksChecksItsDela
     const Record before = record;
     form.BindInput(nullptr, record.data(), 0);
     form.show();
+    EXPECT_FALSE(form.DelayInEdit->isVisible());
+    EXPECT_EQ(ApplyText(form), "");
+    EXPECT_EQ(record, before);
+    form.FuncComboBox->setCurrentIndex(0);
+    form.FuncComboBoxClick();
     EXPECT_TRUE(form.DelayInEdit->isVisible());
     EXPECT_EQ(form.DelayInEdit->text(), "0");
     EXPECT_EQ(ApplyText(form), QString::fromUtf8(kEntryError));

@@ -290,8 +290,9 @@ TEST(CompactSystemEditors, ZukSystemRecordProtocolAndGroups)
     EXPECT_TRUE(form->Enable_short_pack->isChecked());
     EXPECT_TRUE(form->ResetAlert->isChecked());
     EXPECT_FALSE(form->ResetIsEventCheckBox->isChecked());
-    // An unknown transport code shows as TCP and is stored as 26.
-    EXPECT_EQ(form->ProtoCombo->currentText(), "TCP");
+    // An unknown transport code is shown as it is and kept.
+    EXPECT_EQ(form->ProtoCombo->currentText(), "35 (вне списка)");
+    EXPECT_TRUE(KeepsStoredChoice(form->ProtoCombo));
     // A typed address goes into the spin box when the field is left.
     Type(form->AdrEdit, "4000");
     form->AdrEditExit();
@@ -301,8 +302,11 @@ TEST(CompactSystemEditors, ZukSystemRecordProtocolAndGroups)
     EXPECT_EQ(ApplyText(*form), "");
     EXPECT_EQ(GetLe16(system.data()), 4000);
     EXPECT_EQ(system[4], 0xC5 | 0x10);
-    EXPECT_EQ(settings[5], (26 << 2) | 0x02);
+    EXPECT_EQ(settings[5], quint8((99 << 2) | 0x02));
     EXPECT_EQ(GetLe16(groups.data()), 2);
+    Choose(form->ProtoCombo, 0);
+    EXPECT_EQ(ApplyText(*form), "");
+    EXPECT_EQ(settings[5], (26 << 2) | 0x02);
     Choose(form->ProtoCombo, 1);
     EXPECT_EQ(ApplyText(*form), "");
     EXPECT_EQ(settings[5], 0x94 | 0x02);

@@ -1,6 +1,7 @@
 // The partition console's editors through their widgets: what each stores
 // in the block when applied, what it refuses, and what it leaves alone.
 
+#include "pages/StoredValue.h"
 #include "ConsoleSupport.h"
 #include "support/HostedEngine.h"
 
@@ -135,15 +136,16 @@ TEST_F(ConsoleEditors, ThePartitionEditorListsOnlyPartitionsWithDevicesAndWrites
     EXPECT_EQ(empty->ChainedList->count(), 2);
 }
 
-TEST_F(ConsoleEditors, TheDeviceEditorWritesADeviceOfNoPartitionWith15)
+TEST_F(ConsoleEditors, TheDeviceEditorKeepsAPartitionBeyondTheList)
 {
     auto* form = Open<TQabDevEdForm>(Device(2, 2));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->SenderEdit->text(), "7");
-    EXPECT_EQ(form->PartCombo->currentIndex(), -1);
+    EXPECT_EQ(form->PartCombo->currentText(), "7 (вне списка)");
+    EXPECT_TRUE(KeepsStoredChoice(form->PartCombo));
     TypeInto(form->SenderEdit, "8");
     form->Apply();
-    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0xF008);
+    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0x7008);
     EXPECT_EQ(applied.back(), std::make_pair(2, 2));
 
     // "Удалить прибор" and apply: address 0, the node and the partition
@@ -151,13 +153,13 @@ TEST_F(ConsoleEditors, TheDeviceEditorWritesADeviceOfNoPartitionWith15)
     QTest::mouseClick(form->SpeedButton4, Qt::LeftButton);
     EXPECT_TRUE(form->Modified);
     form->Apply();
-    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0xF000);
+    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0x7000);
     EXPECT_EQ(OverlayIndex(Device(2, 2)), kInactiveOverlay);
     EXPECT_EQ(OverlayIndex(Partition(2)), kInactiveOverlay);
 
     TypeInto(form->SenderEdit, "4096");
     EXPECT_EQ(ApplyError(form), "Ошибка параметра 'Адрес прибора':\nАдрес прибора должен находится в диапазоне 0-4095!");
-    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0xF000);
+    EXPECT_EQ(GetLe16(page->Record(28, 2) + 4), 0x7000);
 }
 
 TEST_F(ConsoleEditors, TheUserEditorRefusesDuplicatesAndStoresNoNumberAsNoCode)

@@ -160,7 +160,7 @@ TEST_F(EthSetFormTest, ApplyKeepsWhatItDoesNotEdit)
     EXPECT_EQ(block[1], 0xCD);
     EXPECT_EQ(block[31], 0x5A);
     EXPECT_EQ(block[9] & 0xFC, 0xF4);
-    EXPECT_EQ(block[30], 0xA5);  // 1 was shown as static and is written as 0xA5
+    EXPECT_EQ(block[30], 1);  // 1 is shown as static and stays as the device holds it
     EXPECT_EQ(GetLe16(&block[28]), GetLe16(&block[26]));
     EXPECT_EQ(block[14], 10);
     EXPECT_EQ(block[17], 40);

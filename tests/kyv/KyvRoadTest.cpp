@@ -5,6 +5,7 @@
 // buttons write the identifier with the access code and the remote code,
 // which never show in the protocol log.
 
+#include "pages/StoredValue.h"
 #include "KyvSupport.h"
 #include "editors/AcEditFrmXar.h"
 #include "editors/CompactInputForm.h"
@@ -210,7 +211,7 @@ TEST_F(KyvRoad, AnInputsHiddenDelaysGoToTheDeviceAsTheirBoxesRead)
     EXPECT_EQ(sim.Device.Record(0, 0).toHex(' '), QByteArray::fromHex("01020304 0C 22 03 05 32 42").toHex(' '));
 }
 
-TEST_F(KyvRoad, AnInputsFunctionItsListLacksShowsTheFirstItemAndReachesTheDeviceAsIt)
+TEST_F(KyvRoad, AnInputsFunctionItsListLacksIsShownAsItIsAndReachesTheDeviceUnchanged)
 {
     // Input 3: "ИБП Tovrin" (code 11), which only the first two inputs offer;
     // entry 10 s, exit 20 s, trigger 3, restore 5, threshold 50 %, in use.
@@ -220,15 +221,13 @@ TEST_F(KyvRoad, AnInputsFunctionItsListLacksShowsTheFirstItemAndReachesTheDevice
     auto* form = dynamic_cast<TInputsFormKyv*>(Select(Top("Входы")->child(2)));
     ASSERT_NE(form, nullptr);
     host.Panel()->show();
-    EXPECT_EQ(form->FuncComboBox->currentIndex(), 0);
-    EXPECT_EQ(form->FuncComboBox->currentText(), "Зона с задержкой");
-    EXPECT_TRUE(form->DelayPanel->isVisible());
-    EXPECT_EQ(form->DelayInEdit->text(), "10");
+    EXPECT_EQ(form->FuncComboBox->currentText(), "11 (вне списка)");
+    EXPECT_FALSE(form->DelayPanel->isVisible());
     sim.Device.ClearLog();
     form->Apply();
     ASSERT_TRUE(WaitIdle(10000));
     EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w0.2"}));
-    EXPECT_EQ(sim.Device.Record(0, 2).toHex(' '), QByteArray::fromHex("01020304 0A 14 03 05 32 40").toHex(' '));
+    EXPECT_EQ(sim.Device.Record(0, 2).toHex(' '), QByteArray::fromHex("01020304 0A 14 03 05 32 4B").toHex(' '));
 }
 
 TEST_F(KyvCodes, IdentifierWithAccessCodeAndRemoteCode)

@@ -1,3 +1,4 @@
+#include "pages/StoredValue.h"
 #include "LargeImages.h"
 
 #include "models/large/editors/ChannelEditors.h"
@@ -163,7 +164,7 @@ TEST_F(ChannelTest, AlarmAndDuplicateSheetsChangeOnlyTheirBits)
     EXPECT_EQ(applied.back(), std::make_pair(2, 2));
 }
 
-TEST_F(ChannelTest, AGatewayBeyondTheListAppliedWithoutAChoiceStores255)
+TEST_F(ChannelTest, AGatewayBeyondTheListAppliedWithoutAChoiceStays)
 {
     // Only "Шлюз gsm" on device type 79: a stored gateway 1 is not in the list.
     page = Page(kVyrGsm);
@@ -174,15 +175,13 @@ TEST_F(ChannelTest, AGatewayBeyondTheListAppliedWithoutAChoiceStores255)
     for (int kind = 0; kind < 3; ++kind) {
         form->BindChannel(record, kind, {"Шлюз gsm"}, 0, 79);
         QComboBox* box = kind == 0 ? form->TGateCBox : kind == 1 ? form->AGateCBox : form->RGateCBox;
-        EXPECT_EQ(box->count(), 1);
+        EXPECT_EQ(ListedChoices(box), 1);
         EXPECT_EQ(box->itemText(0), "Шлюз gsm");
-        EXPECT_EQ(box->currentIndex(), -1);
+        EXPECT_EQ(box->currentText(), QString("%1 (вне списка)").arg(bytes[2 + kind]));
         form->Apply();
     }
-    // No gateway shown, no gateway stored: 255 in bytes 2, 3 and 4.
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(record), 6), QByteArray::fromHex("0a14ffffff00"));
-    // The measuring gateway box of this model shows its first item.
-    EXPECT_EQ(form->MGateCBox->currentIndex(), 0);
+    // The stored gateway shown as it is, left alone: bytes 2, 3 and 4 stay.
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(record), 6), QByteArray::fromHex("0a1401010500"));
 }
 
 TEST_F(ChannelTest, OpeningAndApplyingWithoutAnEditChangesNoByte)

@@ -1,3 +1,4 @@
+#include "pages/StoredValue.h"
 #include "LargeImages.h"
 
 #include "models/large/editors/GprsEditors.h"
@@ -166,17 +167,17 @@ TEST_F(GprsTest, UnusualStoredValues)
     PutText(page->Record(89, 0), "  \x01spaced\t ");
     form->Revert();
     EXPECT_EQ(form->SMSTelemUpDown->value(), 0);  // shown as stored, not as 1
-    EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
+    EXPECT_EQ(form->SMS_GPRS_Mode->currentText(), "7 (вне списка)");
     EXPECT_EQ(form->SocketPortUD->value(), 0);  // shown as stored, not as 1
     EXPECT_EQ(form->AccessPointEdit->text(), "spaced");
     form->Apply();
     EXPECT_EQ(page->Record(101)[0], 0);  // untouched: kept
-    EXPECT_EQ(page->Record(101)[1], 0x0F);         // no mode chosen: 15, limit and relay off
+    EXPECT_EQ(page->Record(101)[1], 0x07);         // the stored mode kept, limit and relay off
     EXPECT_EQ(page->Record(63)[4], 0x81);          // the 8-input page marks its system record
     EXPECT_EQ(Field(page->Record(90, 0) + 16, 6), QByteArray(6, '\0'));  // untouched: kept
 }
 
-TEST_F(GprsTest, AStoredModeBeyondTheListShowsNoModeAndIsStoredAsFifteen)
+TEST_F(GprsTest, AStoredModeBeyondTheListIsShownAsItIsAndKept)
 {
     struct Case
     {
@@ -187,8 +188,8 @@ TEST_F(GprsTest, AStoredModeBeyondTheListShowsNoModeAndIsStoredAsFifteen)
     // Byte 1: bits 0-3 the mode, bit 4 the limit, bit 5 the relay, bits 6-7
     // untouched.
     const Case cases[] = {
-        {0x25, false, true, 0x2F},
-        {0xD9, true, false, 0xDF},
+        {0x25, false, true, 0x25},
+        {0xD9, true, false, 0xD9},
         {0x4F, false, false, 0x4F},
     };
     for (bool eight : {false, true}) {
@@ -198,8 +199,8 @@ TEST_F(GprsTest, AStoredModeBeyondTheListShowsNoModeAndIsStoredAsFifteen)
             page->Record(101)[1] = c.Stored;
             form->Revert();
             form->show();
-            EXPECT_EQ(form->SMS_GPRS_Mode->currentIndex(), -1);
-            EXPECT_EQ(form->SMS_GPRS_Mode->currentText(), "");
+            EXPECT_TRUE(KeepsStoredChoice(form->SMS_GPRS_Mode));
+            EXPECT_EQ(form->SMS_GPRS_Mode->currentText(), QString("%1 (вне списка)").arg(c.Stored & 0x0F));
             EXPECT_EQ(form->SMSLimit->isChecked(), c.Limit);
             EXPECT_EQ(form->RetrTelem->isChecked(), c.Relay);
             form->Apply();

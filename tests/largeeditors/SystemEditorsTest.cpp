@@ -181,7 +181,8 @@ TEST_F(SystemTest, ProtocolCodeOfTheChannelRecord)
     const Case cases[] = {
         {0x97, "UDP", 0, 0x6B},
         {0x6B, "TCP", 1, 0x97},
-        {0x03, "TCP", -1, 0x6B},  // an unknown code is replaced by TCP
+        {0x03, "0 (вне списка)", -1, 0x03},  // an unknown code is kept
+        {0x03, "0 (вне списка)", 0, 0x6B},   // until a protocol is picked
         {0x6A, "TCP", -1, 0x6A},
     };
     for (const Case& c : cases) {

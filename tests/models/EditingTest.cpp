@@ -2,6 +2,7 @@
 // what each write queues, the refusals and moves of users and partitions,
 // the state and key replies, the clock and the remote access code.
 
+#include "pages/StoredValue.h"
 #include "PageFixture.h"
 #include "editors/AccessEditForm.h"
 #include "editors/InputEditBase.h"
@@ -439,27 +440,26 @@ TEST_F(Editing, InputEditorOfThe8InputPages)
     EXPECT_EQ(form->FuncComboBox->count(), 18);
 }
 
-TEST_F(Editing, ListsShowingNoChoiceStoreNoneOrKeepTheStoredValue)
+TEST_F(Editing, ListsKeepAStoredValueTheyLack)
 {
     Open(70);
-    // A channel's gateway beyond the list shows none and is stored as
-    // none: 255.
+    // A channel's gateway beyond the list is shown as it is and kept.
     page->ChannelSettings()[3] = 7;
     auto* channel = dynamic_cast<TLargeChannelForm*>(Select(Top("Каналы")->child(1)));
     ASSERT_NE(channel, nullptr);
-    EXPECT_EQ(channel->AGateCBox->currentIndex(), -1);
+    EXPECT_EQ(channel->AGateCBox->currentText(), "7 (вне списка)");
     channel->AlertCUsedCheckBox->setChecked(true);
     channel->Apply();
-    EXPECT_EQ(page->ChannelSettings()[3], 255);
+    EXPECT_EQ(page->ChannelSettings()[3], 7);
     EXPECT_EQ(page->ChannelSettings()[5] & 1, 1);
 
-    // A delivery mode beyond the list shows none and is stored as none: 15.
+    // A delivery mode beyond the list is shown as it is and kept.
     page->Record(PSmsDelivery)[1] = 0x3E;
     auto* gprs = dynamic_cast<TLargeGprsForm*>(Select(Top("Настройки GPRS")));
     ASSERT_NE(gprs, nullptr);
-    EXPECT_EQ(gprs->SMS_GPRS_Mode->currentIndex(), -1);
+    EXPECT_EQ(gprs->SMS_GPRS_Mode->currentText(), "14 (вне списка)");
     gprs->Apply();
-    EXPECT_EQ(page->Record(PSmsDelivery)[1], 0x3F);
+    EXPECT_EQ(page->Record(PSmsDelivery)[1], 0x3E);
 
     // A function type beyond the list of a radio page.
     Open(50);

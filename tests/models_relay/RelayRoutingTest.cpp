@@ -67,14 +67,14 @@ TEST_F(Routing, StoredValuesPerMode)
         const char* after;
         QString receiverShown;
     } cases[] = {
-        // Stationary: the hidden addresses are stored, limited to 4095; a
-        // final receiver of 0 is stored as 0.
-        {"0000" "8813" "00" "00", -1, false, "0000" "ff0f" "00" "00", "4095"},
-        {"0f27" "0100" "00" "00", -1, false, "ff0f" "0100" "00" "00", "1"},
+        // Stationary: the hidden addresses the device holds go back as they
+        // are, above 4095 too; a final receiver of 0 is stored as 0.
+        {"0000" "8813" "00" "00", -1, false, "0000" "8813" "00" "00", "5000"},
+        {"0f27" "0100" "00" "00", -1, false, "0f27" "0100" "00" "00", "1"},
         // Compatibility mode switched off keeps bits 1-7.
         {"0100" "0200" "01" "81", -1, true, "0100" "0200" "01" "80", "2"},
-        // A type the choice does not know is stored as stationary.
-        {"0100" "0200" "02" "00", -1, false, "0100" "0200" "00" "00", "2"},
+        // A type the choice does not know is kept as the device holds it.
+        {"0100" "0200" "02" "00", -1, false, "0100" "0200" "02" "00", "2"},
         {"0100" "0200" "00" "00", 1, false, "0100" "0200" "01" "00", "2"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // grid and range, the input editor's limits, the twin key editors and the
 // system settings.
 
+#include "pages/StoredValue.h"
 #include "editors/AcEditFrmXar.h"
 #include "editors/ChEdFrmXar.h"
 #include "editors/InputsFormXar.h"
@@ -226,7 +227,8 @@ TEST(InputsFormXar, BindingActivityAndAFunctionBeyondTheNames)
     form.BindInput(node, record.data(), 2);
     EXPECT_EQ(form.NameEdit->text(), "Вход 3");
     EXPECT_EQ(form.Edit2->text(), "3");
-    EXPECT_EQ(form.FuncComboBox->currentIndex(), -1);
+    EXPECT_EQ(form.FuncComboBox->currentText(), "40 (вне списка)");
+    EXPECT_TRUE(KeepsStoredChoice(form.FuncComboBox));
     EXPECT_FALSE(form.UseCheckBox->isChecked());
     EXPECT_TRUE(form.Panel1->isHidden());
     EXPECT_EQ(OverlayIndex(node), kInactiveOverlay);

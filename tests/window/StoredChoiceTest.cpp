@@ -190,6 +190,9 @@ INSTANTIATE_TEST_SUITE_P(Fields, StoredChoice, ::testing::Values(
                97, 0, 0, "05", "ff", "5 (вне списка)", "0", RestoreIsEvent, "00"},
     // The large series' GSM system settings: the group number (record 97).
     ChoiceCase{"LargeGroup", 70, "Системные настройки", -1, Combo<TLargeSystemForm, &TLargeSystemForm::AddAdrEdit>,
-               97, 0, 0, "09", "ff", "9 (вне списка)", "0", RestoreIsEvent, "00"}),
+               97, 0, 0, "09", "ff", "9 (вне списка)", "0", RestoreIsEvent, "00"},
+    // Its protocol code (record 64, byte 5 bits 2-7) other than TCP's or UDP's.
+    ChoiceCase{"LargeProtocol", 70, "Системные настройки", -1, Combo<TLargeSystemForm, &TLargeSystemForm::ProtoCombo>,
+               64, 0, 5, "0f", "fc", "3 (вне списка)", "TCP — 26, UDP — 37", RestoreIsEvent, "68"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 // clang-format on

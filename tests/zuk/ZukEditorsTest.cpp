@@ -1,5 +1,6 @@
 // The Zuk channel and key editors through their widgets, bound to records.
 
+#include "pages/StoredValue.h"
 #include "editors/AcEditFrmXar.h"
 #include "editors/ChanEditFrm.h"
 #include "pages/TreeNodes.h"
@@ -99,20 +100,26 @@ TEST(ChanEditFrmZuk, AlarmAndDuplicateChangeOnlyTheirBitAndGateway)
     }
 }
 
-TEST(ChanEditFrmZuk, AGatewayIndexOutsideTheListIsStoredAs255)
+TEST(ChanEditFrmZuk, AGatewayIndexOutsideTheListIsShownAndKept)
 {
-    // Index 2 (and 255) selects nothing; applying that tab stores 255.
+    // Index 2 (and 255) is shown as it is and kept by an apply of that tab
+    // until a gateway is picked.
     for (quint8 stored : {quint8(2), quint8(255)}) {
         std::array<quint8, 6> record{0, 0, stored, stored, stored, 0};
         TChanEditFrmZuk form;
         form.BindChannel(record.data(), 0, kNames, 0);
-        EXPECT_EQ(form.TGateCBox->currentIndex(), -1);
+        EXPECT_TRUE(KeepsStoredChoice(form.TGateCBox));
+        EXPECT_EQ(form.TGateCBox->currentText(), QString("%1 (вне списка)").arg(stored));
         form.Apply();
-        EXPECT_EQ(record, (std::array<quint8, 6>{0, 0, 255, stored, stored, 0}));
+        EXPECT_EQ(record, (std::array<quint8, 6>{0, 0, stored, stored, stored, 0}));
         form.BindChannel(record.data(), 1, kNames, 1);
         form.AlertCUsedCheckBox->setChecked(true);
         form.Apply();
-        EXPECT_EQ(record, (std::array<quint8, 6>{0, 0, 255, 255, stored, 1}));
+        EXPECT_EQ(record, (std::array<quint8, 6>{0, 0, stored, stored, stored, 1}));
+        form.AGateCBox->setCurrentIndex(1);
+        EXPECT_EQ(ListedChoices(form.AGateCBox), form.AGateCBox->count());
+        form.Apply();
+        EXPECT_EQ(record, (std::array<quint8, 6>{0, 0, stored, 1, stored, 1}));
     }
 }
 

@@ -2,6 +2,7 @@
 // panel: each opens its editor on the records read, an apply writes them, and
 // modem settings made offline reach the device with the whole write.
 
+#include "pages/StoredValue.h"
 #include "ZukSupport.h"
 #include "models/compact/CompactGprs.h"
 
@@ -92,7 +93,7 @@ TEST_F(ZukRoad, TheGprsNodeEditsAndWritesTheSimAndServerRecords)
     EXPECT_EQ(form->UpdatePortUDown->value(), 4000);
 }
 
-TEST_F(ZukRoad, TheModemNodeShowsNoRateForAStoredRateBeyondTheListAndWrites255)
+TEST_F(ZukRoad, TheModemNodeShowsAStoredRateBeyondTheListAsItIsAndKeepsIt)
 {
     // Period 10000 x 10 ms, rate index 6 (none of the list), mode 0, bits 1-7 set.
     sim.Device.SetRecord(94, 0, QByteArray::fromHex("102706FE"));
@@ -103,7 +104,7 @@ TEST_F(ZukRoad, TheModemNodeShowsNoRateForAStoredRateBeyondTheListAndWrites255)
     tree->setCurrentItem(Top("Модем"));
     auto* form = dynamic_cast<TGprsModForm*>(host.ShownEditor());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->Bitrate485->currentIndex(), -1);
+    EXPECT_EQ(form->Bitrate485->currentText(), "6 (вне списка)");
     EXPECT_EQ(form->PeriodUpDown->value(), 10000);
     EXPECT_EQ(form->ModeComboBox->currentIndex(), 0);
     form->ModeComboBox->setFocus();
@@ -117,8 +118,8 @@ TEST_F(ZukRoad, TheModemNodeShowsNoRateForAStoredRateBeyondTheListAndWrites255)
     ASSERT_TRUE(WaitIdle(10000));
     Spin(10);
     EXPECT_EQ(Sent(), (QStringList{"L", "i0", "r17.0", "w94.0"}));
-    EXPECT_EQ(sim.Device.Record(94, 0), QByteArray::fromHex("FA00FFFF"));
-    EXPECT_EQ(ZukBytes(page->ConfigBlock.data() + 493, 4), QByteArray::fromHex("FA00FFFF"));
+    EXPECT_EQ(sim.Device.Record(94, 0), QByteArray::fromHex("FA0006FF"));
+    EXPECT_EQ(ZukBytes(page->ConfigBlock.data() + 493, 4), QByteArray::fromHex("FA0006FF"));
 }
 
 TEST_F(ZukRoad, OfflineModemSettingsReachTheDeviceWithTheWholeWrite)

@@ -80,7 +80,7 @@ void TGprsModForm::BindModem(quint8* record, int stateIndex)
     if (!record_)
         return;
     binding_ = true;
-    Bitrate485->setCurrentIndex(record_[2] < Bitrate485->count() ? record_[2] : -1);
+    ShowStoredChoice(Bitrate485, record_[2], record_[2] < ListedChoices(Bitrate485) ? record_[2] : -1);
     ShowStoredValue(PeriodUpDown, GetLe16(record_));
     ModeComboBox->setCurrentIndex(record_[3] & 1);
     binding_ = false;
@@ -92,8 +92,9 @@ void TGprsModForm::Apply()
     Modified = false;
     if (!record_)
         return;
-    // No rate chosen (a stored rate beyond the list) is stored as 255.
-    record_[2] = quint8(Bitrate485->currentIndex());
+    // A stored rate beyond the list, shown as it is and left alone, stays.
+    if (!KeepsStoredChoice(Bitrate485) && Bitrate485->currentIndex() >= 0)
+        record_[2] = quint8(Bitrate485->currentIndex());
     // A stored period outside 1-10000 and left alone stays.
     if (!KeepsStoredValue(PeriodUpDown))
         PutLe16(record_, quint16(TakeFieldValue(PeriodUpDown)));

@@ -1,6 +1,7 @@
 #include "models/console/WoxEditors.h"
 
 #include "models/console/Wox.h"
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
 #include "protocol/Cp1251.h"
@@ -296,7 +297,9 @@ void TQabDevEdForm::BindDevice(QTreeWidgetItem* node, quint8* word, int partitio
     const quint16 w = GetLe16(word_);
     SenderEdit->setText(QString::number(ConsoleDeviceAddress(w)));
     const int part = ConsoleDevicePartition(w);
-    PartCombo->setCurrentIndex(part < PartCombo->count() ? part : -1);
+    // A partition beyond the list is shown as it is, marked, and kept until
+    // the user picks a partition.
+    ShowStoredChoice(PartCombo, part, part < ListedChoices(PartCombo) ? part : -1);
     if (node_)
         SetNodeActive(node_, ConsoleDeviceAddress(w) != 0);
     Modified = false;
@@ -307,8 +310,11 @@ void TQabDevEdForm::Apply()
     if (!word_)
         return;
     const int address = ReadAddress(SenderEdit, AddressCaption, AddressReason);
-    // Without a choice the device belongs to none of the four partitions.
-    const int part = PartCombo->currentIndex() >= 0 ? PartCombo->currentIndex() : 15;
+    // A stored partition beyond the list, left alone, stays; without a choice
+    // the device belongs to none of the four partitions.
+    const int part = KeepsStoredChoice(PartCombo)       ? ConsoleDevicePartition(GetLe16(word_))
+                     : PartCombo->currentIndex() >= 0 ? PartCombo->currentIndex()
+                                                      : 15;
     PutLe16(word_, quint16((part << 12) | address));
     Modified = false;
     if (OnApplied)

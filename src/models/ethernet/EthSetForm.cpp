@@ -1,5 +1,6 @@
 #include "models/ethernet/EthSetForm.h"
 
+#include "pages/StoredValue.h"
 #include "pages/TreeNodes.h"
 #include "protocol/Bytes.h"
 
@@ -199,7 +200,7 @@ void TEthSetForm::BindBlock(quint8* block)
     GapEdit->setText(QString::number(GetLe16(b + kGap)));
     TovrinAdrEdit->setText(QString::number(GetLe16(b + kDeviceAddress)));
     TovrinRetrEdit->setText(QString::number(GetLe16(b + kReceiverAddress)));
-    SkorComboBox->setCurrentIndex(b[kSpeed] < SkorComboBox->count() ? b[kSpeed] : -1);
+    ShowStoredChoice(SkorComboBox, b[kSpeed], b[kSpeed] < ListedChoices(SkorComboBox) ? b[kSpeed] : -1);
     binding_ = false;
     Modified = false;
 }
@@ -280,7 +281,9 @@ void TEthSetForm::Apply()
 
     quint8* b = copy_.data();
     b[kFlags] = quint8((b[kFlags] & ~0x02) | (EnableCtrlCheckBox->isChecked() ? 0x02 : 0));
-    b[kAddressType] = isStatic ? kStatic : 0;
+    // Any non-zero type is static: a stored one other than the usual mark
+    // stays as the device holds it while the address stays static.
+    b[kAddressType] = isStatic ? (b[kAddressType] != 0 ? b[kAddressType] : kStatic) : 0;
     // The hidden static address is kept as it was in dynamic mode.
     if (isStatic) {
         const auto own = *IpOctets(StatAdrEdit->text());
@@ -299,7 +302,9 @@ void TEthSetForm::Apply()
     PutLe16(b + kReceiverAddress, quint16(receiverAddress));
     b[kFlags] = quint8((b[kFlags] & ~0x01) | (UseTovrinCheckBox->isChecked() ? 0x01 : 0));
     PutLe16(b + kGap, quint16(Number(GapEdit)));
-    b[kSpeed] = quint8(SkorComboBox->currentIndex());
+    // A stored speed beyond the list, shown as it is and left alone, stays.
+    if (!KeepsStoredChoice(SkorComboBox) && SkorComboBox->currentIndex() >= 0)
+        b[kSpeed] = quint8(SkorComboBox->currentIndex());
 
     if (block_)
         std::memcpy(block_, copy_.data(), BlockSize);

@@ -2,6 +2,7 @@
 
 #include "models/relay/RelayDialogs.h"
 #include "models/relay/RelayModel.h"
+#include "pages/StoredValue.h"
 #include "protocol/Bytes.h"
 
 #include <QCheckBox>
@@ -76,7 +77,8 @@ TCompForm::TCompForm(TCommForm* owner) : TEditForm(owner)
 
 void TCompForm::TypeComboBoxClick()
 {
-    CompatCheckBox->setVisible(TypeComboBox->currentIndex() >= 1);
+    // A stored type the list lacks counts as no type chosen.
+    CompatCheckBox->setVisible(TypeComboBox->currentIndex() >= 1 && !KeepsStoredChoice(TypeComboBox));
     CompatCheckBoxClick();
 }
 
@@ -98,8 +100,10 @@ void TCompForm::BindSettings(quint8* settings)
     if (!settings_)
         return;
     binding_ = true;
-    const qint8 type = qint8(settings_[4]);
-    TypeComboBox->setCurrentIndex(type == 0 || type == 1 ? type : -1);
+    // A type other than 0 or 1 is shown as it is, marked, and kept until
+    // the user picks a type.
+    const int type = settings_[4];
+    ShowStoredChoice(TypeComboBox, type, type == 0 || type == 1 ? type : -1);
     TypeComboBoxClick();
     CompatCheckBox->setChecked(settings_[5] & 1);
     CompatCheckBoxClick();
@@ -118,12 +122,14 @@ void TCompForm::Apply()
 {
     if (!settings_)
         return;
+    const bool typeKept = KeepsStoredChoice(TypeComboBox);
     if (TypeComboBox->currentIndex() < 0)
         TypeComboBox->setCurrentIndex(0);
     // A receiver is always needed; a base router needs both addresses
     // within range.  A stationary router's addresses above the largest one
-    // are limited to it.
-    const bool base = TypeComboBox->currentIndex() >= 1;
+    // are limited to it, unless they are the ones the device holds: those
+    // go back to it as they are.
+    const bool base = TypeComboBox->currentIndex() >= 1 && !typeKept;
     qint64 receiver = NumberOr0(ReceiverEdit);
     if (receiver < 1 || (base && receiver > 4095))
         throw TEditError(AddressError("Получатель"));
@@ -131,18 +137,19 @@ void TCompForm::Apply()
     if (base && (final < 1 || final > 4095))
         throw TEditError(AddressError("Конечный получатель"));
     binding_ = true;
-    if (receiver > 4095) {
+    if (receiver > 4095 && receiver != GetLe16(settings_ + 2)) {
         receiver = 4095;
         ReceiverEdit->setText("4095");
     }
-    if (final > 4095) {
+    if (final > 4095 && final != GetLe16(settings_)) {
         final = 4095;
         LastRecEdit->setText("4095");
     }
     binding_ = false;
     receiver = std::max<qint64>(receiver, 0);
     final = std::max<qint64>(final, 0);
-    settings_[4] = quint8(TypeComboBox->currentIndex());
+    if (!typeKept)
+        settings_[4] = quint8(TypeComboBox->currentIndex());
     settings_[5] = quint8((settings_[5] & 0xFE) | (CompatCheckBox->isChecked() ? 1 : 0));
     PutLe16(settings_ + 2, quint16(receiver));
     PutLe16(settings_, quint16(final));

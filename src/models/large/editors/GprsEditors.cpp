@@ -237,7 +237,7 @@ void TLargeGprsForm::Load()
         if (RetrTelem)
             RetrTelem->setChecked(flags & 0x20);
         const int mode = flags & 0x0F;
-        SMS_GPRS_Mode->setCurrentIndex(mode < SMS_GPRS_Mode->count() ? mode : -1);
+        ShowStoredChoice(SMS_GPRS_Mode, mode, mode < ListedChoices(SMS_GPRS_Mode) ? mode : -1);
         ShowStoredValue(SMSTelemUpDown, r.Delivery[0]);
     }
     binding_ = false;
@@ -284,8 +284,9 @@ void TLargeGprsForm::Apply()
             StrCopyPadded(phones[i]->text(), r.Phone[i], PhoneWidth);
         quint8 flags = r.Delivery[1];
         flags = quint8((flags & ~0x10) | (SMSLimit->isChecked() ? 0x10 : 0));
-        // No mode chosen (a stored mode beyond the list) is stored as 15.
-        flags = quint8((flags & 0xF0) | (SMS_GPRS_Mode->currentIndex() & 0x0F));
+        // A stored mode beyond the list, shown as it is and left alone, stays.
+        if (!KeepsStoredChoice(SMS_GPRS_Mode) && SMS_GPRS_Mode->currentIndex() >= 0)
+            flags = quint8((flags & 0xF0) | (SMS_GPRS_Mode->currentIndex() & 0x0F));
         if (RetrTelem)
             flags = quint8((flags & ~0x20) | (RetrTelem->isChecked() ? 0x20 : 0));
         r.Delivery[1] = flags;

@@ -297,8 +297,14 @@ void TLargeSystemForm::BindRecords(quint8* system, quint8* channel, bool showGro
         ShowStoredChoice(AddAdrEdit, *groupNumber_, -1);
 
     if (variant_.Gsm) {
-        const bool udp = channel_ && ChannelSettingsRecord(channel_).ProtocolCode() == ChannelSettingsRecord::UdpCode;
-        ProtoCombo->setCurrentIndex(udp ? 1 : 0);
+        // A stored protocol code other than TCP's or UDP's is shown as it is
+        // and kept until the user picks a protocol.
+        const int code = channel_ ? ChannelSettingsRecord(channel_).ProtocolCode() : ChannelSettingsRecord::TcpCode;
+        ShowStoredChoice(ProtoCombo, code,
+                         code == ChannelSettingsRecord::TcpCode   ? 0
+                         : code == ChannelSettingsRecord::UdpCode ? 1
+                                                                  : -1,
+                         QString("TCP — %1, UDP — %2").arg(ChannelSettingsRecord::TcpCode).arg(ChannelSettingsRecord::UdpCode));
         if (showGroups)
             N1Click();
     }
@@ -331,7 +337,7 @@ void TLargeSystemForm::Apply()
             *groupNumber_ = quint8(AddAdrEdit->currentIndex());
         if (groupCount_ && NumGroupsComboBox->currentIndex() >= 0)
             PutLe16(groupCount_, quint16(NumGroupsComboBox->currentIndex()));
-        if (channel_)
+        if (channel_ && !KeepsStoredChoice(ProtoCombo))
             ChannelSettingsRecord(channel_).SetProtocolCode(ProtoCombo->currentIndex() == 1
                                                                 ? ChannelSettingsRecord::UdpCode
                                                                 : ChannelSettingsRecord::TcpCode);
