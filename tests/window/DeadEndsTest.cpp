@@ -117,11 +117,23 @@ TEST_F(SimWindowFixture, AnUnpluggedAdaptorEndsTheExchangeAndTheWatchdogReopensT
     ASSERT_TRUE(Start(54));
     UserWindow& w = OpenConnected();
     ASSERT_EQ(w.Main.PortState, TLinkState::Open);
+    // The adaptor goes in the middle of the read: the device answers the
+    // first requests, and the line goes with the next one unanswered.  Only
+    // the line's going can end the read: the device's time would not run out
+    // before the wait below does.
+    constexpr int kAnswered = 20;
+    sim.VanishAfter(kAnswered);
+    w.Main.ResponseTimeout = 120000;
     w.ActionLoadFromDevice->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return w.Main.ProgressPos() > 20; }, 20000));
-    const QString path = sim.SlavePath();
-    sim.Stop();  // the line goes
-    ASSERT_TRUE(WaitUntil([&] { return Idle(w); }, 3000));
+    // Once the window has settled on the read's end (it looks at the end
+    // after the engine has gone idle).
+    const auto ended = [&] { return Idle(w) && w.StatusText->text().startsWith("Чтение не выполнено"); };
+    ASSERT_TRUE(WaitUntil(ended, 60000)) << w.StatusText->text().toStdString();
+    // Cut off in the middle: the bar shows how far the read came.
+    EXPECT_GT(w.ProgressBar1->value(), 0);
+    EXPECT_LT(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+    EXPECT_FALSE(sim.IsRunning());
+    EXPECT_EQ(sim.Device.Requests().size(), kAnswered + 1);
     EXPECT_EQ(w.Main.PortState, TLinkState::Error);
     EXPECT_EQ(w.Messages, QStringList{"Нет ответа от прибора. Сеанс связи будет завершен!"});
     EXPECT_TRUE(w.Main.IOUnit->TransmitBuffer.isEmpty());
@@ -135,13 +147,12 @@ TEST_F(SimWindowFixture, AnUnpluggedAdaptorEndsTheExchangeAndTheWatchdogReopensT
         settings->sync();
     }
     w.Main.LastPortError.clear();
-    const QString ended = w.StatusText->text();
-    ASSERT_TRUE(ended.startsWith("Чтение не выполнено")) << ended.toStdString();
+    const QString end = w.StatusText->text();
     w.Main.Timer2Timer();
     const QString gone = "Ошибка порта: COM1, CreateFile, такого порта нет в системе";
     EXPECT_EQ(w.Main.LastPortError, gone);
     // The read's end stays on the line; its hint adds the port's error.
-    EXPECT_EQ(w.StatusText->text(), ended);
+    EXPECT_EQ(w.StatusText->text(), end);
     EXPECT_TRUE(w.StatusText->toolTip().endsWith("\n" + gone)) << w.StatusText->toolTip().toStdString();
     EXPECT_EQ(w.ComStatePanel->text(), "Ошибка");
     EXPECT_EQ(w.Main.PortState, TLinkState::Error);
