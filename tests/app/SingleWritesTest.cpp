@@ -153,10 +153,7 @@ TEST_F(SingleWrites, GoOnlyIntoTheConfigurationsTypeAndSayWhatBecameOfThem)
 // stays pending; OK again writes it into that device.
 TEST_F(SingleWrites, AFileImportedBeforeAnyReadAsksAboutTheDevice)
 {
-    ASSERT_TRUE(StartFamily(70));
-    // User 1 has an administrator's code (level 8, code 1234), so the user's
-    // write is not refused for want of one.
-    ASSERT_TRUE(sim.Device.SetRecord(5, 1, QByteArray::fromHex("0800D2040000000000000000" "0000")));
+    ASSERT_TRUE(StartLargeWithAdministrator());
     const QString file = dir.path() + "/cfg70.vkf";
     {
         DialogWatcher dialogs;

@@ -65,6 +65,13 @@ struct StalledDevice : FamilyWindowFixture
     }
     // The log's lines that say so.
     int Logged(const QString& text) const { return int(form->Memo1->toPlainText().split('\n').filter(text).size()); }
+    // After the stall: the device's answers to the requests sent again are
+    // logged as repeated, none as unasked.
+    void ExpectRepeatedAnswersLogged()
+    {
+        EXPECT_GE(Logged(kRepeated), 1);
+        EXPECT_EQ(Logged(kUnasked), 0);
+    }
 };
 }  // namespace
 
@@ -102,8 +109,7 @@ TEST_F(StalledDevice, AWholeWriteNamesTheLastRecordRefusedAfterAStall)
                                                  ") — «Неверный формат команды»."))
         << w.StatusText->toolTip().toStdString();
     EXPECT_TRUE(w.Main.ChangesUnsaved);
-    EXPECT_GE(Logged(kRepeated), 1);
-    EXPECT_EQ(Logged(kUnasked), 0);
+    ExpectRepeatedAnswersLogged();
 }
 
 // A single write after an editor's OK (the system settings: four records),
@@ -142,8 +148,7 @@ TEST_F(StalledDevice, ASingleWriteRefusedAfterAStallSaysWhatIsNotWritten)
     EXPECT_TRUE(w.StatusText->toolTip().contains("Прибор не принял: «Конфигурация каналов» (тип 64, индекс 0)"))
         << w.StatusText->toolTip().toStdString();
     EXPECT_TRUE(w.Main.ChangesUnsaved);
-    EXPECT_GE(Logged(kRepeated), 1);
-    EXPECT_EQ(Logged(kUnasked), 0);
+    ExpectRepeatedAnswersLogged();
 }
 
 // A read whose device stalls in the middle ends with every record it asked
@@ -208,8 +213,7 @@ TEST_F(StalledDevice, AReadAfterAStallHoldsTheDevicesRecordsAndTheNextReadItsOwn
     ASSERT_TRUE(checkedAtTheEnd);
     EXPECT_FALSE(w.Main.ReadIncomplete);
     EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join('|').toStdString();
-    EXPECT_GE(Logged(kRepeated), 1);
-    EXPECT_EQ(Logged(kUnasked), 0);
+    ExpectRepeatedAnswersLogged();
 
     // The second read: every answer is its own, none is left over.
     w.Memo1->clear();

@@ -9,18 +9,10 @@
 
 TEST(MainWindowIpRoad, AWholeWriteCutOffByASilentObjectSaysHowFarItGot)
 {
-    TReceiverHere here;
-    TReceiverSimulator& receiver = here.receiver;
-    ASSERT_TRUE(here.Listening);
-    TSimObject& object = AddGsmPanelObject(receiver);
-    RegisterLargeSeriesPages();
-    TIpProfileFile profile(3001, "IP C");
-    TNetWindow form;
-    here.Prepare(form);
-    form.show();
-    ASSERT_TRUE(profile.Select(form));
-    ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
-    ASSERT_NO_FATAL_FAILURE(ReadTheGsmPanel(form, object));
+    TGsmPanelOverIp ip("IP C");
+    TNetWindow& form = ip.form;
+    TSimObject& object = ip.object;
+    ASSERT_NO_FATAL_FAILURE(ip.ConnectAndRead());
     ASSERT_FALSE(form.Main.ChangesUnsaved);
 
     // The object goes silent at the write of user 4's code record: it

@@ -92,20 +92,13 @@ TEST(MainWindowIpRoad, ReadAndWriteTheGsmPanelThroughTheReceiver)
 // message that names the receiver.
 TEST(MainWindowIpRoad, AChangeAfterTheReceiverCameBackIsWrittenAndARefusingReceiverIsNamed)
 {
-    TReceiverHere here;
-    TReceiverSimulator& receiver = here.receiver;
-    ASSERT_TRUE(here.Listening);
-    TSimObject& object = AddGsmPanelObject(receiver);
-    RegisterLargeSeriesPages();
-    TIpProfileFile profile(3001, "IP C");
     {
-        TNetWindow form;
-        here.Prepare(form);
+        TGsmPanelOverIp ip("IP C");
+        TNetWindow& form = ip.form;
+        TReceiverSimulator& receiver = ip.receiver;
+        TSimObject& object = ip.object;
         form.Main.LogShown = true;
-        form.show();
-        ASSERT_TRUE(profile.Select(form));
-        ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
-        ASSERT_NO_FATAL_FAILURE(ReadTheGsmPanel(form, object));
+        ASSERT_NO_FATAL_FAILURE(ip.ConnectAndRead());
 
         const quint16 port = receiver.Port();
         receiver.Close();
@@ -134,18 +127,10 @@ TEST(MainWindowIpRoad, AChangeAfterTheReceiverCameBackIsWrittenAndARefusingRecei
 // the record and the configuration stays marked as not all in the device.
 TEST(MainWindowIpRoad, AWholeWriteWithARefusedRecordGoesOnAndNamesIt)
 {
-    TReceiverHere here;
-    TReceiverSimulator& receiver = here.receiver;
-    ASSERT_TRUE(here.Listening);
-    TSimObject& object = AddGsmPanelObject(receiver);
-    RegisterLargeSeriesPages();
-    TIpProfileFile profile(3001, "IP D");
-    TNetWindow form;
-    here.Prepare(form);
-    form.show();
-    ASSERT_TRUE(profile.Select(form));
-    ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
-    ASSERT_NO_FATAL_FAILURE(ReadTheGsmPanel(form, object));
+    TGsmPanelOverIp ip("IP D");
+    TNetWindow& form = ip.form;
+    TSimObject& object = ip.object;
+    ASSERT_NO_FATAL_FAILURE(ip.ConnectAndRead());
     ASSERT_FALSE(form.Main.ChangesUnsaved);
 
     // User 10's name goes after the refused code record of user 4: the

@@ -40,6 +40,31 @@ inline void ReadTheGsmPanel(TNetWindow& form, const TSimObject& object)
     EXPECT_TRUE(form.Messages.isEmpty()) << form.Messages.join('|').toStdString();
 }
 
+// The receiver here with the GSM panel as its object 5, and the window on an
+// IP profile of configurator address 3001 (named by the tag) made for it.
+struct TGsmPanelOverIp
+{
+    TReceiverHere here;
+    TReceiverSimulator& receiver = here.receiver;
+    TSimObject& object = AddGsmPanelObject(receiver);
+    TIpProfileFile profile;
+    bool pagesRegistered = (RegisterLargeSeriesPages(), true);
+    TNetWindow form;
+
+    explicit TGsmPanelOverIp(const QString& tag) : profile(3001, tag) { here.Prepare(form); }
+
+    // The window shown, the profile chosen, the link open and the whole read
+    // done (see ReadTheGsmPanel).  Call inside ASSERT_NO_FATAL_FAILURE.
+    void ConnectAndRead()
+    {
+        ASSERT_TRUE(here.Listening);
+        form.show();
+        ASSERT_TRUE(profile.Select(form));
+        ASSERT_TRUE(WaitUntil([&] { return form.Main.PortState == TLinkState::Open; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(ReadTheGsmPanel(form, object));
+    }
+};
+
 // The object forgets an input record; the whole write through the menu's
 // action (busy and stoppable while it runs) gives it back.
 inline void WriteBackAForgottenInput(TNetWindow& form, TSimObject& object)

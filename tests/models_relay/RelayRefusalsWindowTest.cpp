@@ -66,6 +66,15 @@ struct RelayRefusals : ::testing::Test
         ASSERT_TRUE(WaitUntil([&] { return Idle() && Status() != kWriting; }, 30000)) << Status().toStdString();
         Spin(30);
     }
+    // OK with a change made, until the status line says how it ended.
+    void ApplyChange()
+    {
+        ASSERT_TRUE(WaitUntil([&] { return form->ActionOK->isEnabled(); }));
+        form->ActionOK->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return Idle() && Status().startsWith("Изменение"); }, 20000))
+            << Status().toStdString();
+        Spin(30);
+    }
     TRelayListForm* OpenList(const QString& node)
     {
         form->TreeView1()->setCurrentItem(TopNode(form->TreeView1(), node));
@@ -123,6 +132,19 @@ void MakeChange(RelayRefusals& t, TRelayListForm* list, const ListChange& c)
         Press(f.Button1);
     }};
     list->ActionAdd->trigger();
+}
+
+// The node refuses the change; the user makes it in its list and applies
+// it. The list's entries before it go to `rows`.
+void MakeRefusedChange(RelayRefusals& t, const ListChange& c, QStringList* rows = nullptr)
+{
+    t.Node().AnswerChange(c.table, c.change, c.address, {255});
+    TRelayListForm* list = t.OpenList(c.node);
+    ASSERT_NE(list, nullptr);
+    if (rows)
+        *rows = RelayRefusals::Keys(list);
+    MakeChange(t, list, c);
+    ASSERT_NO_FATAL_FAILURE(t.ApplyChange());
 }
 }  // namespace
 
@@ -213,14 +235,7 @@ TEST_F(RelayRefusals, AListsChangeTheNodeRefusedIsSaidAndStaysInTheConfiguration
         const ListChange& change = c.change;
         const bool added = change.change == TSimRelayNode::Write;
         const QString key = QString::number(change.address);
-        Node().AnswerChange(change.table, change.change, change.address, {255});
-        TRelayListForm* list = OpenList(change.node);
-        ASSERT_NE(list, nullptr);
-        MakeChange(*this, list, change);
-        ASSERT_TRUE(WaitUntil([&] { return form->ActionOK->isEnabled(); }));
-        form->ActionOK->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return Idle() && Status().startsWith("Изменение"); }, 20000)) << Status().toStdString();
-        Spin(30);
+        ASSERT_NO_FATAL_FAILURE(MakeRefusedChange(*this, change));
         EXPECT_EQ(Status(), "Изменение не записано в прибор. Прибор не принял: " + c.named + ".");
         EXPECT_TRUE(Logged(c.named + " — «Неверный формат команды». Оно осталось в конфигурации."))
             << form->Memo1->toPlainText().right(600).toStdString();
@@ -230,7 +245,7 @@ TEST_F(RelayRefusals, AListsChangeTheNodeRefusedIsSaidAndStaysInTheConfiguration
         // The list read back shows the entry, the node's row of a refused
         // delete or the refused add (marked, ARefusedListChangeStaysPending...);
         // the configuration keeps the change.
-        list = dynamic_cast<TRelayListForm*>(form->ShownEditor());
+        TRelayListForm* list = dynamic_cast<TRelayListForm*>(form->ShownEditor());
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(Keys(list).contains(key)) << Keys(list).join(' ').toStdString();
         const TDevicePage* page = form->Main.ConfigurationPage();
@@ -383,24 +398,13 @@ TEST_F(RelayRefusals, ARefusedListChangeStaysPendingUntilTheNodeTakesIt)
         const QString key = QString::number(change.address);
         const QString second = QString::number(c.second);
         const QString mark = key + (added ? ": " : " struck: ") + "Прибор не принял: " + c.named + c.hint;
-        const auto apply = [&] {
-            ASSERT_TRUE(WaitUntil([&] { return form->ActionOK->isEnabled(); }));
-            form->ActionOK->trigger();
-            ASSERT_TRUE(WaitUntil([&] { return Idle() && Status().startsWith("Изменение"); }, 20000))
-                << Status().toStdString();
-            Spin(30);
-        };
-        Node().AnswerChange(change.table, change.change, change.address, {255});
-        TRelayListForm* list = OpenList(change.node);
-        ASSERT_NE(list, nullptr);
-        const QStringList rows = Keys(list);
-        MakeChange(*this, list, change);
-        ASSERT_NO_FATAL_FAILURE(apply());
+        QStringList rows;
+        ASSERT_NO_FATAL_FAILURE(MakeRefusedChange(*this, change, &rows));
         EXPECT_EQ(Status(), "Изменение не записано в прибор. Прибор не принял: " + c.named + ".");
         EXPECT_TRUE(WaitUntil([&] { return Marked(); }, 2000)) << form->windowTitle().toStdString();
         EXPECT_NE(NodeHolds(change.table, change.address), added);
         // The node's table, the refused change marked on its row.
-        list = OpenList(change.node);
+        TRelayListForm* list = OpenList(change.node);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(Keys(list), added ? rows + QStringList{key} : rows);
         EXPECT_EQ(Marks(list).join('\n').toStdString(), mark.toStdString());
@@ -415,7 +419,7 @@ TEST_F(RelayRefusals, ARefusedListChangeStaysPendingUntilTheNodeTakesIt)
         // A change of the same list that the node takes: its line names the
         // pending one, the list still marks it and the title keeps its mark.
         RemoveRow(list, second);
-        ASSERT_NO_FATAL_FAILURE(apply());
+        ASSERT_NO_FATAL_FAILURE(ApplyChange());
         EXPECT_EQ(Status(), "Изменение записано в прибор. Прибор по-прежнему не принял: " + c.named + ".");
         EXPECT_TRUE(Logged("Прибор по-прежнему не принял: " + c.named + " — «Неверный формат команды»."));
         // Closing the window asks first: the device lacks the change.
@@ -487,21 +491,10 @@ TEST_F(RelayRefusals, UndoingARefusedListChangeSettlesIt)
         const ListChange& change = c.refused;
         const bool added = change.change == TSimRelayNode::Write;
         const QString key = QString::number(change.address);
-        const auto apply = [&] {
-            ASSERT_TRUE(WaitUntil([&] { return form->ActionOK->isEnabled(); }));
-            form->ActionOK->trigger();
-            ASSERT_TRUE(WaitUntil([&] { return Idle() && Status().startsWith("Изменение"); }, 20000))
-                << Status().toStdString();
-            Spin(30);
-        };
         // The node refuses the change; it takes the one that undoes it.
-        Node().AnswerChange(change.table, change.change, change.address, {255});
+        QStringList rows;
+        ASSERT_NO_FATAL_FAILURE(MakeRefusedChange(*this, change, &rows));
         TRelayListForm* list = OpenList(change.node);
-        ASSERT_NE(list, nullptr);
-        const QStringList rows = Keys(list);
-        MakeChange(*this, list, change);
-        ASSERT_NO_FATAL_FAILURE(apply());
-        list = OpenList(change.node);
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(Marks(list).size(), 1);
         ASSERT_TRUE(Marked());
@@ -516,7 +509,7 @@ TEST_F(RelayRefusals, UndoingARefusedListChangeSettlesIt)
             list->ActionEdit->trigger();
             ASSERT_TRUE(script.Dialogs.empty());
         }
-        ASSERT_NO_FATAL_FAILURE(apply());
+        ASSERT_NO_FATAL_FAILURE(ApplyChange());
         EXPECT_EQ(Status(), "Изменение записано в прибор.");
         EXPECT_TRUE(WaitUntil([&] { return !Marked(); }, 2000)) << form->windowTitle().toStdString();
         EXPECT_NE(NodeHolds(change.table, change.address), added);

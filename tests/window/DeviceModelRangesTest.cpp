@@ -5,18 +5,15 @@
 // brings it into its range, and OK stores that.
 
 #include "pages/StoredValue.h"
-#include "support/RequestTokens.h"
-#include "window/FamilyWindow.h"
+#include "window/StoredFieldSteps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QSpinBox>
-#include <QTreeWidgetItemIterator>
 
 namespace {
+using namespace stored_field;
+
 // Bytes the device holds besides the field's, at a record's offset.
 struct Bytes
 {
@@ -68,43 +65,8 @@ const Field kFields[] = {
     {39, "Системные настройки", "Период телеметрии, минут:", 0, 9, 0, 4, "00", "0", Qt::Key_Up, "01", kTransmitterAddresses},
 };
 
-struct DeviceModelRanges : FamilyWindowFixture
+struct DeviceModelRanges : stored_field::Fixture
 {
-    QTreeWidgetItem* FindNode(const QString& text)
-    {
-        for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
-            if ((*it)->text(0) == text)
-                return *it;
-        return nullptr;
-    }
-    TEditForm* OpenNode(const QString& text)
-    {
-        QTreeWidgetItem* node = FindNode(text);
-        if (!node) {
-            ADD_FAILURE() << "no node " << text.toStdString() << "\n" << AllTexts(Tree()).join("\n").toStdString();
-            return nullptr;
-        }
-        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        ClickNode(Tree(), node);
-        if (!WaitUntil([&] { return Idle(); }, 5000))
-            return nullptr;
-        return form->ShownEditor();
-    }
-    // The spin box of a form row by its label.
-    static QSpinBox* FieldOf(QWidget* editor, const QString& caption, int occurrence)
-    {
-        for (QFormLayout* layout : editor->findChildren<QFormLayout*>())
-            for (int row = 0; row < layout->rowCount(); ++row) {
-                QLayoutItem* label = layout->itemAt(row, QFormLayout::LabelRole);
-                QLayoutItem* field = layout->itemAt(row, QFormLayout::FieldRole);
-                auto* text = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
-                auto* box = field ? qobject_cast<QSpinBox*>(field->widget()) : nullptr;
-                if (text && box && text->text() == caption && occurrence-- == 0)
-                    return box;
-            }
-        return nullptr;
-    }
     // Another field changed as a user does: a check box clicked, or where
     // the form has none, the next item of a list.
     static bool ChangeAnotherField(QWidget* editor)
@@ -122,17 +84,9 @@ struct DeviceModelRanges : FamilyWindowFixture
             }
         return false;
     }
-    bool Ok()
-    {
-        if (!WaitUntil([&] { return form->ActionOK->isEnabled(); }, 1000))
-            return false;
-        form->ActionOK->trigger();
-        return WaitUntil([&] { return Idle(); }, 10000);
-    }
-    QStringList Sent() { return Tokens(sim.Device.Requests()); }
     QByteArray DeviceBytes(const Field& f, int size)
     {
-        return sim.Device.Record(quint8(f.RecordType), quint8(f.RecordIndex)).mid(f.Offset, size);
+        return Fixture::DeviceBytes(f.RecordType, f.RecordIndex, f.Offset, size);
     }
 };
 }  // namespace
@@ -143,38 +97,30 @@ TEST_F(DeviceModelRanges, AStoredNumberOutsideTheFieldsRangeIsShownKeptAndChange
         SCOPED_TRACE(testing::Message() << f.TypeCode << " " << f.Node << " / " << f.Caption << " #" << f.Occurrence
                                         << " " << f.Stored);
         ASSERT_TRUE(StartFamily(f.TypeCode));
-        const QByteArray stored = QByteArray::fromHex(f.Stored);
-        QByteArray record = sim.Device.Record(quint8(f.RecordType), quint8(f.RecordIndex));
-        ASSERT_GE(record.size(), f.Offset + stored.size());
-        record.replace(f.Offset, stored.size(), stored);
-        sim.Device.SetRecord(quint8(f.RecordType), quint8(f.RecordIndex), record);
-        if (f.Also.RecordType) {
-            const QByteArray also = QByteArray::fromHex(f.Also.Hex);
-            QByteArray other = sim.Device.Record(quint8(f.Also.RecordType), quint8(f.Also.RecordIndex));
-            ASSERT_GE(other.size(), f.Also.Offset + also.size());
-            other.replace(f.Also.Offset, also.size(), also);
-            sim.Device.SetRecord(quint8(f.Also.RecordType), quint8(f.Also.RecordIndex), other);
-        }
+        const QByteArray stored = Hex(f.Stored);
+        ASSERT_TRUE(sim.Device.SetRecordBytes(quint8(f.RecordType), quint8(f.RecordIndex), f.Offset, stored));
+        if (f.Also.RecordType)
+            ASSERT_TRUE(sim.Device.SetRecordBytes(quint8(f.Also.RecordType), quint8(f.Also.RecordIndex),
+                                                  f.Also.Offset, Hex(f.Also.Hex)));
         UserWindow& w = OpenConnected();
         DialogWatcher dialogs;
         ASSERT_TRUE(Read());
 
-        TEditForm* editor = OpenNode(f.Node);
+        TEditForm* editor = OpenNodeNamed(QString::fromUtf8(f.Node));
         ASSERT_TRUE(editor);
-        const QPointer<QSpinBox> box = FieldOf(editor, f.Caption, f.Occurrence);
+        const QPointer<QSpinBox> box = SpinBoxOf(editor, QString::fromUtf8(f.Caption), f.Occurrence);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), f.Shown);
         EXPECT_TRUE(box->toolTip().contains(QString("Значение в приборе: %1").arg(f.Shown)))
             << box->toolTip().toStdString();
 
         // Another field changed and OK: the device keeps its number.
-        const QString written = QString("w%1.%2").arg(f.RecordType).arg(f.RecordIndex);
+        const QString written = WriteOf(f.RecordType, f.RecordIndex);
         ASSERT_TRUE(ChangeAnotherField(editor));
         sim.Device.ClearLog();
         ASSERT_TRUE(Ok());
-        EXPECT_TRUE(Sent().contains(written)) << Sent().join(" ").toStdString();
-        EXPECT_TRUE(w.Messages.isEmpty() && w.Questions.isEmpty())
-            << (w.Messages + w.Questions).join("\n").toStdString();
+        EXPECT_TRUE(GotRequest(written));
+        EXPECT_TRUE(SaidNothing(w.Messages + w.Questions));
         EXPECT_EQ(DeviceBytes(f, int(stored.size())).toHex(), QByteArray(f.Stored));
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), f.Shown);
@@ -186,9 +132,8 @@ TEST_F(DeviceModelRanges, AStoredNumberOutsideTheFieldsRangeIsShownKeptAndChange
         QTest::keyClick(box, f.Key);
         sim.Device.ClearLog();
         ASSERT_TRUE(Ok());
-        EXPECT_TRUE(Sent().contains(written)) << Sent().join(" ").toStdString();
-        EXPECT_TRUE(w.Messages.isEmpty() && w.Questions.isEmpty())
-            << (w.Messages + w.Questions).join("\n").toStdString();
+        EXPECT_TRUE(GotRequest(written));
+        EXPECT_TRUE(SaidNothing(w.Messages + w.Questions));
         EXPECT_EQ(DeviceBytes(f, int(stored.size())).toHex(), QByteArray(f.Keyed));
         ASSERT_TRUE(box);
         EXPECT_EQ(box->minimum(), FieldMinimum(box));

@@ -24,5 +24,13 @@ struct FamilyWindowFixture : SimWindowFixture
         relayNode = AttachSimRelayNode(sim.Device);
         return true;
     }
+    // The large series' panel (type 70) whose user 1 has an administrator's
+    // code (level 8, code 1234), so a user's write is not refused for want
+    // of one.
+    bool StartLargeWithAdministrator()
+    {
+        return StartFamily(70) && sim.Device.SetRecord(5, 1, QByteArray::fromHex("0800D2040000000000000000"
+                                                                                 "0000"));
+    }
     bool Idle() { return form->Main.IdleFlag() == 1 && !form->Main.IsBusy(); }
 };

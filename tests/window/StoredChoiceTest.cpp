@@ -10,14 +10,13 @@
 #include "editors/TimerForm.h"
 #include "models/large/editors/SystemEditors.h"
 #include "pages/StoredValue.h"
-#include "support/RequestTokens.h"
-#include "window/FamilyWindow.h"
+#include "window/StoredFieldSteps.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 
 namespace {
+using namespace stored_field;
+
 struct ChoiceCase
 {
     const char* name;
@@ -45,70 +44,23 @@ QComboBox* Combo(TEditForm* editor)
     return e ? e->*Member : nullptr;
 }
 
-// A click on the visible check box of that caption.
-bool Click(TEditForm* editor, const char* caption)
-{
-    for (QCheckBox* box : editor->findChildren<QCheckBox*>())
-        if (box->text() == QString::fromUtf8(caption) && box->isVisible()) {
-            const bool was = box->isChecked();
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-            return box->isChecked() != was;
-        }
-    return false;
-}
-bool TimerActive(TEditForm* e) { return Click(e, "Таймер активен"); }
-bool RestoreIsEvent(TEditForm* e) { return Click(e, "Воспринимать восстановление зоны как событие"); }
+bool TimerActive(TEditForm* e) { return ClickCheckBox(e, "Таймер активен"); }
+bool RestoreIsEvent(TEditForm* e) { return ClickCheckBox(e, "Воспринимать восстановление зоны как событие"); }
 // A click on the check box of the first row of the editor's first visible list.
 bool FirstListRow(TEditForm* editor)
 {
-    for (QListWidget* list : editor->findChildren<QListWidget*>()) {
-        if (!list->isVisible() || list->count() == 0 || !(list->item(0)->flags() & Qt::ItemIsUserCheckable))
-            continue;
-        QListWidgetItem* item = list->item(0);
-        const QRect r = list->visualItemRect(item);
-        const Qt::CheckState was = item->checkState();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
-        return item->checkState() != was;
-    }
+    for (QListWidget* list : editor->findChildren<QListWidget*>())
+        if (list->isVisible() && list->count() > 0 && (list->item(0)->flags() & Qt::ItemIsUserCheckable))
+            return ClickFirstRow(list);
     return false;
 }
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
-
-QByteArray Masked(const QByteArray& bytes, const QByteArray& mask)
-{
-    QByteArray out = bytes;
-    for (int i = 0; i < out.size(); ++i)
-        out[i] = char(out[i] & (i < mask.size() ? mask[i] : char(0xFF)));
-    return out;
-}
-
-struct StoredChoice : FamilyWindowFixture, ::testing::WithParamInterface<ChoiceCase>
+struct StoredChoice : stored_field::Fixture, ::testing::WithParamInterface<ChoiceCase>
 {
     QByteArray DeviceBytes(const ChoiceCase& c)
     {
-        return Masked(sim.Device.Record(c.record, c.index).mid(c.offset, Hex(c.stored).size()), Hex(c.mask));
-    }
-    TEditForm* OpenNode(const ChoiceCase& c)
-    {
-        QTreeWidgetItem* node = ChildNode(Tree(), nullptr, QString::fromUtf8(c.top));
-        if (node && c.child >= 0) {
-            node->setExpanded(true);
-            Spin(5);
-            node = c.child < node->childCount() ? node->child(c.child) : nullptr;
-        }
-        if (!node)
-            return nullptr;
-        ClickNode(Tree(), node);
-        return WaitUntil([&] { return Idle(); }, 5000) ? form->ShownEditor() : nullptr;
-    }
-    bool Ok()
-    {
-        if (!WaitUntil([&] { return form->ActionOK->isEnabled(); }, 2000))
-            return false;
-        form->ActionOK->trigger();
-        return WaitUntil([&] { return Idle(); }, 10000);
+        return Fixture::DeviceBytes(c.record, c.index, c.offset, int(Hex(c.stored).size()), Hex(c.mask));
     }
 };
 }  // namespace
@@ -128,7 +80,7 @@ TEST_P(StoredChoice, ShownMarkedKeptByAnotherChangeAndStoredOncePicked)
     const QByteArray kept = DeviceBytes(c);
     ASSERT_EQ(kept.toHex(), Masked(Hex(c.stored), Hex(c.mask)).toHex());
 
-    TEditForm* editor = OpenNode(c);
+    TEditForm* editor = OpenNode(c.top, c.child);
     ASSERT_NE(editor, nullptr);
     QComboBox* field = c.field(editor);
     ASSERT_NE(field, nullptr);
@@ -142,10 +94,9 @@ TEST_P(StoredChoice, ShownMarkedKeptByAnotherChangeAndStoredOncePicked)
     sim.Device.ClearLog();
     ASSERT_TRUE(c.other(editor));
     ASSERT_TRUE(Ok());
-    EXPECT_TRUE(w.Questions.isEmpty()) << w.Questions.join("|").toStdString();
-    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
-    const QString write = QString("w%1.%2").arg(c.record).arg(c.index);
-    EXPECT_TRUE(Tokens(sim.Device.Requests()).contains(write)) << Tokens(sim.Device.Requests()).join(' ').toStdString();
+    EXPECT_TRUE(SaidNothing(w.Questions));
+    EXPECT_TRUE(SaidNothing(w.Messages));
+    EXPECT_TRUE(GotRequest(WriteOf(c.record, c.index)));
     EXPECT_EQ(DeviceBytes(c).toHex(' '), kept.toHex(' '));
 
     // The list's first item chosen with the keyboard: stored.
@@ -160,7 +111,7 @@ TEST_P(StoredChoice, ShownMarkedKeptByAnotherChangeAndStoredOncePicked)
     EXPECT_FALSE(KeepsStoredChoice(field));
     EXPECT_EQ(field->count(), ListedChoices(field));
     ASSERT_TRUE(Ok());
-    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
+    EXPECT_TRUE(SaidNothing(w.Messages));
     EXPECT_EQ(DeviceBytes(c).toHex(' '), Hex(c.chosen).toHex(' '));
     w.Main.ChangesUnsaved = false;
 }

@@ -4,16 +4,11 @@
 // device's value back unchanged; a key in the field itself stores a value
 // within its range.
 
-#include "support/RequestTokens.h"
-#include "window/FamilyWindow.h"
-
-#include <QCheckBox>
-#include <QFormLayout>
-#include <QListWidget>
-#include <QLabel>
-#include <QSpinBox>
+#include "window/StoredFieldSteps.h"
 
 namespace {
+using namespace stored_field;
+
 struct StoredCase
 {
     const char* name;
@@ -35,84 +30,19 @@ struct StoredCase
     const char* setup = "";  // valid addresses where the editor checks them
 };
 
-// A click on the check box of that caption.
-bool Click(TEditForm* editor, const char* caption)
-{
-    for (QCheckBox* box : editor->findChildren<QCheckBox*>())
-        if (box->text() == QString::fromUtf8(caption) && box->isVisible()) {
-            const bool was = box->isChecked();
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-            return box->isChecked() != was;
-        }
-    return false;
-}
-bool RestoreIsEvent(TEditForm* e) { return Click(e, "Воспринимать восстановление зоны как событие"); }
-bool ElectronicKey(TEditForm* e) { return Click(e, "Использовать эл. ключ"); }
-bool EnergySaving(TEditForm* e) { return Click(e, "Режим энергосбережения"); }
+bool RestoreIsEvent(TEditForm* e) { return ClickCheckBox(e, "Воспринимать восстановление зоны как событие"); }
+bool ElectronicKey(TEditForm* e) { return ClickCheckBox(e, "Использовать эл. ключ"); }
+bool EnergySaving(TEditForm* e) { return ClickCheckBox(e, "Режим энергосбережения"); }
 // The first partition's box in the overview's list, as a click on it.
-bool FirstPartitionCommon(TEditForm* editor)
-{
-    auto* list = editor->findChild<QListWidget*>();
-    if (!list || list->count() == 0)
-        return false;
-    QListWidgetItem* item = list->item(0);
-    const QRect r = list->visualItemRect(item);
-    const Qt::CheckState was = item->checkState();
-    // The check box sits at the row's left end.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
-    return item->checkState() != was;
-}
+bool FirstPartitionCommon(TEditForm* editor) { return ClickFirstRow(editor->findChild<QListWidget*>()); }
 void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
 
-QByteArray Masked(const QByteArray& bytes, const QByteArray& mask)
+struct StoredOutsideRange : stored_field::Fixture, ::testing::WithParamInterface<StoredCase>
 {
-    QByteArray out = bytes;
-    for (int i = 0; i < out.size(); ++i)
-        out[i] = char(out[i] & (i < mask.size() ? mask[i] : char(0xFF)));
-    return out;
-}
-
-QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
-
-struct StoredOutsideRange : FamilyWindowFixture, ::testing::WithParamInterface<StoredCase>
-{
-    // The field of the editor's form row with that label.
-    static QSpinBox* Field(QWidget* editor, const QString& caption)
+    // The case's bytes the device holds, as many as in `bytes`, masked.
+    QByteArray DeviceBytes(const StoredCase& c, const char* bytes)
     {
-        for (QFormLayout* form : editor->findChildren<QFormLayout*>())
-            for (int row = 0; row < form->rowCount(); ++row) {
-                QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
-                QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
-                auto* text = label ? qobject_cast<QLabel*>(label->widget()) : nullptr;
-                if (text && text->text() == caption && field)
-                    return qobject_cast<QSpinBox*>(field->widget());
-            }
-        return nullptr;
-    }
-    QByteArray DeviceBytes(const StoredCase& c)
-    {
-        return Masked(sim.Device.Record(c.record, c.index).mid(c.offset, Hex(c.stored).size()), Hex(c.mask));
-    }
-    // The case's node clicked: the editor shown.
-    TEditForm* OpenNode(const StoredCase& c)
-    {
-        QTreeWidgetItem* node = ChildNode(Tree(), nullptr, QString::fromUtf8(c.top));
-        if (node && c.child >= 0) {
-            node->setExpanded(true);
-            Spin(5);
-            node = c.child < node->childCount() ? node->child(c.child) : nullptr;
-        }
-        if (!node)
-            return nullptr;
-        ClickNode(Tree(), node);
-        return WaitUntil([&] { return Idle(); }, 5000) ? form->ShownEditor() : nullptr;
-    }
-    bool Ok()
-    {
-        if (!WaitUntil([&] { return form->ActionOK->isEnabled(); }, 2000))
-            return false;
-        form->ActionOK->trigger();
-        return WaitUntil([&] { return Idle(); }, 10000);
+        return Fixture::DeviceBytes(c.record, c.index, c.offset, int(Hex(bytes).size()), Hex(c.mask));
     }
 };
 }  // namespace
@@ -127,11 +57,11 @@ TEST_P(StoredOutsideRange, ShownMarkedKeptByAnotherChangeAndRangedOnceChanged)
     UserWindow& w = OpenConnected();
     DialogWatcher dialogs;
     ASSERT_TRUE(Read());
-    const QByteArray kept = DeviceBytes(c);
+    const QByteArray kept = DeviceBytes(c, c.stored);
 
-    TEditForm* editor = OpenNode(c);
+    TEditForm* editor = OpenNode(c.top, c.child);
     ASSERT_NE(editor, nullptr);
-    QSpinBox* field = Field(editor, QString::fromUtf8(c.caption));
+    QSpinBox* field = SpinBoxOf(editor, QString::fromUtf8(c.caption));
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(field->isVisibleTo(&w));
     EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
@@ -142,23 +72,21 @@ TEST_P(StoredOutsideRange, ShownMarkedKeptByAnotherChangeAndRangedOnceChanged)
     sim.Device.ClearLog();
     ASSERT_TRUE(c.other(editor));
     ASSERT_TRUE(Ok());
-    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
-    const QString write = QString("w%1.%2").arg(c.record).arg(c.index);
-    EXPECT_TRUE(Tokens(sim.Device.Requests()).contains(write)) << Tokens(sim.Device.Requests()).join(' ').toStdString();
-    EXPECT_EQ(DeviceBytes(c).toHex(' '), kept.toHex(' '));
+    EXPECT_TRUE(SaidNothing(w.Messages));
+    EXPECT_TRUE(GotRequest(WriteOf(c.record, c.index)));
+    EXPECT_EQ(DeviceBytes(c, c.stored).toHex(' '), kept.toHex(' '));
 
     // A key in the field itself: its range holds.
     editor = w.ShownEditor();
     ASSERT_NE(editor, nullptr);
-    field = Field(editor, QString::fromUtf8(c.caption));
+    field = SpinBoxOf(editor, QString::fromUtf8(c.caption));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
     field->setFocus();
     QTest::keyClick(field, c.key);
     ASSERT_TRUE(Ok());
-    EXPECT_TRUE(w.Messages.isEmpty()) << w.Messages.join("|").toStdString();
-    EXPECT_EQ(Masked(sim.Device.Record(c.record, c.index).mid(c.offset, Hex(c.changed).size()), Hex(c.mask)).toHex(' '),
-              Hex(c.changed).toHex(' '));
+    EXPECT_TRUE(SaidNothing(w.Messages));
+    EXPECT_EQ(DeviceBytes(c, c.changed).toHex(' '), Hex(c.changed).toHex(' '));
     w.Main.ChangesUnsaved = false;
 }
 

@@ -255,10 +255,7 @@ TEST_F(WriteRefusals, AWholeWriteWithAnEditorsChangeIsReportedAsTheWholeWrite)
 // the code record is named on the status line; the change stays pending.
 TEST_F(WriteRefusals, ASingleWriteTakenInPartSaysWhatWentInAndWhatDidNot)
 {
-    ASSERT_TRUE(StartFamily(70));
-    // User 1 has an administrator's code (level 8, code 1234), so the user's
-    // write is not refused for want of one.
-    ASSERT_TRUE(sim.Device.SetRecord(5, 1, QByteArray::fromHex("0800D2040000000000000000" "0000")));
+    ASSERT_TRUE(StartLargeWithAdministrator());
     DialogWatcher dialogs;
     UserWindow& w = OpenConnected();
     ASSERT_TRUE(Read());
@@ -290,8 +287,7 @@ TEST_F(WriteRefusals, ASingleWriteTakenInPartSaysWhatWentInAndWhatDidNot)
 // the mark goes, and the log line keeps the device's answer.
 TEST_F(WriteRefusals, AWriteAnsweredOkWithTheFailureBitIsWritten)
 {
-    ASSERT_TRUE(StartFamily(70));
-    ASSERT_TRUE(sim.Device.SetRecord(5, 1, QByteArray::fromHex("0800D2040000000000000000" "0000")));
+    ASSERT_TRUE(StartLargeWithAdministrator());
     DialogWatcher dialogs;
     UserWindow& w = OpenConnected();
     w.Main.LogShown = true;
