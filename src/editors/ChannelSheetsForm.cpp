@@ -49,15 +49,7 @@ void LoadGateways(QComboBox* box, const QStringList& names, int selected)
         box->clear();
         box->addItems(names);
     }
-    ShowStoredChoice(box, selected, selected < names.size() ? selected : -1);
-}
-
-// The byte is the box's item index; a stored byte beyond the list, not
-// chosen again, stays.
-void StoreGateway(quint8* byte, const QComboBox* box)
-{
-    if (!KeepsStoredChoice(box) && box->currentIndex() >= 0)
-        *byte = quint8(box->currentIndex());
+    ShowStoredIndex(box, selected);
 }
 
 void SetBit(quint8* byte, int bit, bool on)
@@ -210,16 +202,16 @@ void TChannelSheetsForm::StoreKind(int kind)
             RefuseField(DayTMEdit, "Период телеметрии, день", kPeriodReason);
         record[bytes_.Night] = quint8(night);
         record[bytes_.Day] = quint8(day);
-        StoreGateway(record + gateways[0], TGateCBox);
+        StoreChosenIndex(record + gateways[0], TGateCBox);
         break;
     }
     case Alarm:
         SetBit(flags, 0, AlertCUsedCheckBox->isChecked());
-        StoreGateway(record + gateways[1], AGateCBox);
+        StoreChosenIndex(record + gateways[1], AGateCBox);
         break;
     case Duplicate:
         SetBit(flags, 1, DoubleCheckBox->isChecked());
-        StoreGateway(record + gateways[2], RGateCBox);
+        StoreChosenIndex(record + gateways[2], RGateCBox);
         break;
     case Measuring: {
         const qint64 period = Period(measurePeriod_, 0);
@@ -227,7 +219,7 @@ void TChannelSheetsForm::StoreKind(int kind)
             RefuseField(measurePeriod_, "Период измерения", kPeriodReason);
         SetBit(flags, 2, MeasureCheckBox->isChecked());
         record[bytes_.MeasurePeriod] = quint8(period);
-        StoreGateway(record + gateways[3], MGateCBox);
+        StoreChosenIndex(record + gateways[3], MGateCBox);
         break;
     }
     case Phone: {

@@ -520,10 +520,8 @@ void TCompactTimeForm::Apply()
         PutLe16(first_, quint16(TakeFieldValue(AdrUpDown)));
     if (NumRepeatUpDown) {
         quint8* r = Rec(v.RepeatsRec);
-        if (!KeepsStoredValue(NumRepeatUpDown))
-            r[v.RepeatsByte] = quint8(TakeFieldValue(NumRepeatUpDown));
-        if (!KeepsStoredValue(RepeatPeriodUpDown))
-            r[v.PeriodByte] = quint8(TakeFieldValue(RepeatPeriodUpDown));
+        StoreFieldByte(&r[v.RepeatsByte], NumRepeatUpDown);
+        StoreFieldByte(&r[v.PeriodByte], RepeatPeriodUpDown);
     }
     const auto setBit = [this](TRec rec, int byte, int bit, bool on) {
         quint8& b = Rec(rec)[byte];

@@ -134,15 +134,12 @@ void TTimeForm::Apply()
     if (!settings_)
         return;
     // An up-down still showing a stored value outside its range keeps it.
-    if (!KeepsStoredValue(NumRepeatUpDown))
-        settings_[1] = quint8(TakeFieldValue(NumRepeatUpDown));
-    if (!KeepsStoredValue(RepeatPeriodUpDown))
-        settings_[0] = quint8(TakeFieldValue(RepeatPeriodUpDown));
+    StoreFieldByte(&settings_[1], NumRepeatUpDown);
+    StoreFieldByte(&settings_[0], RepeatPeriodUpDown);
     SetBit(settings_ + 2, 0, ResetIsEventCheckBox->isChecked());
     SetBit(settings_ + 2, 1, ResetAlert->isChecked());
     SetBit(settings_ + 2, 2, SendCfgCheckBox->isChecked());
-    if (!KeepsStoredValue(SendCfgPeriod))
-        settings_[3] = quint8(TakeFieldValue(SendCfgPeriod));
+    StoreFieldByte(&settings_[3], SendCfgPeriod);
     Modified = false;
     if (OnApplied)
         OnApplied(0, 0);

@@ -80,14 +80,19 @@ void UpdateMark(QSpinBox* box)
     SetMark(box, marked, marked ? OutsideHint(box) : QString());
 }
 
-// At the end of an edit that left the stored value, the field's own range
-// holds again.
-void NarrowWhenChanged(QSpinBox* box)
+// Once the box has left the stored value, the field's own range holds again.
+void Narrow(QSpinBox* box)
 {
     if (!box->property(kOutside).toBool() || ShowsStoredOutside(box))
         return;
     box->setProperty(kOutside, false);
     box->setRange(FieldMinimum(box), FieldMaximum(box));
+}
+
+// At the end of an edit.
+void NarrowWhenChanged(QSpinBox* box)
+{
+    Narrow(box);
     UpdateMark(box);
 }
 
@@ -147,14 +152,17 @@ int TakeFieldValue(QSpinBox* box)
     const int value = FieldValue(box);
     {
         const QSignalBlocker block(box);
-        if (box->property(kOutside).toBool() && !ShowsStoredOutside(box)) {
-            box->setProperty(kOutside, false);
-            box->setRange(FieldMinimum(box), FieldMaximum(box));
-        }
+        Narrow(box);
         box->setValue(value);
     }
     UpdateMark(box);
     return value;
+}
+
+void StoreFieldByte(quint8* field, QSpinBox* box)
+{
+    if (!KeepsStoredValue(box))
+        *field = quint8(TakeFieldValue(box));
 }
 
 // ---- lists ---------------------------------------------------------------------
@@ -242,4 +250,15 @@ bool KeepsStoredChoice(const QComboBox* combo)
 int ListedChoices(const QComboBox* combo)
 {
     return combo->count() - (StoredItem(combo) >= 0 ? 1 : 0);
+}
+
+void ShowStoredIndex(QComboBox* combo, int index)
+{
+    ShowStoredChoice(combo, index, index >= 0 && index < ListedChoices(combo) ? index : -1);
+}
+
+void StoreChosenIndex(quint8* byte, const QComboBox* combo)
+{
+    if (!KeepsStoredChoice(combo) && combo->currentIndex() >= 0)
+        *byte = quint8(combo->currentIndex());
 }

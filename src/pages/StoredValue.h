@@ -9,8 +9,9 @@
 // is kept within it).
 //
 //     ShowStoredValue(PeriodUpDown, record[0]);        // in Bind
-//     if (!KeepsStoredValue(PeriodUpDown))              // in Apply
-//         record[0] = quint8(FieldValue(PeriodUpDown));
+//     StoreFieldByte(&record[0], PeriodUpDown);         // in Apply
+
+#include <QtGlobal>
 
 class QSpinBox;
 
@@ -40,8 +41,12 @@ int FieldMaximum(const QSpinBox* box);
 //         record[0] = quint8(TakeFieldValue(PeriodUpDown));
 int TakeFieldValue(QSpinBox* box);
 
+// A byte field's Apply: the value taken into *field, unless box keeps the
+// stored value.
+void StoreFieldByte(quint8* field, QSpinBox* box);
+
 // The same for a list: a stored number that none of a drop-down list's items
-// stands for (an access level of 0, a partition beyond the list) is shown as
+// stands for (an access level of 9, a partition beyond the list) is shown as
 // it is, in an extra item at the list's end ("7 (вне списка)"), marked, with
 // a hint naming the value and the values the field takes.  While that item is
 // current, an Apply stores nothing into the field.  Once the user picks an
@@ -65,3 +70,10 @@ bool KeepsStoredChoice(const QComboBox* combo);
 
 // The number of the list's own items (a stored value's item not counted).
 int ListedChoices(const QComboBox* combo);
+
+// A list whose items stand for the stored byte's values 0, 1, ...: the item
+// of that index, or the value as it is where the list has no such item.
+void ShowStoredIndex(QComboBox* combo, int index);
+// Its Apply: the chosen item's index into *byte, unless the list keeps the
+// stored value or shows no item.
+void StoreChosenIndex(quint8* byte, const QComboBox* combo);

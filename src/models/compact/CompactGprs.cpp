@@ -80,7 +80,7 @@ void TGprsModForm::BindModem(quint8* record, int stateIndex)
     if (!record_)
         return;
     binding_ = true;
-    ShowStoredChoice(Bitrate485, record_[2], record_[2] < ListedChoices(Bitrate485) ? record_[2] : -1);
+    ShowStoredIndex(Bitrate485, record_[2]);
     ShowStoredValue(PeriodUpDown, GetLe16(record_));
     ModeComboBox->setCurrentIndex(record_[3] & 1);
     binding_ = false;
@@ -93,8 +93,7 @@ void TGprsModForm::Apply()
     if (!record_)
         return;
     // A stored rate beyond the list, shown as it is and left alone, stays.
-    if (!KeepsStoredChoice(Bitrate485) && Bitrate485->currentIndex() >= 0)
-        record_[2] = quint8(Bitrate485->currentIndex());
+    StoreChosenIndex(&record_[2], Bitrate485);
     // A stored period outside 1-10000 and left alone stays.
     if (!KeepsStoredValue(PeriodUpDown))
         PutLe16(record_, quint16(TakeFieldValue(PeriodUpDown)));

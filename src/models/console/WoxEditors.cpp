@@ -299,7 +299,7 @@ void TQabDevEdForm::BindDevice(QTreeWidgetItem* node, quint8* word, int partitio
     const int part = ConsoleDevicePartition(w);
     // A partition beyond the list is shown as it is, marked, and kept until
     // the user picks a partition.
-    ShowStoredChoice(PartCombo, part, part < ListedChoices(PartCombo) ? part : -1);
+    ShowStoredIndex(PartCombo, part);
     if (node_)
         SetNodeActive(node_, ConsoleDeviceAddress(w) != 0);
     Modified = false;

@@ -200,7 +200,7 @@ void TEthSetForm::BindBlock(quint8* block)
     GapEdit->setText(QString::number(GetLe16(b + kGap)));
     TovrinAdrEdit->setText(QString::number(GetLe16(b + kDeviceAddress)));
     TovrinRetrEdit->setText(QString::number(GetLe16(b + kReceiverAddress)));
-    ShowStoredChoice(SkorComboBox, b[kSpeed], b[kSpeed] < ListedChoices(SkorComboBox) ? b[kSpeed] : -1);
+    ShowStoredIndex(SkorComboBox, b[kSpeed]);
     binding_ = false;
     Modified = false;
 }
@@ -303,8 +303,7 @@ void TEthSetForm::Apply()
     b[kFlags] = quint8((b[kFlags] & ~0x01) | (UseTovrinCheckBox->isChecked() ? 0x01 : 0));
     PutLe16(b + kGap, quint16(Number(GapEdit)));
     // A stored speed beyond the list, shown as it is and left alone, stays.
-    if (!KeepsStoredChoice(SkorComboBox) && SkorComboBox->currentIndex() >= 0)
-        b[kSpeed] = quint8(SkorComboBox->currentIndex());
+    StoreChosenIndex(&b[kSpeed], SkorComboBox);
 
     if (block_)
         std::memcpy(block_, copy_.data(), BlockSize);

@@ -128,13 +128,6 @@ void TRelayTimeForm::ShowCommon(int sender, int receiver, int repeats, int perio
     RemoteCheckBox->setChecked(flags & 4);
 }
 
-// A stored number shown outside the field's range and left alone stays.
-void TRelayTimeForm::StoreCount(quint8* field, QSpinBox* box)
-{
-    if (!KeepsStoredValue(box))
-        *field = quint8(TakeFieldValue(box));
-}
-
 quint8 TRelayTimeForm::StoreFlags(quint8 flags) const
 {
     flags &= quint8(~0x07);
@@ -222,9 +215,9 @@ void TTimeFormQop::Apply()
     PutLe16(s + 4, quint16(sender));
     PutLe16(s + 6, quint16(receiver));
     PutLe32(s, quint32(*frequency));
-    StoreCount(&s[8], TelemUpDown);
-    StoreCount(&s[10], NumRepeatUpDown);
-    StoreCount(&s[9], RepeatPeriodUpDown);
+    StoreFieldByte(&s[8], TelemUpDown);
+    StoreFieldByte(&s[10], NumRepeatUpDown);
+    StoreFieldByte(&s[9], RepeatPeriodUpDown);
     quint8 flags = StoreFlags(s[12]) & quint8(~0x08);
     if (RemindCheckBox1->isChecked())
         flags |= 8;
@@ -274,9 +267,9 @@ void TTimeFormTX::Apply()
     quint8* t = transmitter_;
     PutLe16(t + 2, quint16(sender));
     PutLe16(t, quint16(receiver));
-    StoreCount(&t[4], TelemUpDown);
-    StoreCount(&eventSend_[1], NumRepeatUpDown);
-    StoreCount(&eventSend_[0], RepeatPeriodUpDown);
+    StoreFieldByte(&t[4], TelemUpDown);
+    StoreFieldByte(&eventSend_[1], NumRepeatUpDown);
+    StoreFieldByte(&eventSend_[0], RepeatPeriodUpDown);
     t[5] = StoreFlags(t[5]);
     Modified = false;
     if (OnApplied)

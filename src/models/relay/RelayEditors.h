@@ -40,7 +40,6 @@ protected:
     // bit 1 transmitter errors, bit 2 remote control.
     void ShowCommon(int sender, int receiver, int repeats, int period, int telemetry, quint8 flags);
     quint8 StoreFlags(quint8 flags) const;
-    static void StoreCount(quint8* field, QSpinBox* box);
     QFormLayout* form_;
     bool binding_ = false;
 };

@@ -237,7 +237,7 @@ void TLargeGprsForm::Load()
         if (RetrTelem)
             RetrTelem->setChecked(flags & 0x20);
         const int mode = flags & 0x0F;
-        ShowStoredChoice(SMS_GPRS_Mode, mode, mode < ListedChoices(SMS_GPRS_Mode) ? mode : -1);
+        ShowStoredIndex(SMS_GPRS_Mode, mode);
         ShowStoredValue(SMSTelemUpDown, r.Delivery[0]);
     }
     binding_ = false;
@@ -290,8 +290,7 @@ void TLargeGprsForm::Apply()
         if (RetrTelem)
             flags = quint8((flags & ~0x20) | (RetrTelem->isChecked() ? 0x20 : 0));
         r.Delivery[1] = flags;
-        if (!KeepsStoredValue(SMSTelemUpDown))
-            r.Delivery[0] = quint8(TakeFieldValue(SMSTelemUpDown));
+        StoreFieldByte(&r.Delivery[0], SMSTelemUpDown);
     }
     if (OnApplied)
         OnApplied(nodeState_, 0);
