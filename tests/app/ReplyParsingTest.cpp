@@ -596,3 +596,17 @@ TEST_F(Parsing, AReplyInPiecesIsLoggedOnceWhole)
     }
     EXPECT_EQ(page->replies.size(), 1);
 }
+
+// A remote node's reply on a slow line, a byte at a time, is logged once too.
+// The frame as the relay simulator sent it: a status reply with the failure
+// bit (ESC, D1, length 7, control 8A, request 0x000B, address 0, code 4, CRC).
+TEST_F(Parsing, ARemoteNodesReplyInPiecesIsLoggedOnceWhole)
+{
+    engine.IOUnit->OnData = [this](TIOUnit* s, QByteArray& b) { engine.ParseRemoteReply(s, b); };
+    const QByteArray reply = Hex("1B D1 07 8A 0B 00 00 00 04 7C EA");
+    for (qsizetype i = 0; i < reply.size(); ++i)
+        Deliver(reply.mid(i, 1));
+    const QStringList received = log.filter(QRegularExpression("^<<"));
+    ASSERT_EQ(received.size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(received[0].trimmed(), "<<1B D1 07 8A 0B 00 00 00 04 7C EA");
+}

@@ -28,17 +28,18 @@ int IndexOf(const QByteArray& b, quint8 value, int from = 0)
     return int(b.indexOf(char(value), from));
 }
 
-// The bytes at the front of a direct reply buffer that hold no frame still
-// waiting for its rest: a reply that arrives in pieces is logged once, when
-// it is whole.
-int WholePart(const QByteArray& b)
+// The bytes at the front of a reply buffer of the serial line (the channel
+// byte after ESC: 0xD0 configuration replies, 0xD1 a remote node's) that hold
+// no frame still waiting for its rest: a reply that arrives in pieces is
+// logged once, when it is whole.
+int WholePart(const QByteArray& b, quint8 channel)
 {
     int esc = IndexOf(b, kEsc);
     while (esc >= 0) {
-        const int d0 = IndexOf(b, kConfigChannel, esc);
-        if (d0 < 0)
+        const int at = IndexOf(b, channel, esc);
+        if (at < 0)
             return int(b.size()) - 1;  // the last byte stays for the next delivery
-        const int start = d0 - 1;
+        const int start = at - 1;
         if (b.size() - start < 5)
             return start;
         const int length = ByteAt(b, start + 2);
@@ -291,7 +292,7 @@ void TSessionEngine::ParseDirectReply(TIOUnit* sender, QByteArray& buffer)
         return;
     const TReplyScope handling(*this);
     try {
-        if (const int whole = WholePart(buffer); whole > 0)
+        if (const int whole = WholePart(buffer, kConfigChannel); whole > 0)
             LogReceived(whole, buffer.left(whole));
         int esc = IndexOf(buffer, kEsc);
         while (esc >= 0) {
@@ -384,7 +385,8 @@ void TSessionEngine::ParseRemoteReply(TIOUnit* sender, QByteArray& buffer)
         return;
     const TReplyScope handling(*this);
     try {
-        LogReceived(int(buffer.size()), buffer);
+        if (const int whole = WholePart(buffer, kRemoteNodeChannel); whole > 0)
+            LogReceived(whole, buffer.left(whole));
         int esc = IndexOf(buffer, kEsc);
         if (esc < 0) {
             buffer.clear();
